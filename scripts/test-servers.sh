@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Starts or stops the private database servers the tests use, on 127.0.0.1 only:
+#   MariaDB on port 3306 (database kvarta_test, user kvarta) and a Firebird server on port 3050
+#   (SYSDBA with the default password). Their data lives under $KVARTA_SERVER_DIR.
+#   test-servers.sh start | stop | env      ("env" prints the variables the tests read)
+set -euo pipefail
+D=${KVARTA_SERVER_DIR:-/tmp/kvarta-test-servers}
+FBLIB=$(dirname "$(dpkg -L firebird3.0-server-core 2>/dev/null | grep '/plugins/libEngine12.so$' | head -1)")/..
+FBLIB=$(cd "$FBLIB" 2>/dev/null && pwd || echo /usr/lib/x86_64-linux-gnu/firebird/3.0)
+FB_PASSWORD=${KVARTA_DEFAULT_PASSWORD:-quillmark}
+MY_USER=kvarta MY_PASSWORD=kvarta-test MY_DB=kvarta_test
+
+print_env() {
+  cat <<ENV
+export KVARTA_TEST_MYSQL_HOST=127.0.0.1
+export KVARTA_TEST_MYSQL_PORT=3306
+export KVARTA_TEST_MYSQL_USER=$MY_USER
+export KVARTA_TEST_MYSQL_PASSWORD=$MY_PASSWORD
+export KVARTA_TEST_MYSQL_DATABASE=$MY_DB
+export KVARTA_TEST_FB_SERVER=127.0.0.1
+export KVARTA_TEST_FB_DIR=$D/fbdata
+ENV
+}
+
+wait_port() { # port seconds
+  for _ in $(seq 1 $(( $2 * 5 ))); do
+    (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null && return 0
+    sleep 0.2
+  done
+  echo "port $1 did not open" >&2; return 1
+}
+
+start_mariadb() {
+  local my=$D/mariadb
+  mkdir -p "$my"
+  if [ ! -d "$my/data/mysql" ]; then
+    mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$my/data" \
+      --auth-root-authentication-method=socket --skip-test-db >"$my/install.log" 2>&1
+  fi
+  setsid mariadbd --no-defaults --user="$(id -un)" --datadir="$my/data" --socket="$my/mysql.sock" \
+    --port=3306 --bind-address=127.0.0.1 --pid-file="$my/mariadb.pid" --log-error="$my/error.log" \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci </dev/null >/dev/null 2>&1 &
+  wait_port 3306 60
+  mariadb --no-defaults --socket="$my/mysql.sock" -uroot <<SQL
+CREATE DATABASE IF NOT EXISTS $MY_DB CHARACTER SET utf8mb4;
+CREATE USER IF NOT EXISTS '$MY_USER'@'127.0.0.1' IDENTIFIED BY '$MY_PASSWORD';
+CREATE USER IF NOT EXISTS '$MY_USER'@'localhost' IDENTIFIED BY '$MY_PASSWORD';
+GRANT ALL ON $MY_DB.* TO '$MY_USER'@'127.0.0.1';
+GRANT ALL ON $MY_DB.* TO '$MY_USER'@'localhost';
+SQL
+}
+
+start_firebird() {
+  local fb=$D/fb
+  mkdir -p "$fb" "$D/fbdata"
+  if [ ! -f "$fb/security3.fdb" ]; then
+    for f in plugins intl UDF firebird.msg; do ln -sfn "$FBLIB/$f" "$fb/$f"; done
+    cp /etc/firebird/3.0/plugins.conf /etc/firebird/3.0/fbintl.conf "$fb/" 2>/dev/null || true
+    cat >"$fb/firebird.conf" <<CONF
+RemoteServicePort = 3050
+RemoteBindAddress = 127.0.0.1
+ServerMode = Super
+UdfAccess = None
+CONF
+    cat >"$fb/databases.conf" <<CONF
+security.db = $fb/security3.fdb
+{
+	RemoteAccess = false
+}
+CONF
+    cp /var/lib/firebird/3.0/system/security3.fdb "$fb/security3.fdb"
+    chmod 600 "$fb/security3.fdb"
+    printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$FB_PASSWORD" \
+      | FIREBIRD=$fb isql-fb -q -user SYSDBA "$fb/security3.fdb" >"$fb/setup.log" 2>&1
+  fi
+  FIREBIRD=$fb FIREBIRD_LOCK=$fb/lock setsid /usr/sbin/firebird </dev/null >"$fb/server.log" 2>&1 &
+  echo $! >"$fb/firebird.pid"
+  wait_port 3050 30
+}
+
+stop_all() {
+  if [ -f "$D/mariadb/mariadb.pid" ]; then
+    kill "$(cat "$D/mariadb/mariadb.pid")" 2>/dev/null || true
+    for _ in $(seq 1 100); do [ -f "$D/mariadb/mariadb.pid" ] || break; sleep 0.1; done
+  fi
+  if [ -f "$D/fb/firebird.pid" ]; then
+    kill "$(cat "$D/fb/firebird.pid")" 2>/dev/null || true
+    rm -f "$D/fb/firebird.pid"
+  fi
+}
+
+case "${1:-}" in
+  start) stop_all; start_mariadb; start_firebird; print_env ;;
+  stop) stop_all ;;
+  env) print_env ;;
+  *) echo "usage: $0 start|stop|env" >&2; exit 2 ;;
+esac

@@ -1,0 +1,17 @@
+#pragma once
+// Connection parameters typed on the "Open Database" page, as the data-access layer takes them.
+#include <QString>
+#include <QStringList>
+
+namespace kvarta {
+
+// "DriverID=MSSQL;Server=<server>;Database=<database>;User_name=<user>;PASSWORD=<password>".
+QString mssqlConnectionText(const QString &server, const QString &database, const QString &user,
+                            const QString &password);
+
+// "DriverID=MySQL", "Database=", "User_Name=", "Password=", "Server=", "Port=" in this order.
+// The port is 3306 unless the server is written "host:port" (one colon, digits after it).
+QStringList mysqlParams(const QString &server, const QString &database, const QString &user,
+                        const QString &password);
+
+} // namespace kvarta

@@ -1,0 +1,289 @@
+#pragma once
+// The main window: command panel (command area, builders, options, connection fields),
+// information panel (counters and logs) and grid panel (result of the last SELECT).
+// Controls are public members named as on the window, so the handlers added by the workbench,
+// structure, export and maintenance code can reach them.
+#include <QMainWindow>
+#include <QStringList>
+#include <QVector>
+
+#include "app/savedconnections.h"
+#include "app/types.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QWidget;
+
+namespace kvarta {
+
+class ClickLabel;
+class Connection;
+class Query;
+class QueryModel;
+
+class Tmain_kvarta : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tmain_kvarta(QWidget *parent = nullptr);
+    ~Tmain_kvarta() override;
+
+    // ---- operations of the window -------------------------------------------------------------
+    void FormCreate();
+    // Start-up state; runs once, on the first showing (or when called before it).
+    void FormShow();
+    void ToggleEnable(bool penabled);
+    // Records the two-line report in werrorstring; shows the message when cb_errormessage is on.
+    void Hiba_Kezelo(QObject *sender, const QString &exceptionClass, const QString &message);
+    // The counters of the information panel from wcommandcount, wactcommand, wcommandsuccess,
+    // wcommanderror.
+    void showCounters();
+
+    void sb_fontClick();
+    void ShowTMPtables1Click();       // toggles the item, then applies it
+    void Showsystemtables1Click();
+    void e_keresChange();
+
+    // Connecting. These raise DatabaseError when the connection fails; from the menus and
+    // buttons the error goes to the application's error handler.
+    void InterbaseDataBasefile1Click();
+    void RemoteInterbaseDataBasefile1Click();
+    void MSSQLdatabaseClick();
+    void MySQLdatabaseClick();
+    void b_opendgbClick();
+    void Disconnect1Click();
+    void Database1Click();
+    void FDConnection1AfterConnect();
+    // What "Interbase DataBase file" does once a file was chosen.
+    void connectToDatabaseFile(const QString &path);
+
+    // Saved connections.
+    void b_saveconnectClick();
+    void cb_mssqlClick();
+
+    // ---- state ---------------------------------------------------------------------------------
+    QString wdatabasedriver;
+    qint32 wcommandcount = 0;
+    qint32 wactcommand = 0;
+    qint32 wcommandsuccess = 0;
+    qint32 wcommanderror = 0;
+    bool wanvezerlotabla = false;
+    QStringList wsql;
+    QStringList werrorstring;
+    QStringList wnewsql;
+    QStringList wdef;
+    QVector<QStringList> wacommands;
+    QVector<TFieldarray> wfieldarray;
+    QVector<Tlogins> waMSSQL;
+    // The saved-connections file (BELEP.INI in the current folder).
+    QString wbelepfile;
+
+    // ---- non-visual components -------------------------------------------------------------------
+    Connection *FDConnection1 = nullptr;
+    Query *q_sql1 = nullptr;
+    QueryModel *ds_grid = nullptr;
+
+    // ---- main menu --------------------------------------------------------------------------------
+    QMenuBar *almenu = nullptr;
+    QMenu *Database1 = nullptr;
+    QAction *InterbaseDataBasefile1 = nullptr;
+    QAction *RemoteInterbaseDataBasefile1 = nullptr;
+    QAction *MSSQLdatabase = nullptr;
+    QAction *MySQLdatabase = nullptr;
+    QAction *Disconnect1 = nullptr;
+    QMenu *Options1 = nullptr;
+    QAction *ShowTMPtables1 = nullptr;
+    QAction *Showsystemtables1 = nullptr;
+    QMenu *Database_menu = nullptr;
+    QAction *Savestructure = nullptr;
+    QAction *CheckStructure = nullptr;
+    QAction *Updatestructure = nullptr;
+    QAction *Savealltables = nullptr;
+    QAction *Compare = nullptr;
+    QMenu *Result_menu = nullptr;
+    QAction *List = nullptr;
+    QAction *SaveasTable = nullptr;
+    QAction *SaveforExcel = nullptr;
+    QAction *SavetoCommandarea = nullptr;
+    QMenu *browse_menu = nullptr;
+    QAction *Browseallfields = nullptr;
+    QAction *BrowsebyVEZERLO = nullptr;
+
+    // ---- panels ---------------------------------------------------------------------------------
+    QSplitter *splitter = nullptr;   // holds the three panels; unnamed: not a control of its own
+    QFrame *p_command = nullptr;
+    QFrame *p_buttons = nullptr;
+    QFrame *p_fields = nullptr;
+    QFrame *p_info = nullptr;
+    QFrame *p_grid = nullptr;
+
+    // Button row.
+    QToolButton *sb_clear = nullptr;
+    QToolButton *sb_build = nullptr;
+    QToolButton *sb_execute = nullptr;
+    QToolButton *sb_opensql = nullptr;
+    QToolButton *sb_savesql = nullptr;
+    QToolButton *sb_prevsql = nullptr;
+    QToolButton *sb_nextsql = nullptr;
+    QToolButton *sb_font = nullptr;
+    QLabel *Label3 = nullptr;
+    QComboBox *cb_tablak = nullptr;
+    ClickLabel *Label4 = nullptr;
+    QComboBox *cbx_select = nullptr;
+    ClickLabel *LWhere = nullptr;
+    ClickLabel *LOrderBy = nullptr;
+    ClickLabel *LInsert = nullptr;
+    ClickLabel *LUpdate = nullptr;
+    ClickLabel *LDelete = nullptr;
+    QComboBox *cbx_alter = nullptr;
+
+    // Command pages.
+    QTabWidget *pc_command = nullptr;
+    QPlainTextEdit *m_parancs = nullptr;
+    ClickLabel *l_select = nullptr;
+    QLabel *l_from = nullptr;
+    QLabel *l_where = nullptr;
+    ClickLabel *l_groupby = nullptr;
+    QLabel *l_having = nullptr;
+    ClickLabel *l_orderby = nullptr;
+    QPlainTextEdit *m_select_select = nullptr;
+    QPlainTextEdit *m_select_from = nullptr;
+    QPlainTextEdit *m_select_where = nullptr;
+    QPlainTextEdit *m_select_groupby = nullptr;
+    QPlainTextEdit *m_select_having = nullptr;
+    QPlainTextEdit *m_select_orderby = nullptr;
+    QComboBox *cb_expression = nullptr;
+    QLineEdit *e_insertinto = nullptr;
+    QPlainTextEdit *m_insert_fields = nullptr;
+    QPlainTextEdit *m_insert_values = nullptr;
+    QLineEdit *e_update = nullptr;
+    QPlainTextEdit *m_update_set = nullptr;
+    QPlainTextEdit *m_update_where = nullptr;
+    QLineEdit *e_deletefrom = nullptr;
+    QPlainTextEdit *m_delete_where = nullptr;
+    // Options page.
+    QCheckBox *cb_clearsql = nullptr;
+    QCheckBox *cb_qualified = nullptr;
+    QCheckBox *cb_history = nullptr;
+    QCheckBox *cb_step = nullptr;
+    QCheckBox *cb_errormessage = nullptr;
+    QCheckBox *cb_aborterror = nullptr;
+    QCheckBox *cb_saveerror = nullptr;
+    QCheckBox *cb_savehistory = nullptr;
+    QCheckBox *cb_justthesql = nullptr;
+    QCheckBox *cb_unaffected = nullptr;
+    QCheckBox *cb_noopentmp = nullptr;
+    QCheckBox *cb_system = nullptr;
+    QCheckBox *cb_perstar = nullptr;
+    QCheckBox *cb_clear = nullptr;
+    // "Save database" page.
+    QFrame *p_saveall = nullptr;
+    QPushButton *b_savebrowse = nullptr;
+    QLineEdit *e_saveall = nullptr;
+    QRadioButton *rb_1file = nullptr;
+    QRadioButton *rb_sokfile = nullptr;
+    QCheckBox *cb_withdelete = nullptr;
+    QCheckBox *cb_notmp = nullptr;
+    QCheckBox *cb_overwrite = nullptr;
+    QListWidget *cb_selecttable = nullptr;
+    QPushButton *b_selectall = nullptr;
+    QPushButton *b_selectnone = nullptr;
+    QPushButton *b_saveall = nullptr;
+    // "Open Database" page.
+    QLabel *l_mssql = nullptr;
+    QComboBox *cb_mssql = nullptr;
+    QLabel *l_dbserver = nullptr;
+    QLineEdit *e_dbserver = nullptr;
+    QLabel *l_dbase = nullptr;
+    QLineEdit *e_dbase = nullptr;
+    QLabel *l_username = nullptr;
+    QLineEdit *e_username = nullptr;
+    QLabel *l_password = nullptr;
+    QLineEdit *e_password = nullptr;
+    QPushButton *b_opendgb = nullptr;
+    QPushButton *b_saveconnect = nullptr;
+
+    // Field panel.
+    QListWidget *cb_mezok = nullptr;
+    QPushButton *b_all = nullptr;
+    QPushButton *b_none = nullptr;
+    QPushButton *b_go = nullptr;
+    QComboBox *cb_operator = nullptr;
+    QCheckBox *cb_plusfelt = nullptr;
+    QComboBox *cb_func = nullptr;
+    QComboBox *cb_feltetel = nullptr;
+    QLineEdit *e_ertek1 = nullptr;
+    QLineEdit *e_ertek2 = nullptr;
+    QPushButton *b_okfelt = nullptr;
+    QPushButton *b_nofelt = nullptr;
+    QPushButton *b_cancelfelt = nullptr;
+    QLineEdit *e_felt = nullptr;
+
+    // Information panel.
+    QToolButton *sb_clearhistory = nullptr;
+    QToolButton *sb_savehistory = nullptr;
+    QLabel *l_actcommand = nullptr;
+    QLabel *l_allcommands = nullptr;
+    QLabel *l_success = nullptr;
+    QLabel *l_error = nullptr;
+    QLabel *l_db = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QTabWidget *pc_result = nullptr;
+    QPlainTextEdit *m_archiv = nullptr;
+    QPlainTextEdit *m_error = nullptr;
+    QPlainTextEdit *m_memo = nullptr;
+    QPlainTextEdit *m_info = nullptr;
+    QPlainTextEdit *MemoTInfo = nullptr;
+    QPlainTextEdit *m_dbstru = nullptr;
+
+    // Grid panel.
+    QToolButton *sb_lista = nullptr;
+    QToolButton *sb_savetable = nullptr;
+    QToolButton *sb_saveexcel = nullptr;
+    QFrame *DBNavigator1 = nullptr;
+    QToolButton *nb_first = nullptr;
+    QToolButton *nb_prior = nullptr;
+    QToolButton *nb_next = nullptr;
+    QToolButton *nb_last = nullptr;
+    QLineEdit *e_keres = nullptr;
+    QLineEdit *e_sqlname = nullptr;
+    QTableView *DBGrid1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildMenu();
+    void buildCommandPanel();
+    void buildCommandPages();
+    void buildFieldPanel();
+    void buildInfoPanel();
+    void buildGridPanel();
+    void connectHandlers();
+    void readSavedConnections();
+    void syncGridToQuery();
+
+    // Runs a handler; an exception it raises is reported as coming from sender, the way the
+    // application reports exceptions escaping any event handler.
+    template <typename F>
+    void guarded(QObject *sender, F &&handler);
+    void reportCaught(QObject *sender);
+
+    bool m_formShown = false;
+};
+
+} // namespace kvarta

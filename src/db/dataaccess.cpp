@@ -1,0 +1,154 @@
+#include "db/dataaccess.h"
+
+#include "util/errors.h"
+#include "util/prompt.h"
+
+namespace kvarta {
+
+static DataModule *g_dataModule = nullptr;
+
+DataModule::DataModule(QObject *parent) : QObject(parent), q_sql(new Query(this, QStringLiteral("q_sql")))
+{
+    setObjectName(QStringLiteral("da"));
+    if (!g_dataModule) g_dataModule = this;
+}
+
+DataModule::~DataModule()
+{
+    if (g_dataModule == this) g_dataModule = nullptr;
+}
+
+DataModule *dataModule() { return g_dataModule; }
+
+FirebirdTarget splitFirebirdDatabase(const QString &pdbs)
+{
+    QString text = pdbs;
+    // "DBSERVER=host:path" names the server explicitly.
+    const int tag = text.toUpper().indexOf(QLatin1String("DBSERVER="));
+    if (tag >= 0) text = text.mid(tag + 9);
+
+    FirebirdTarget t;
+    t.path = text;
+    const bool driveLetter = text.size() >= 2 && text.at(0).toUpper() >= u'A' && text.at(0).toUpper() <= u'Z'
+                             && text.at(1) == u':';
+    const int colon = text.indexOf(u':');
+    if (driveLetter || colon <= 0) return t;
+    const QString server = text.left(colon);
+    // A folder name before the colon means the colon belongs to a local path.
+    if (server.contains(u'/') || server.contains(u'\\')) return t;
+    t.server = server;
+    t.path = text.mid(colon + 1);
+    return t;
+}
+
+QStringList konnektParams(const QStringList &current, const QString &pdbs, const QString &pdriver)
+{
+    const QString driver = pdriver.isEmpty() ? QStringLiteral("IB") : pdriver;
+    if (driver == QLatin1String("IB")) {
+        const FirebirdTarget t = splitFirebirdDatabase(pdbs);
+        QStringList p = {QStringLiteral("DriverID=IB"), QStringLiteral("Database=") + t.path,
+                         QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + defaultPassword()};
+        if (!t.server.isEmpty())
+            p << QStringLiteral("Server=") + t.server << QStringLiteral("Port=3050") << QStringLiteral("Protocol=TCPIP");
+        else
+            p << QStringLiteral("Server=localhost");
+        return p;
+    }
+    if (driver == QLatin1String("MSSQL"))
+        return {QStringLiteral("DriverID=MSSQL"), QStringLiteral("Database=") + pdbs.toUpper(),
+                QStringLiteral("OSAuthent=yes")};
+    return current;
+}
+
+bool FDKonnekt(Connection &pkonn, const QString &pdbs, const QString &pdriver)
+{
+    const bool result = !pdbs.isEmpty();
+    if (pkonn.connected()) pkonn.close();
+    pkonn.setParams(konnektParams(pkonn.params(), pdbs, pdriver));
+    pkonn.open();
+    if (pkonn.connected()) SetAllConnection(pkonn);
+    return result;
+}
+
+void SetFormConnections(QObject *pform, Connection &pkonn)
+{
+    if (!pform) return;
+    const auto queries = pform->findChildren<Query *>();
+    for (Query *q : queries)
+        if (q->connection() != &pkonn) q->setConnection(&pkonn);
+}
+
+void SetAllConnection(Connection &pkonn) { SetFormConnections(dataModule(), pkonn); }
+
+void SetConnection(Query &pqsource, Query &pqtarget)
+{
+    if (pqtarget.connection() != pqsource.connection()) pqtarget.setConnection(pqsource.connection());
+}
+
+void AktivQuery(Query &pq, bool pklose)
+{
+    if (pq.connection() && !pq.connection()->connected()) pq.connection()->open();
+    if (pklose && pq.active()) pq.close();
+    if (!pq.active()) pq.open();
+}
+
+bool TableExists(const QString &ptabla)
+{
+    DataModule *dm = dataModule();
+    if (!dm) throw ProgramError(QStringLiteral("No data module"));
+    Query &q = *dm->q_sql;
+    const Connection *c = q.connection();
+    const QString driver = c ? c->driverId() : QString();
+    if (driver.compare(QLatin1String("IB"), Qt::CaseInsensitive) == 0) {
+        q.setSql({QStringLiteral("SELECT COUNT(*) DARAB FROM RDB$RELATIONS"),
+                  QStringLiteral(" WHERE RDB$RELATION_NAME = :PTABLA")});
+        q.setParamValue(QStringLiteral("PTABLA"), ptabla.toUpper());
+    } else if (driver.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0) {
+        // MySQL has no sys.tables; its own catalogue answers the same question.
+        q.setSql({QStringLiteral("SELECT COUNT(*) DARAB FROM information_schema.TABLES"),
+                  QStringLiteral(" WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :PTABLA")});
+        q.setParamValue(QStringLiteral("PTABLA"), ptabla);
+    } else {
+        q.setSql({QStringLiteral("SELECT SUM(DB) DARAB FROM ("),
+                  QStringLiteral("  SELECT COUNT(*) DB FROM sys.tables WHERE name = :PTABLA"),
+                  QStringLiteral("  UNION ALL"),
+                  QStringLiteral("  SELECT COUNT(*) DB FROM sys.views WHERE name = :PTABLA"),
+                  QStringLiteral(") X")});
+        q.setParamValue(QStringLiteral("PTABLA"), ptabla);
+    }
+    q.open();
+    return q.value(QStringLiteral("DARAB")).toLongLong() != 0;
+}
+
+int QParamOpen(Query &pq, const QStringList &params, const QVariantList &values, int pmod)
+{
+    if (params.size() != values.size()) {
+        prompter().showMessage(QStringLiteral("QparamOpen error, parameter arrays have different size") + QChar(13)
+                               + QStringLiteral("Query=") + pq.objectName()
+                               + QStringLiteral(", parameter array:") + QString::number(params.size())
+                               + QStringLiteral(", value array:") + QString::number(values.size()));
+        return -1;
+    }
+    // Bound controls stay quiet while the query is re-opened (the counter keeps nesting right).
+    pq.disableControls();
+    struct Restore {
+        Query &q;
+        ~Restore() { q.enableControls(); }
+    } restore{pq};
+    pq.close();
+    for (int i = 0; i < params.size(); ++i) {
+        if (values.at(i).isNull())
+            pq.setParamNull(params.at(i));
+        else
+            pq.setParamValue(params.at(i), values.at(i));
+    }
+    if (pq.connection() && !pq.connection()->connected()) pq.connection()->open();
+    if (pmod == 0) {
+        pq.open();
+        return pq.recordCount();
+    }
+    pq.execSql();
+    return pq.rowsAffected();
+}
+
+} // namespace kvarta

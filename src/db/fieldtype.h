@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+
+namespace kvarta {
+
+// Data types of result columns, in the categories the rest of the program reasons with
+// (the names mirror the classic data-set field kinds).
+enum class FieldType {
+    ftUnknown,
+    ftString,      // varying character string
+    ftFixedChar,   // fixed-length character string (CHAR)
+    ftWideString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftLargeint,
+    ftLongWord,
+    ftShortint,
+    ftByte,
+    ftAutoInc,
+    ftBoolean,
+    ftFloat,       // double precision
+    ftSingle,
+    ftExtended,
+    ftCurrency,
+    ftBCD,         // scaled decimal that fits 18 digits with at most 4 decimals
+    ftFMTBcd,      // any other scaled decimal
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftTimeStamp,
+    ftBytes,
+    ftVarBytes,
+    ftBlob,        // binary blob
+    ftMemo,        // text blob
+    ftWideMemo,
+    ftGuid,
+};
+
+QString fieldTypeName(FieldType t);   // "ftString", ... for messages and tests
+
+} // namespace kvarta

@@ -1,0 +1,154 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <optional>
+
+#include "db/connection.h"
+#include "db/fieldtype.h"
+
+namespace kvarta {
+
+class Connection;
+
+// One named parameter of a query (":name" in its text).
+struct QueryParam {
+    QString name;
+    QVariant value;        // a null QVariant with isNull = true sends SQL NULL
+    bool isNull = true;
+    FieldType dataType = FieldType::ftUnknown;   // follows the value; ftString for an explicit null string
+};
+
+// Definition of one result column.
+struct FieldDef {
+    QString name;
+    QString displayLabel;
+    int displayWidth = 10;     // characters
+    FieldType dataType = FieldType::ftUnknown;
+    int size = 0;              // characters for strings, bytes otherwise
+    int precision = 0;
+    int scale = 0;
+    bool required = false;
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;   // a text value matches the start of the field's text
+};
+
+// A query component: SQL text kept as lines, named parameters, a result cursor over lazily
+// fetched rows, and the notifications bound controls listen to.
+class Query : public QObject {
+    Q_OBJECT
+public:
+    explicit Query(QObject *owner = nullptr, const QString &componentName = {});
+    ~Query() override;
+
+    Connection *connection() const { return m_conn; }
+    void setConnection(Connection *c);
+
+    // SQL text. Changing it closes the query; parameters are rebuilt from the markers, keeping the
+    // values of names that stay.
+    const QStringList &sql() const { return m_sql; }
+    void setSql(const QStringList &lines);
+    void setSqlText(const QString &text);
+    void setSqlLine(int index, const QString &line);   // index may be == size() to append
+    void clearSql() { setSql({}); }
+    QString sqlText() const { return m_sql.join(u'\n'); }
+
+    // Parameters.
+    QVector<QueryParam> &params() { return m_params; }
+    const QVector<QueryParam> &params() const { return m_params; }
+    QueryParam *findParam(const QString &name);
+    QueryParam &paramByName(const QString &name);          // raises ProgramError when unknown
+    void setParamValue(const QString &name, const QVariant &value);
+    void setParamNull(const QString &name);                 // an input string parameter with SQL NULL
+
+    // Running.
+    void open();        // a statement returning rows; raises DatabaseError
+    void execSql();     // any statement; raises DatabaseError
+    void close();
+    bool active() const { return m_active; }
+    int recordCount();  // all rows of the result, not just the fetched ones
+    int rowsAffected() const { return m_rowsAffected; }
+
+    // Result columns.
+    const QVector<FieldDef> &fields() const { return m_fields; }
+    int fieldCount() const { return int(m_fields.size()); }
+    int fieldIndex(const QString &name) const;   // case-insensitive; -1 when none
+    int fieldIndexOrThrow(const QString &name) const;
+
+    // Values of the current row.
+    QVariant value(int column) const;
+    QVariant value(const QString &name) const { return value(fieldIndexOrThrow(name)); }
+    bool isNull(int column) const;
+    bool isNull(const QString &name) const { return isNull(fieldIndexOrThrow(name)); }
+    QString asString(int column) const;
+    QString asString(const QString &name) const { return asString(fieldIndexOrThrow(name)); }
+    static QString displayText(const QVariant &v, FieldType type);
+
+    // Cursor. eof() is true after next() on the last row and on an empty result.
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty();
+    int recNo() const { return m_row; }             // 0-based current row, -1 when none
+    bool moveTo(int row);                            // false when there is no such row
+    bool locate(const QStringList &fieldNames, const QVariantList &values, LocateOptions options = {});
+
+    // Lazily fetched rows, for grids.
+    int fetchedCount() const { return int(m_rows.size()); }
+    bool allFetched() const { return m_allFetched; }
+    int fetchMore(int count);                        // returns the number of rows added
+    QVariant valueAt(int row, int column) const;
+
+    // Bound controls.
+    void disableControls() { ++m_disabled; }
+    void enableControls();
+    bool controlsDisabled() const { return m_disabled > 0; }
+
+signals:
+    void afterOpen();
+    void afterClose();
+    void afterScroll();
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended();
+    void controlsEnabled();   // bound controls should show the current state again
+
+private:
+    void reparse();
+    void run(bool wantRows);
+    void bindParams(QSqlQuery &q) const;
+    void readFields();
+    QVector<QVariant> convertRow() const;
+    bool ensureRow(int row);
+    void setRow(int row);
+    void requireActive() const;
+
+    QPointer<Connection> m_conn;
+    QStringList m_sql;
+    QVector<QueryParam> m_params;
+    QString m_positional;
+    QVector<int> m_markerParams;
+    std::unique_ptr<QSqlQuery> m_q;
+    QVector<FieldDef> m_fields;
+    QVector<QVector<QVariant>> m_rows;
+    QVector<int> m_charLimit;       // per column: cut fixed-length strings to this many characters
+    bool m_active = false;
+    bool m_allFetched = true;
+    std::optional<int> m_recordCount;
+    int m_rowsAffected = 0;
+    int m_row = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_disabled = 0;
+};
+
+} // namespace kvarta

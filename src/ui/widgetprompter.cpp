@@ -1,0 +1,74 @@
+#include "ui/widgetprompter.h"
+
+#include "ui/msgdialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+
+namespace kvarta {
+
+WidgetPrompter::WidgetPrompter(QWidget *parent) : m_parent(parent) {}
+
+WidgetPrompter::~WidgetPrompter()
+{
+    // Without a parent nobody else deletes the dialog.
+    if (m_ownsMsgfm && m_msgfm)
+        delete m_msgfm.data();
+}
+
+void WidgetPrompter::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+                    m_parent);
+    box.exec();
+}
+
+Tmsgfm &WidgetPrompter::messageDialog()
+{
+    if (!m_msgfm) {
+        m_msgfm = new Tmsgfm(m_parent);
+        m_ownsMsgfm = (m_parent == nullptr);
+    }
+    return *m_msgfm;
+}
+
+int WidgetPrompter::messageZID(const QString &msg, int dlgType, const QStringList &buttons)
+{
+    return messageDialog().MessageZID(msg, dlgType, buttons);
+}
+
+QString WidgetPrompter::runFileDialog(const FileDialogRequest &request, bool forSaving)
+{
+    // An object rather than the static helpers: only the object applies a default suffix.
+    QFileDialog dialog(m_parent, request.title, request.initialPath, request.filter);
+    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
+QString WidgetPrompter::openFileName(const FileDialogRequest &request)
+{
+    return runFileDialog(request, false);
+}
+
+QString WidgetPrompter::saveFileName(const FileDialogRequest &request)
+{
+    return runFileDialog(request, true);
+}
+
+std::optional<QFont> WidgetPrompter::chooseFont(const QFont &initial)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, m_parent);
+    if (!ok)
+        return std::nullopt;
+    return chosen;
+}
+
+} // namespace kvarta

@@ -1,0 +1,35 @@
+#pragma once
+#include "util/prompt.h"
+
+#include <QPointer>
+
+class QWidget;
+
+namespace kvarta {
+
+class Tmsgfm;
+
+// The prompter of the running program: real modal windows, parented to the main window.
+class WidgetPrompter : public Prompter {
+public:
+    explicit WidgetPrompter(QWidget *parent = nullptr);
+    ~WidgetPrompter() override;
+
+    void showMessage(const QString &text) override;
+    int messageZID(const QString &msg, int dlgType, const QStringList &buttons) override;
+    QString openFileName(const FileDialogRequest &request) override;
+    QString saveFileName(const FileDialogRequest &request) override;
+    std::optional<QFont> chooseFont(const QFont &initial) override;
+
+    // The one question dialog, created on first use and reused by every later question.
+    Tmsgfm &messageDialog();
+
+private:
+    QString runFileDialog(const FileDialogRequest &request, bool forSaving);
+
+    QPointer<QWidget> m_parent;
+    QPointer<Tmsgfm> m_msgfm;
+    bool m_ownsMsgfm = false;
+};
+
+} // namespace kvarta

@@ -1,0 +1,57 @@
+#pragma once
+#include <QString>
+#include <QByteArray>
+#include <exception>
+
+namespace kvarta {
+
+// Base of the program's own exceptions. className() is the kind shown in error reports
+// ("... raised a(n) EConvertError exception."), message() the text for the user.
+class Error : public std::exception {
+public:
+    explicit Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &message() const { return m_message; }
+    virtual QString className() const { return QStringLiteral("Exception"); }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A text that should be a number or a date and is not.
+class ConvertError : public Error {
+public:
+    using Error::Error;
+    QString className() const override { return QStringLiteral("EConvertError"); }
+};
+
+// Reading or writing a file failed.
+class InOutError : public Error {
+public:
+    using Error::Error;
+    QString className() const override { return QStringLiteral("EInOutError"); }
+};
+
+// The database server or its client library refused something; the message is the server's.
+class DatabaseError : public Error {
+public:
+    using Error::Error;
+    QString className() const override { return QStringLiteral("EDatabaseError"); }
+};
+
+// A wrong call or state inside the program (unknown parameter name, closed data set ...).
+class ProgramError : public Error {
+public:
+    using Error::Error;
+    QString className() const override { return QStringLiteral("EProgramError"); }
+};
+
+// Ends the current command without any report: the user has already been told, or chose to stop.
+// Never reaches the error handler.
+class SilentAbort : public std::exception {
+public:
+    const char *what() const noexcept override { return "silent abort"; }
+};
+
+} // namespace kvarta

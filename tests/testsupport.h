@@ -1,0 +1,95 @@
+#pragma once
+// Shared helpers of the test programs: real Firebird files in temporary folders and the servers
+// that scripts/test-servers.sh starts.
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "db/connection.h"
+#include "db/fbcreate.h"
+
+namespace testsupport {
+
+// A new empty Firebird database file in dir, created through the embedded engine.
+inline QString newFirebirdFile(const QTemporaryDir &dir, const QString &name = QStringLiteral("test.fdb"))
+{
+    const QString path = dir.filePath(name);
+    kvarta::createFirebirdDatabase(path, QStringLiteral("SYSDBA"), kvarta::defaultPassword());
+    return path;
+}
+
+// Runs statements through a plain Qt connection (committed one by one), to set up fixtures
+// without going through the code under test.
+inline void runPlain(const QString &driver, const QString &database, const QStringList &statements,
+                     const QString &host = {}, int port = -1, const QString &user = QStringLiteral("SYSDBA"),
+                     const QString &password = kvarta::defaultPassword())
+{
+    const QString name = QStringLiteral("fixture_setup");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, name);
+        db.setDatabaseName(database);
+        db.setHostName(host);
+        if (port > 0) db.setPort(port);
+        db.setUserName(user);
+        db.setPassword(password);
+        if (driver == QLatin1String("QIBASE")) db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+        for (const QString &s : statements) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(s), qPrintable(s + QStringLiteral(": ") + q.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+inline void runFirebird(const QString &path, const QStringList &statements)
+{
+    runPlain(QStringLiteral("QIBASE"), path, statements);
+}
+
+// Settings of a test server from the environment. Missing settings skip the test, unless
+// KVARTA_REQUIRE_SERVERS=1 (CI), where they fail it.
+inline bool serverConfigured(const QStringList &variables)
+{
+    for (const QString &v : variables)
+        if (qEnvironmentVariableIsEmpty(qPrintable(v))) return false;
+    return true;
+}
+
+#define KVARTA_REQUIRE_SERVER(vars)                                                                         \
+    do {                                                                                                    \
+        if (!testsupport::serverConfigured(vars)) {                                                         \
+            if (qEnvironmentVariable("KVARTA_REQUIRE_SERVERS") == QLatin1String("1"))                       \
+                QFAIL("test server settings missing: run scripts/test-servers.sh start");                  \
+            QSKIP("test server not configured (scripts/test-servers.sh start)");                            \
+        }                                                                                                   \
+    } while (0)
+
+inline QStringList mysqlVars()
+{
+    return {QStringLiteral("KVARTA_TEST_MYSQL_HOST"), QStringLiteral("KVARTA_TEST_MYSQL_USER"),
+            QStringLiteral("KVARTA_TEST_MYSQL_PASSWORD"), QStringLiteral("KVARTA_TEST_MYSQL_DATABASE")};
+}
+
+inline QStringList mysqlParams()
+{
+    return {QStringLiteral("DriverID=MySQL"),
+            QStringLiteral("Database=") + qEnvironmentVariable("KVARTA_TEST_MYSQL_DATABASE"),
+            QStringLiteral("User_Name=") + qEnvironmentVariable("KVARTA_TEST_MYSQL_USER"),
+            QStringLiteral("Password=") + qEnvironmentVariable("KVARTA_TEST_MYSQL_PASSWORD"),
+            QStringLiteral("Server=") + qEnvironmentVariable("KVARTA_TEST_MYSQL_HOST"),
+            QStringLiteral("Port=") + qEnvironmentVariable("KVARTA_TEST_MYSQL_PORT", QStringLiteral("3306"))};
+}
+
+inline QStringList firebirdServerVars()
+{
+    return {QStringLiteral("KVARTA_TEST_FB_SERVER"), QStringLiteral("KVARTA_TEST_FB_DIR")};
+}
+
+} // namespace testsupport
