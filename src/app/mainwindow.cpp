@@ -1,0 +1,996 @@
+#include "app/mainwindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/application.h"
+#include "app/clicklabel.h"
+#include "app/connectparams.h"
+#include "app/errorreport.h"
+#include "app/gridsearch.h"
+#include "app/tablelists.h"
+#include "db/connection.h"
+#include "db/dataaccess.h"
+#include "db/query.h"
+#include "db/querymodel.h"
+#include "util/errors.h"
+#include "util/fileversion.h"
+#include "util/prompt.h"
+
+namespace kvarta {
+
+namespace {
+
+// The caption as designed; FormShow puts the program's version in place of "xxx".
+const char *const kCaption = "Kvarta SQL workbench - Qt SQL edition - version xxx";
+
+template <typename W>
+W *named(W *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &caption, const QString &hint = {})
+{
+    auto *b = named(new QToolButton(parent), name);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    return b;
+}
+
+QPushButton *pushButton(QWidget *parent, const char *name, const QString &caption, const QString &hint = {})
+{
+    auto *b = named(new QPushButton(caption, parent), name);
+    if (!hint.isEmpty()) b->setToolTip(hint);
+    return b;
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, bool checked)
+{
+    auto *c = named(new QCheckBox(caption, parent), name);
+    c->setChecked(checked);
+    return c;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &caption)
+{
+    return named(new QLabel(caption, parent), name);
+}
+
+ClickLabel *clickLabel(QWidget *parent, const char *name, const QString &caption)
+{
+    return named(new ClickLabel(caption, parent), name);
+}
+
+QLineEdit *lineEdit(QWidget *parent, const char *name, const QString &text = {})
+{
+    auto *e = named(new QLineEdit(text, parent), name);
+    return e;
+}
+
+enum class Scroll { None, Horizontal, Both };
+
+QPlainTextEdit *memo(QWidget *parent, const char *name, Scroll scroll, bool readOnly = false)
+{
+    auto *m = named(new QPlainTextEdit(parent), name);
+    m->setReadOnly(readOnly);
+    if (scroll != Scroll::None) {
+        m->setLineWrapMode(QPlainTextEdit::NoWrap);
+        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    if (scroll == Scroll::Both) m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return m;
+}
+
+QFont courier()
+{
+    QFont f(QStringLiteral("Courier"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    return f;
+}
+
+QFrame *panel(QWidget *parent, const char *name)
+{
+    auto *p = named(new QFrame(parent), name);
+    p->setFrameShape(QFrame::StyledPanel);
+    return p;
+}
+
+QWidget *page(QTabWidget *tabs, const char *name, const QString &caption)
+{
+    auto *w = named(new QWidget, name);
+    tabs->addTab(w, caption);
+    return w;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Window definition
+
+Tmain_kvarta::Tmain_kvarta(QWidget *parent) : QMainWindow(parent), wbelepfile(belepFileName())
+{
+    setObjectName(QStringLiteral("main_kvarta"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    FDConnection1 = new Connection(this, QStringLiteral("FDConnection1"));
+    q_sql1 = new Query(this, QStringLiteral("q_sql1"));
+    q_sql1->setConnection(FDConnection1);
+    ds_grid = named(new QueryModel(this), "ds_grid");
+    ds_grid->setQuery(q_sql1);
+
+    buildMenu();
+
+    // The splitter is the central widget itself, so the panels' parent chain is
+    // p_command/main_kvarta (unnamed containers are left out of error reports anyway).
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setChildrenCollapsible(false);
+    setCentralWidget(splitter);
+    buildCommandPanel();
+    buildInfoPanel();
+    buildGridPanel();
+    splitter->addWidget(p_command);
+    splitter->addWidget(p_info);
+    splitter->addWidget(p_grid);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 0);
+    splitter->setStretchFactor(2, 1);
+
+    // Every check box has the light-yellow "info" background.
+    for (QCheckBox *c : findChildren<QCheckBox *>()) {
+        QPalette pal = c->palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
+        c->setPalette(pal);
+        c->setAutoFillBackground(true);
+    }
+
+    resize(873, 741 + menuBar()->sizeHint().height());
+    splitter->setSizes({290, 251, 741 - 290 - 251});
+    if (const QScreen *s = screen()) {
+        const QRect avail = s->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+
+    connectHandlers();
+    FormCreate();
+}
+
+Tmain_kvarta::~Tmain_kvarta()
+{
+    // The model must let go of the query before the query goes.
+    ds_grid->setQuery(nullptr);
+}
+
+void Tmain_kvarta::buildMenu()
+{
+    almenu = named(menuBar(), "almenu");
+
+    Database1 = named(almenu->addMenu(QStringLiteral("Connection")), "Database1");
+    InterbaseDataBasefile1 = named(Database1->addAction(QStringLiteral("Interbase DataBase file")), "InterbaseDataBasefile1");
+    RemoteInterbaseDataBasefile1 =
+        named(Database1->addAction(QStringLiteral("Remote Interbase DataBase file")), "RemoteInterbaseDataBasefile1");
+    MSSQLdatabase = named(Database1->addAction(QStringLiteral("MS SQL database ")), "MSSQLdatabase");
+    MySQLdatabase = named(Database1->addAction(QStringLiteral("MySQL database")), "MySQLdatabase");
+    Disconnect1 = named(Database1->addAction(QStringLiteral("Disconnect")), "Disconnect1");
+
+    Options1 = named(almenu->addMenu(QStringLiteral("Options")), "Options1");
+    ShowTMPtables1 = named(Options1->addAction(QStringLiteral("Show TMP tables")), "ShowTMPtables1");
+    ShowTMPtables1->setCheckable(true);
+    Showsystemtables1 = named(Options1->addAction(QStringLiteral("Show system tables")), "Showsystemtables1");
+    Showsystemtables1->setCheckable(true);
+
+    Database_menu = named(almenu->addMenu(QStringLiteral("Database")), "Database_menu");
+    Savestructure = named(Database_menu->addAction(QStringLiteral("Save structure")), "Savestructure");
+    CheckStructure = named(Database_menu->addAction(QStringLiteral("Check Structure")), "CheckStructure");
+    Updatestructure = named(Database_menu->addAction(QStringLiteral("Update structure")), "Updatestructure");
+    Savealltables = named(Database_menu->addAction(QStringLiteral("Save tables")), "Savealltables");
+    Compare = named(Database_menu->addAction(QStringLiteral("Compare databases")), "Compare");
+
+    Result_menu = named(almenu->addMenu(QStringLiteral("Result")), "Result_menu");
+    List = named(Result_menu->addAction(QStringLiteral("List (Preview)")), "List");
+    SaveasTable = named(Result_menu->addAction(QStringLiteral("Save as Table or SQL Text ")), "SaveasTable");
+    SaveforExcel = named(Result_menu->addAction(QStringLiteral("Save by Excel")), "SaveforExcel");
+    SavetoCommandarea = named(Result_menu->addAction(QStringLiteral("Save to Command area")), "SavetoCommandarea");
+
+    browse_menu = named(almenu->addMenu(QStringLiteral("Browse")), "browse_menu");
+    Browseallfields = named(browse_menu->addAction(QStringLiteral("Browse all fields")), "Browseallfields");
+    BrowsebyVEZERLO = named(browse_menu->addAction(QStringLiteral("Browse by \"VEZERLO\"")), "BrowsebyVEZERLO");
+}
+
+void Tmain_kvarta::buildCommandPanel()
+{
+    p_command = panel(nullptr, "p_command");
+    p_command->setMinimumHeight(120);
+    auto *outer = new QVBoxLayout(p_command);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+
+    p_buttons = panel(p_command, "p_buttons");
+    auto *row = new QHBoxLayout(p_buttons);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(3);
+    sb_clear = toolButton(p_buttons, "sb_clear", QStringLiteral("&Clear"), QStringLiteral("Clear command area"));
+    sb_build = toolButton(p_buttons, "sb_build", QStringLiteral("&Build"));
+    sb_execute = toolButton(p_buttons, "sb_execute", QStringLiteral("&Exec"), QStringLiteral("Open / Execute SQL"));
+    sb_opensql = toolButton(p_buttons, "sb_opensql", QStringLiteral("&Open"), QStringLiteral("Open SQL file"));
+    sb_savesql = toolButton(p_buttons, "sb_savesql", QStringLiteral("&Save"), QStringLiteral("Save SQL file"));
+    sb_prevsql = toolButton(p_buttons, "sb_prevsql", QStringLiteral("&Prev."), QStringLiteral("Previous SQL from history"));
+    sb_nextsql = toolButton(p_buttons, "sb_nextsql", QStringLiteral("&Next"), QStringLiteral("Next SQL from history"));
+    sb_font = toolButton(p_buttons, "sb_font", QStringLiteral("&Font"));
+    for (QToolButton *b : {sb_clear, sb_build, sb_execute, sb_opensql, sb_savesql, sb_prevsql, sb_nextsql, sb_font})
+        row->addWidget(b);
+    row->addSpacing(6);
+    Label3 = label(p_buttons, "Label3", QStringLiteral("Tables"));
+    cb_tablak = named(new QComboBox(p_buttons), "cb_tablak");
+    cb_tablak->setMaxVisibleItems(10);
+    cb_tablak->setMinimumContentsLength(16);
+    cb_tablak->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    row->addWidget(Label3);
+    row->addWidget(cb_tablak);
+    Label4 = clickLabel(p_buttons, "Label4", QStringLiteral("SELECT"));
+    cbx_select = named(new QComboBox(p_buttons), "cbx_select");
+    cbx_select->setEditable(true);
+    cbx_select->addItems({QStringLiteral("SELECT *"), QStringLiteral("SELECT"), QStringLiteral("SELECT COUNT (*) DARAB"),
+                          QStringLiteral("SELECT MAX ( ) MAXIKA"), QStringLiteral("SELECT MIN ( ) MINIKE"),
+                          QStringLiteral("SELECT DISTINCT")});
+    cbx_select->setCurrentIndex(-1);
+    cbx_select->setEditText(QStringLiteral("SELECT COUNT(*)"));
+    LWhere = clickLabel(p_buttons, "LWhere", QStringLiteral("WHERE"));
+    LOrderBy = clickLabel(p_buttons, "LOrderBy", QStringLiteral("ORDER BY"));
+    LInsert = clickLabel(p_buttons, "LInsert", QStringLiteral("INSERT"));
+    LUpdate = clickLabel(p_buttons, "LUpdate", QStringLiteral("UPDATE"));
+    LDelete = clickLabel(p_buttons, "LDelete", QStringLiteral("DELETE"));
+    cbx_alter = named(new QComboBox(p_buttons), "cbx_alter");
+    cbx_alter->setEditable(true);
+    cbx_alter->addItems({QStringLiteral("ALTER TABLE akt_table ADD"), QStringLiteral("ALTER TABLE akt_table ALTER   TYPE"),
+                         QStringLiteral("ALTER TABLE akt_table ADD CONSTRAINT")});
+    cbx_alter->setCurrentIndex(2);
+    row->addWidget(Label4);
+    row->addWidget(cbx_select);
+    for (QLabel *l : {static_cast<QLabel *>(LWhere), static_cast<QLabel *>(LOrderBy), static_cast<QLabel *>(LInsert),
+                      static_cast<QLabel *>(LUpdate), static_cast<QLabel *>(LDelete)})
+        row->addWidget(l);
+    row->addWidget(cbx_alter);
+    row->addStretch(1);
+    outer->addWidget(p_buttons);
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(2);
+    pc_command = named(new QTabWidget(p_command), "pc_command");
+    buildCommandPages();
+    body->addWidget(pc_command, 1);
+    buildFieldPanel();
+    body->addWidget(p_fields);
+    outer->addLayout(body, 1);
+}
+
+void Tmain_kvarta::buildCommandPages()
+{
+    // 0 "Command"
+    {
+        QWidget *w = page(pc_command, "ts_command", QStringLiteral("Command"));
+        auto *l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        m_parancs = memo(w, "m_parancs", Scroll::Both);
+        QFont f(QStringLiteral("MS Sans Serif"));
+        f.setPixelSize(16);
+        m_parancs->setFont(f);
+        l->addWidget(m_parancs);
+    }
+    // 1 "Select"
+    {
+        QWidget *w = page(pc_command, "ts_select", QStringLiteral("Select"));
+        auto *g = new QGridLayout(w);
+        g->setContentsMargins(2, 2, 2, 2);
+        g->setVerticalSpacing(2);
+        l_select = clickLabel(w, "l_select", QStringLiteral(" SELECT "));
+        l_from = label(w, "l_from", QStringLiteral("FROM"));
+        l_where = label(w, "l_where", QStringLiteral(" WHERE "));
+        l_groupby = clickLabel(w, "l_groupby", QStringLiteral("GROUP BY"));
+        l_having = label(w, "l_having", QStringLiteral(" HAVING "));
+        l_orderby = clickLabel(w, "l_orderby", QStringLiteral("ORDER BY"));
+        m_select_select = memo(w, "m_select_select", Scroll::None);
+        m_select_from = memo(w, "m_select_from", Scroll::None);
+        m_select_where = memo(w, "m_select_where", Scroll::None);
+        m_select_groupby = memo(w, "m_select_groupby", Scroll::None);
+        m_select_having = memo(w, "m_select_having", Scroll::None);
+        m_select_orderby = memo(w, "m_select_orderby", Scroll::None);
+        cb_expression = named(new QComboBox(w), "cb_expression");
+        cb_expression->setEditable(true);
+        QLabel *labels[] = {l_select, l_from, l_where, l_groupby, l_having, l_orderby};
+        QPlainTextEdit *editors[] = {m_select_select, m_select_from, m_select_where,
+                                     m_select_groupby, m_select_having, m_select_orderby};
+        for (int i = 0; i < 6; ++i) {
+            g->addWidget(labels[i], i, 0, Qt::AlignTop);
+            g->addWidget(editors[i], i, 1, 1, i == 4 ? 1 : 2);
+        }
+        g->addWidget(cb_expression, 4, 2, Qt::AlignTop);
+        g->setRowStretch(0, 2);
+        g->setRowStretch(2, 2);
+    }
+    // 2 "Insert"
+    {
+        QWidget *w = page(pc_command, "ts_insert", QStringLiteral("Insert"));
+        auto *g = new QGridLayout(w);
+        g->setContentsMargins(2, 2, 2, 2);
+        e_insertinto = lineEdit(w, "e_insertinto");
+        m_insert_fields = memo(w, "m_insert_fields", Scroll::None);
+        m_insert_values = memo(w, "m_insert_values", Scroll::None);
+        g->addWidget(label(w, "l_insertinto", QStringLiteral("INSERT INTO")), 0, 0);
+        g->addWidget(e_insertinto, 0, 1);
+        g->addWidget(label(w, "l_insertfields", QStringLiteral("fields")), 1, 0, Qt::AlignTop);
+        g->addWidget(m_insert_fields, 1, 1);
+        g->addWidget(label(w, "l_insertvalues", QStringLiteral(" VALUES ")), 2, 0, Qt::AlignTop);
+        g->addWidget(m_insert_values, 2, 1);
+    }
+    // 3 "Update"
+    {
+        QWidget *w = page(pc_command, "ts_update", QStringLiteral("Update"));
+        auto *g = new QGridLayout(w);
+        g->setContentsMargins(2, 2, 2, 2);
+        e_update = lineEdit(w, "e_update");
+        m_update_set = memo(w, "m_update_set", Scroll::None);
+        m_update_where = memo(w, "m_update_where", Scroll::None);
+        g->addWidget(label(w, "l_update", QStringLiteral(" UPDATE ")), 0, 0);
+        g->addWidget(e_update, 0, 1);
+        g->addWidget(label(w, "l_updateset", QStringLiteral(" SET ")), 1, 0, Qt::AlignTop);
+        g->addWidget(m_update_set, 1, 1);
+        g->addWidget(label(w, "l_updatewhere", QStringLiteral(" WHERE ")), 2, 0, Qt::AlignTop);
+        g->addWidget(m_update_where, 2, 1);
+    }
+    // 4 "Delete"
+    {
+        QWidget *w = page(pc_command, "ts_delete", QStringLiteral("Delete"));
+        auto *g = new QGridLayout(w);
+        g->setContentsMargins(2, 2, 2, 2);
+        e_deletefrom = lineEdit(w, "e_deletefrom");
+        m_delete_where = memo(w, "m_delete_where", Scroll::None);
+        g->addWidget(label(w, "l_deletefrom", QStringLiteral(" DELETE FROM ")), 0, 0);
+        g->addWidget(e_deletefrom, 0, 1);
+        g->addWidget(label(w, "l_deletewhere", QStringLiteral(" WHERE ")), 1, 0, Qt::AlignTop);
+        g->addWidget(m_delete_where, 1, 1);
+    }
+    // 5 "Options"
+    {
+        QWidget *w = page(pc_command, "ts_options", QStringLiteral("Options"));
+        auto *g = new QGridLayout(w);
+        cb_clearsql = checkBox(w, "cb_clearsql", QStringLiteral("Clear SQL text before edit a new command"), true);
+        cb_qualified = checkBox(w, "cb_qualified", QStringLiteral("Use qualified names (Table.Field)"), false);
+        cb_history = checkBox(w, "cb_history", QStringLiteral("History (Executed and error)"), true);
+        cb_step = checkBox(w, "cb_step", QStringLiteral("Step by step"), false);
+        cb_errormessage = checkBox(w, "cb_errormessage", QStringLiteral("Stop after error and show a message"), true);
+        cb_aborterror = checkBox(w, "cb_aborterror", QStringLiteral("Abort after error"), false);
+        cb_saveerror = checkBox(w, "cb_saveerror", QStringLiteral("Automatically save error to file "), false);
+        cb_savehistory = checkBox(w, "cb_savehistory", QStringLiteral("Automatically save command history"), false);
+        cb_savehistory->setEnabled(false);
+        cb_justthesql = checkBox(w, "cb_justthesql", QStringLiteral("Report just the wrong SQL line(s)"), false);
+        cb_unaffected = checkBox(w, "cb_unaffected", QStringLiteral("Report unaffected commands as error"), true);
+        cb_noopentmp = checkBox(w, "cb_noopentmp", QStringLiteral("No table like  \"TMP%\""), true);
+        cb_system = checkBox(w, "cb_system", QStringLiteral("System tables too"), false);
+        cb_perstar = checkBox(w, "cb_perstar", QStringLiteral("Enable /* */"), false);
+        cb_clear = checkBox(w, "cb_clear", QStringLiteral("Clear command before"), true);
+        const QList<QCheckBox *> boxes = {cb_clearsql, cb_qualified,  cb_history,     cb_step,    cb_errormessage,
+                                          cb_aborterror, cb_saveerror, cb_savehistory, cb_justthesql, cb_unaffected,
+                                          cb_noopentmp, cb_system,    cb_perstar,     cb_clear};
+        for (int i = 0; i < boxes.size(); ++i) g->addWidget(boxes.at(i), i % 7, i / 7);
+        g->setRowStretch(7, 1);
+    }
+    // 6 "Save database"
+    {
+        QWidget *w = page(pc_command, "ts_saveall", QStringLiteral("Save database"));
+        auto *l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        p_saveall = panel(w, "p_saveall");
+        l->addWidget(p_saveall);
+        auto *g = new QGridLayout(p_saveall);
+        b_savebrowse = pushButton(p_saveall, "b_savebrowse", QStringLiteral("Script file name"));
+        e_saveall = lineEdit(p_saveall, "e_saveall");
+        rb_1file = named(new QRadioButton(QStringLiteral("1 file / all tables"), p_saveall), "rb_1file");
+        rb_1file->setChecked(true);
+        rb_sokfile = named(new QRadioButton(QStringLiteral("1 file / table"), p_saveall), "rb_sokfile");
+        cb_withdelete = checkBox(p_saveall, "cb_withdelete", QStringLiteral("include \"DELETE FROM\""), true);
+        cb_notmp = checkBox(p_saveall, "cb_notmp", QStringLiteral("ignore TMP* tables"), true);
+        cb_overwrite = checkBox(p_saveall, "cb_overwrite", QStringLiteral("overwrite existing file(s)"), true);
+        cb_selecttable = named(new QListWidget(p_saveall), "cb_selecttable");
+        b_selectall = pushButton(p_saveall, "b_selectall", QStringLiteral("Select all"));
+        b_selectnone = pushButton(p_saveall, "b_selectnone", QStringLiteral("Select none"));
+        b_saveall = pushButton(p_saveall, "b_saveall", QStringLiteral("Go"));
+        b_saveall->setEnabled(false);
+        g->addWidget(b_savebrowse, 0, 0);
+        g->addWidget(e_saveall, 0, 1, 1, 2);
+        g->addWidget(rb_1file, 1, 0);
+        g->addWidget(rb_sokfile, 2, 0);
+        g->addWidget(cb_withdelete, 3, 0);
+        g->addWidget(cb_notmp, 4, 0);
+        g->addWidget(cb_overwrite, 5, 0);
+        g->addWidget(cb_selecttable, 1, 1, 6, 1);
+        auto *buttons = new QVBoxLayout;
+        buttons->addWidget(b_selectall);
+        buttons->addWidget(b_selectnone);
+        buttons->addWidget(b_saveall);
+        buttons->addStretch(1);
+        g->addLayout(buttons, 1, 2, 6, 1);
+        g->setColumnStretch(1, 1);
+        p_saveall->setVisible(false);
+    }
+    // 7 "Open Database"
+    {
+        QWidget *w = page(pc_command, "ts_opendb", QStringLiteral("Open Database"));
+        auto *g = new QGridLayout(w);
+        l_mssql = label(w, "l_mssql", QStringLiteral("select"));
+        cb_mssql = named(new QComboBox(w), "cb_mssql");
+        l_dbserver = label(w, "l_dbserver", QStringLiteral("server"));
+        e_dbserver = lineEdit(w, "e_dbserver");
+        l_dbase = label(w, "l_dbase", QStringLiteral("database"));
+        e_dbase = lineEdit(w, "e_dbase");
+        l_username = label(w, "l_username", QStringLiteral("username"));
+        e_username = lineEdit(w, "e_username", QStringLiteral("SYSDBA"));
+        l_password = label(w, "l_password", QStringLiteral("password"));
+        e_password = lineEdit(w, "e_password", defaultPassword());
+        e_password->setEchoMode(QLineEdit::Password);
+        b_opendgb = pushButton(w, "b_opendgb", QStringLiteral("Connect"));
+        b_saveconnect = pushButton(w, "b_saveconnect", QStringLiteral("Save connection parameters"));
+        g->addWidget(l_mssql, 0, 0);
+        g->addWidget(cb_mssql, 0, 1);
+        g->addWidget(l_dbserver, 1, 0);
+        g->addWidget(e_dbserver, 1, 1);
+        g->addWidget(l_dbase, 2, 0);
+        g->addWidget(e_dbase, 2, 1);
+        g->addWidget(l_username, 3, 0);
+        g->addWidget(e_username, 3, 1);
+        g->addWidget(l_password, 4, 0);
+        g->addWidget(e_password, 4, 1);
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(b_opendgb);
+        buttons->addWidget(b_saveconnect);
+        buttons->addStretch(1);
+        g->addLayout(buttons, 5, 1);
+        g->setColumnStretch(1, 1);
+        g->setRowStretch(6, 1);
+    }
+}
+
+void Tmain_kvarta::buildFieldPanel()
+{
+    p_fields = panel(p_command, "p_fields");
+    p_fields->setFixedWidth(360);
+    auto *g = new QGridLayout(p_fields);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setVerticalSpacing(2);
+
+    cb_mezok = named(new QListWidget(p_fields), "cb_mezok");
+    b_all = pushButton(p_fields, "b_all", QStringLiteral("All"), QStringLiteral("Select all fields"));
+    b_none = pushButton(p_fields, "b_none", QStringLiteral("None"), QStringLiteral("Unselect all fields"));
+    b_go = pushButton(p_fields, "b_go", QStringLiteral("Go"));
+    cb_operator = named(new QComboBox(p_fields), "cb_operator");
+    cb_operator->addItems({QString(), QStringLiteral(" NOT "), QStringLiteral(" AND "), QStringLiteral(" OR ")});
+    cb_operator->setCurrentIndex(-1);
+    cb_plusfelt = checkBox(p_fields, "cb_plusfelt", QStringLiteral("Add"), false);
+    cb_func = named(new QComboBox(p_fields), "cb_func");
+    cb_func->addItems({QString(), QStringLiteral("COUNT(*)"), QStringLiteral("SUM"), QStringLiteral("MIN"), QStringLiteral("MAX"),
+                       QStringLiteral("DISTINCT"), QStringLiteral("SUBSTR"), QStringLiteral("LOWER"), QString()});
+    cb_func->setCurrentIndex(-1);
+    cb_feltetel = named(new QComboBox(p_fields), "cb_feltetel");
+    cb_feltetel->addItems({QStringLiteral("    (nincs)"), QStringLiteral("=   (egyenlő)"), QStringLiteral("<>  (nem egyenlő)"),
+                           QStringLiteral("<   (kisebb)"), QStringLiteral("<=  (kisebb, vagy egyenlő)"),
+                           QStringLiteral(">   (nagyobb)"), QStringLiteral(">=  (nagyobb, vagy egyenlő)"),
+                           QStringLiteral("()  (tól - ig)"), QStringLiteral("x%  (szöveg kezdete egyezik)"),
+                           QStringLiteral("%x% (szöveget tartalmaz)"), QStringLiteral("%x  (szöveg vége egyezik)"),
+                           QStringLiteral("NULL (nincs értéke)"), QStringLiteral("NOT NULL (van értéke)")});
+    cb_feltetel->setCurrentIndex(-1);
+    e_ertek1 = lineEdit(p_fields, "e_ertek1");
+    e_ertek2 = lineEdit(p_fields, "e_ertek2");
+    b_okfelt = pushButton(p_fields, "b_okfelt", QStringLiteral("OK"), QStringLiteral("Feltétel elfogadása"));
+    b_nofelt = pushButton(p_fields, "b_nofelt", QStringLiteral("X"), QStringLiteral("Feltétel törlése"));
+    b_cancelfelt = pushButton(p_fields, "b_cancelfelt", QStringLiteral("Cancel"), QStringLiteral("Feltétel törlése"));
+    e_felt = lineEdit(p_fields, "e_felt");
+    e_felt->setReadOnly(true);
+
+    auto *listButtons = new QHBoxLayout;
+    listButtons->addWidget(b_all);
+    listButtons->addWidget(b_none);
+    listButtons->addWidget(b_go);
+    g->addWidget(cb_mezok, 0, 0, 7, 1);
+    g->addLayout(listButtons, 7, 0);
+    g->addWidget(label(p_fields, "l_operator", QStringLiteral("Logical operators")), 0, 1);
+    auto *op = new QHBoxLayout;
+    op->addWidget(cb_operator, 1);
+    op->addWidget(cb_plusfelt);
+    g->addLayout(op, 1, 1);
+    g->addWidget(label(p_fields, "l_func", QStringLiteral("Functions")), 2, 1);
+    g->addWidget(cb_func, 3, 1);
+    g->addWidget(label(p_fields, "l_feltetel", QStringLiteral("Condition")), 4, 1);
+    g->addWidget(cb_feltetel, 5, 1);
+    g->addWidget(label(p_fields, "l_ertek", QStringLiteral("Value(s)")), 6, 1);
+    auto *values = new QHBoxLayout;
+    values->addWidget(e_ertek1);
+    values->addWidget(e_ertek2);
+    g->addLayout(values, 7, 1);
+    auto *okRow = new QHBoxLayout;
+    okRow->addWidget(b_okfelt);
+    okRow->addWidget(b_nofelt);
+    okRow->addWidget(b_cancelfelt);
+    g->addLayout(okRow, 8, 1);
+    g->addWidget(e_felt, 8, 0);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(1, 1);
+}
+
+void Tmain_kvarta::buildInfoPanel()
+{
+    p_info = panel(nullptr, "p_info");
+    p_info->setMinimumHeight(80);
+    auto *outer = new QVBoxLayout(p_info);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+
+    auto *row = new QHBoxLayout;
+    sb_clearhistory = toolButton(p_info, "sb_clearhistory", QStringLiteral("Clear"), QStringLiteral("Clear history"));
+    sb_savehistory = toolButton(p_info, "sb_savehistory", QStringLiteral("Save"), QStringLiteral("Save history"));
+    row->addWidget(sb_clearhistory);
+    row->addWidget(sb_savehistory);
+    row->addSpacing(10);
+    row->addWidget(label(p_info, "l_commands", QStringLiteral("Commands")));
+    auto counter = [this, row](const char *captionName, const QString &caption, const char *name) {
+        row->addWidget(label(p_info, captionName, caption));
+        QLabel *value = label(p_info, name, QStringLiteral("0"));
+        value->setMinimumWidth(40);
+        row->addWidget(value);
+        return value;
+    };
+    l_actcommand = counter("l_actual", QStringLiteral("Actual:"), "l_actcommand");
+    l_allcommands = counter("l_total", QStringLiteral("Total:"), "l_allcommands");
+    l_success = counter("l_done", QStringLiteral("Done:"), "l_success");
+    l_error = counter("l_errors", QStringLiteral("Error:"), "l_error");
+    QFont bold = l_error->font();
+    bold.setBold(true);
+    l_error->setFont(bold);
+    row->addSpacing(10);
+    row->addWidget(label(p_info, "l_rowsaffected", QStringLiteral("Rows affected:")));
+    l_db = label(p_info, "l_db", QString());
+    QFont big = bold;
+    big.setPointSizeF(bold.pointSizeF() * 1.5);
+    l_db->setFont(big);
+    row->addWidget(l_db);
+    ProgressBar1 = named(new QProgressBar(p_info), "ProgressBar1");
+    ProgressBar1->setVisible(false);
+    row->addWidget(ProgressBar1, 1);
+    row->addStretch(1);
+    outer->addLayout(row);
+
+    pc_result = named(new QTabWidget(p_info), "pc_result");
+    auto addPage = [this](const char *pageName, const QString &caption, QPlainTextEdit *text) {
+        QWidget *w = page(pc_result, pageName, caption);
+        auto *l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        text->setParent(w);
+        l->addWidget(text);
+    };
+    m_archiv = memo(nullptr, "m_archiv", Scroll::Horizontal, true);
+    m_error = memo(nullptr, "m_error", Scroll::Horizontal, true);
+    m_memo = memo(nullptr, "m_memo", Scroll::None, true);
+    m_info = memo(nullptr, "m_info", Scroll::Both, true);
+    MemoTInfo = memo(nullptr, "MemoTInfo", Scroll::Both, true);
+    MemoTInfo->setFont(courier());
+    m_dbstru = memo(nullptr, "m_dbstru", Scroll::Both, true);
+    m_dbstru->setFont(courier());
+    addPage("ts_archiv", QStringLiteral("Executed"), m_archiv);
+    addPage("ts_error", QStringLiteral("Error"), m_error);
+    addPage("ts_memo", QStringLiteral("Memó"), m_memo);
+    addPage("ts_dbinfo", QStringLiteral("DB Info"), m_info);
+    addPage("ts_tableinfo", QStringLiteral("Table Info"), MemoTInfo);
+    addPage("ts_dbstru", QStringLiteral("DB Structure"), m_dbstru);
+    outer->addWidget(pc_result, 1);
+}
+
+void Tmain_kvarta::buildGridPanel()
+{
+    p_grid = panel(nullptr, "p_grid");
+    p_grid->setMinimumHeight(80);
+    auto *outer = new QVBoxLayout(p_grid);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+
+    auto *row = new QHBoxLayout;
+    sb_lista = toolButton(p_grid, "sb_lista", QStringLiteral("Preview"), QStringLiteral("List (Preview) table"));
+    sb_savetable = toolButton(p_grid, "sb_savetable", QStringLiteral("Save"), QStringLiteral("Save as a table"));
+    sb_saveexcel = toolButton(p_grid, "sb_saveexcel", QStringLiteral("to XLS"), QStringLiteral("Save by Excel"));
+    row->addWidget(sb_lista);
+    row->addWidget(sb_savetable);
+    row->addWidget(sb_saveexcel);
+
+    DBNavigator1 = panel(p_grid, "DBNavigator1");
+    auto *nav = new QHBoxLayout(DBNavigator1);
+    nav->setContentsMargins(1, 1, 1, 1);
+    nav->setSpacing(1);
+    nb_first = toolButton(DBNavigator1, "nb_first", QStringLiteral("|<"), QStringLiteral("First record"));
+    nb_prior = toolButton(DBNavigator1, "nb_prior", QStringLiteral("<"), QStringLiteral("Prior record"));
+    nb_next = toolButton(DBNavigator1, "nb_next", QStringLiteral(">"), QStringLiteral("Next record"));
+    nb_last = toolButton(DBNavigator1, "nb_last", QStringLiteral(">|"), QStringLiteral("Last record"));
+    for (QToolButton *b : {nb_first, nb_prior, nb_next, nb_last}) nav->addWidget(b);
+    row->addWidget(DBNavigator1);
+
+    row->addWidget(label(p_grid, "l_keres", QStringLiteral("Locate:")));
+    e_keres = lineEdit(p_grid, "e_keres");
+    row->addWidget(e_keres, 1);
+    row->addWidget(label(p_grid, "l_sqlname", QStringLiteral("Insert Into:")));
+    e_sqlname = lineEdit(p_grid, "e_sqlname");
+    row->addWidget(e_sqlname, 1);
+    outer->addLayout(row);
+
+    DBGrid1 = named(new QTableView(p_grid), "DBGrid1");
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
+    DBGrid1->setModel(ds_grid);
+    outer->addWidget(DBGrid1, 1);
+}
+
+void Tmain_kvarta::connectHandlers()
+{
+    auto onAction = [this](QAction *a, void (Tmain_kvarta::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, a, handler] { guarded(a, [this, handler] { (this->*handler)(); }); });
+    };
+    auto onButton = [this](QAbstractButton *b, void (Tmain_kvarta::*handler)()) {
+        connect(b, &QAbstractButton::clicked, this, [this, b, handler] { guarded(b, [this, handler] { (this->*handler)(); }); });
+    };
+
+    onAction(InterbaseDataBasefile1, &Tmain_kvarta::InterbaseDataBasefile1Click);
+    onAction(RemoteInterbaseDataBasefile1, &Tmain_kvarta::RemoteInterbaseDataBasefile1Click);
+    onAction(MSSQLdatabase, &Tmain_kvarta::MSSQLdatabaseClick);
+    onAction(MySQLdatabase, &Tmain_kvarta::MySQLdatabaseClick);
+    onAction(Disconnect1, &Tmain_kvarta::Disconnect1Click);
+    connect(Database1, &QMenu::aboutToShow, this, [this] { guarded(Database1, [this] { Database1Click(); }); });
+
+    // The items are checkable: Qt has already toggled the mark when triggered arrives.
+    connect(ShowTMPtables1, &QAction::triggered, this, [this](bool checked) { cb_noopentmp->setChecked(!checked); });
+    connect(Showsystemtables1, &QAction::triggered, this, [this](bool checked) { cb_system->setChecked(checked); });
+
+    onButton(sb_font, &Tmain_kvarta::sb_fontClick);
+    onButton(b_opendgb, &Tmain_kvarta::b_opendgbClick);
+    onButton(b_saveconnect, &Tmain_kvarta::b_saveconnectClick);
+    connect(cb_mssql, &QComboBox::activated, this, [this] { guarded(cb_mssql, [this] { cb_mssqlClick(); }); });
+    connect(e_keres, &QLineEdit::textChanged, this, [this] { guarded(e_keres, [this] { e_keresChange(); }); });
+
+    connect(FDConnection1, &Connection::afterConnect, this, &Tmain_kvarta::FDConnection1AfterConnect);
+
+    // Navigator and grid follow the result query's current row, and move it.
+    auto navigate = [this](QToolButton *b, void (Query::*move)()) {
+        connect(b, &QToolButton::clicked, this, [this, b, move] {
+            guarded(b, [this, move] {
+                if (q_sql1->active()) (q_sql1->*move)();
+            });
+        });
+    };
+    navigate(nb_first, &Query::first);
+    navigate(nb_prior, &Query::prior);
+    navigate(nb_next, &Query::next);
+    navigate(nb_last, &Query::last);
+    connect(q_sql1, &Query::afterScroll, this, &Tmain_kvarta::syncGridToQuery);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                guarded(DBGrid1, [this, current] {
+                    if (q_sql1->active() && current.isValid() && current.row() != q_sql1->recNo())
+                        q_sql1->moveTo(current.row());
+                });
+            });
+}
+
+void Tmain_kvarta::syncGridToQuery()
+{
+    const int row = q_sql1->active() ? q_sql1->recNo() : -1;
+    if (row < 0 || row >= ds_grid->rowCount()) return;
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (current.isValid() && current.row() == row) return;
+    DBGrid1->setCurrentIndex(ds_grid->index(row, current.isValid() ? current.column() : 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+
+template <typename F>
+void Tmain_kvarta::guarded(QObject *sender, F &&handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        reportCaught(sender);
+    }
+}
+
+void Tmain_kvarta::reportCaught(QObject *sender)
+{
+    if (KvartaApplication *app = KvartaApplication::instance(); app && app->hasErrorHandler()) {
+        app->reportCurrentException(sender);
+        return;
+    }
+    const CaughtException info = describeCurrentException();
+    if (!info.silent) Hiba_Kezelo(sender, info.className, info.message);
+}
+
+void Tmain_kvarta::Hiba_Kezelo(QObject *sender, const QString &exceptionClass, const QString &message)
+{
+    werrorstring.clear();
+    werrorstring << errorReport(sender, exceptionClass, message);
+    if (cb_errormessage->isChecked()) prompter().showMessage(message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and states
+
+void Tmain_kvarta::FormCreate()
+{
+    wsql.clear();
+    werrorstring.clear();
+    wnewsql.clear();
+    wdef.clear();
+}
+
+void Tmain_kvarta::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_formShown) guarded(this, [this] { FormShow(); });
+}
+
+void Tmain_kvarta::FormShow()
+{
+    if (m_formShown) return;
+    m_formShown = true;
+
+    QString caption = windowTitle();
+    const int at = caption.indexOf(QLatin1String("xxx"));
+    if (at >= 0) caption.replace(at, 3, FileVersion(QCoreApplication::applicationFilePath()));
+    setWindowTitle(caption);
+
+    cb_tablak->setCurrentIndex(-1);
+    pc_command->setCurrentIndex(0);
+    p_fields->setVisible(false);
+
+    wcommandcount = 0;
+    wactcommand = 0;
+    wcommandsuccess = 0;
+    wcommanderror = 0;
+    ToggleEnable(false);
+    showCounters();
+
+    readSavedConnections();
+}
+
+void Tmain_kvarta::showCounters()
+{
+    l_allcommands->setText(QString::number(wcommandcount));
+    l_actcommand->setText(QString::number(wactcommand));
+    l_success->setText(QString::number(wcommandsuccess));
+    l_error->setText(QString::number(wcommanderror));
+}
+
+void Tmain_kvarta::ToggleEnable(bool penabled)
+{
+    for (QMenu *m : {Database_menu, Result_menu, browse_menu}) {
+        m->menuAction()->setEnabled(penabled);
+        m->setEnabled(penabled);
+    }
+    p_command->setEnabled(penabled);
+    p_grid->setEnabled(penabled);
+    p_info->setEnabled(penabled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Font, options, locate
+
+void Tmain_kvarta::sb_fontClick()
+{
+    const std::optional<QFont> chosen = prompter().chooseFont(m_parancs->font());
+    if (!chosen) return;
+    switch (pc_command->currentIndex()) {
+    case 0:
+        m_parancs->setFont(*chosen);
+        break;
+    case 1:
+        for (QWidget *w : {m_select_select, m_select_from, m_select_where, m_select_groupby, m_select_orderby})
+            w->setFont(*chosen);
+        break;
+    case 2:
+        for (QWidget *w : std::initializer_list<QWidget *>{m_insert_fields, m_insert_values, e_insertinto})
+            w->setFont(*chosen);
+        break;
+    default:
+        break;
+    }
+}
+
+void Tmain_kvarta::ShowTMPtables1Click() { ShowTMPtables1->trigger(); }
+
+void Tmain_kvarta::Showsystemtables1Click() { Showsystemtables1->trigger(); }
+
+void Tmain_kvarta::e_keresChange()
+{
+    if (!q_sql1->active()) return;
+    QString field;
+    const QList<QListWidgetItem *> selected = cb_mezok->selectedItems();
+    if (!selected.isEmpty())
+        field = selected.constFirst()->text();
+    else if (q_sql1->fieldCount() > 0)
+        field = q_sql1->fields().constFirst().name;
+    else
+        return;
+    locateShortening(*q_sql1, field, e_keres->text());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connecting
+
+void Tmain_kvarta::InterbaseDataBasefile1Click()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Adja meg a megnyitandó Interbase database nevét!");
+    // Firebird files are usually *.fdb on Linux, and names are case-sensitive there.
+    request.filter = QStringLiteral("Interbase database (*.GDB *.gdb);;Firebird database (*.FDB *.fdb);;All files (*)");
+    request.defaultSuffix = QStringLiteral("GDB");
+    const QString file = prompter().openFileName(request);
+    if (file.isEmpty()) return;
+    connectToDatabaseFile(file);
+}
+
+void Tmain_kvarta::connectToDatabaseFile(const QString &path)
+{
+    wdatabasedriver = QStringLiteral("IB");
+    FDKonnekt(*FDConnection1, path, QStringLiteral("IB"));
+}
+
+void Tmain_kvarta::RemoteInterbaseDataBasefile1Click()
+{
+    l_dbserver->setVisible(false);
+    e_dbserver->setVisible(false);
+    pc_command->setCurrentIndex(7);
+    p_command->setEnabled(true);
+    wdatabasedriver = QStringLiteral("IB");
+}
+
+void Tmain_kvarta::MSSQLdatabaseClick()
+{
+    l_dbserver->setVisible(true);
+    e_dbserver->setVisible(true);
+    pc_command->setCurrentIndex(7);
+    p_command->setEnabled(true);
+    wdatabasedriver = QStringLiteral("MSSQL");
+}
+
+void Tmain_kvarta::MySQLdatabaseClick()
+{
+    l_dbserver->setVisible(true);
+    e_dbserver->setVisible(true);
+    pc_command->setCurrentIndex(7);
+    p_command->setEnabled(true);
+    wdatabasedriver = QStringLiteral("MySQL");
+}
+
+void Tmain_kvarta::b_opendgbClick()
+{
+    if (wdatabasedriver == QLatin1String("MSSQL")) {
+        FDConnection1->setConnectionString(
+            mssqlConnectionText(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
+        FDConnection1->open();
+        if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
+    } else if (wdatabasedriver == QLatin1String("MySQL")) {
+        FDConnection1->clearParams();
+        for (const QString &line : mysqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()))
+            FDConnection1->addParam(line);
+        FDConnection1->open();
+        if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
+    } else {
+        if (FDKonnekt(*FDConnection1, e_dbase->text(), QStringLiteral("IB"))) pc_command->setCurrentIndex(0);
+    }
+}
+
+void Tmain_kvarta::Disconnect1Click()
+{
+    FDConnection1->close();
+    ToggleEnable(false);
+}
+
+void Tmain_kvarta::Database1Click()
+{
+    const bool ignoreTmp = cb_notmp->isChecked();
+    for (int i = 0; i < cb_selecttable->count(); ++i) {
+        QListWidgetItem *item = cb_selecttable->item(i);
+        item->setCheckState(ignoreTmp && startsWithTmp(item->text()) ? Qt::Unchecked : Qt::Checked);
+    }
+}
+
+void Tmain_kvarta::FDConnection1AfterConnect()
+{
+    if (wdatabasedriver != QLatin1String("MySQL"))
+        wsql = FDConnection1->tableNames(cb_system->isChecked());
+    else
+        wsql.clear();
+    SetAllConnection(*FDConnection1);
+    ToggleEnable(true);
+    m_info->clear();
+    m_info->appendPlainText(QStringLiteral("Database name"));
+    m_info->appendPlainText(FDConnection1->param(QStringLiteral("Database")));
+    wanvezerlotabla = TableExists(QStringLiteral("VEZERLO"));
+
+    cb_tablak->clear();
+    cb_selecttable->clear();
+    const TableLists lists = buildTableLists(wsql, cb_noopentmp->isChecked());
+    wsql = lists.wsql;
+    cb_tablak->addItems(sortedForList(lists.tablak));
+    cb_tablak->setCurrentIndex(-1);
+    for (const QString &name : sortedForList(lists.selectTables)) {
+        auto *item = new QListWidgetItem(name, cb_selecttable);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved connections
+
+void Tmain_kvarta::readSavedConnections()
+{
+    waMSSQL = readLogins(wbelepfile);
+    cb_mssql->clear();
+    for (const Tlogins &e : std::as_const(waMSSQL)) cb_mssql->addItem(e.dbname);
+    const bool any = !waMSSQL.isEmpty();
+    cb_mssql->setVisible(any);
+    l_mssql->setVisible(any);
+    if (any) cb_mssql->setCurrentIndex(0);
+}
+
+void Tmain_kvarta::b_saveconnectClick()
+{
+    if (e_dbase->text().trimmed().isEmpty()) return;
+    Tlogins entry;
+    entry.dbname = e_dbase->text();
+    entry.dbserver = e_dbserver->text();
+    entry.dbuser = e_username->text();
+    entry.password = e_password->text();
+    const QString refusal = loginSaveRefusal(entry);
+    if (!refusal.isEmpty()) {
+        prompter().showMessage(refusal);
+        return;
+    }
+    if (storeLogin(waMSSQL, entry)) cb_mssql->addItem(entry.dbname);
+    if (!waMSSQL.isEmpty()) writeLogins(wbelepfile, waMSSQL);
+}
+
+void Tmain_kvarta::cb_mssqlClick()
+{
+    const int i = cb_mssql->currentIndex();
+    if (i < 0 || i >= waMSSQL.size()) return;
+    const Tlogins &e = waMSSQL.at(i);
+    e_dbserver->setText(e.dbserver);
+    e_dbase->setText(e.dbname);
+    e_username->setText(e.dbuser);
+    e_password->setText(e.password);
+}
+
+} // namespace kvarta
