@@ -256,8 +256,8 @@ void Connection::beginBatch()
 
 void Connection::endBatch()
 {
+    m_batch = false;   // also when the final commit fails
     if (m_batchTransaction) commitBatchTransaction();
-    m_batch = false;
 }
 
 void Connection::commitBatchTransaction()

@@ -1,0 +1,169 @@
+#include "workbench/scriptrunner.h"
+
+#include <QPointer>
+
+#include "db/connection.h"
+#include "db/query.h"
+#include "util/errors.h"
+#include "workbench/scriptsplitter.h"
+
+namespace kvarta {
+
+QString logTime(const QDateTime &time) { return time.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")); }
+
+QString executedHeaderLine(int n, const QString &t1)
+{
+    return QStringLiteral("/* #%1. command, start: %2 */").arg(n).arg(t1);
+}
+
+QString rowsSelectedLine(qint64 rows, const QString &t2)
+{
+    return QStringLiteral("/* %1 rows selected, end:  %2 */").arg(rows).arg(t2);
+}
+
+QString rowsAffectedLine(qint64 rows, const QString &t2)
+{
+    return QStringLiteral("/* %1 rows affected, end: %2 */").arg(rows).arg(t2);
+}
+
+QString doneLine(const QString &t2) { return QStringLiteral("/* Done, end: %1 */").arg(t2); }
+
+QString errorHeaderLine(int n) { return QStringLiteral("/* #%1. command */").arg(n); }
+
+namespace {
+
+QString now() { return logTime(QDateTime::currentDateTime()); }
+
+// Ends the run's batch, committing what it changed; a failed commit is raised.
+void finishBatch(Connection *conn)
+{
+    if (conn) conn->endBatch();
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(Query &query, ScriptRunState &state, ScriptRunView &view)
+    : m_query(query), m_state(state), m_view(view)
+{
+}
+
+void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options)
+{
+    if (m_running) throw ProgramError(QStringLiteral("A script is already running; wait until it ends."));
+    m_running = true;
+    struct Running {
+        bool &flag;
+        ~Running() { flag = false; }
+    } running{m_running};
+
+    // The batch is ended on the connection it was begun on, whatever the query is bound to later.
+    const QPointer<Connection> conn = m_query.connection();
+    if (conn) conn->beginBatch();
+
+    const int maximum = int(lines.size());
+    m_view.progressStart(1, maximum);
+    try {
+        ScriptSplitter splitter(options.enableComments);
+        int position = 1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (splitter.feed(lines.at(i), i == lines.size() - 1)) {
+                const ScriptSplitter::Statement st = splitter.takeStatement();
+                if (!st.lines.isEmpty()) runStatement(st.lines, st.lastInputLine, options);
+            }
+            ++position;
+            m_view.progressStep(qMin(position, maximum));
+            if (position % 10 == 0) m_view.processPendingEvents();
+        }
+    } catch (const SilentAbort &) {
+        // "Abort after error": the progress bar stays where it was. What ran before is committed;
+        // a failed commit replaces the abort, since it must not go unreported.
+        try {
+            finishBatch(conn);
+        } catch (...) {
+            m_view.progressEnd();
+            throw;
+        }
+        throw;
+    } catch (...) {
+        try {
+            finishBatch(conn);
+        } catch (...) {
+            // The original error is the one to report.
+        }
+        m_view.progressEnd();
+        throw;
+    }
+    try {
+        finishBatch(conn);
+    } catch (...) {
+        m_view.progressEnd();
+        throw;
+    }
+    m_view.progressEnd();
+}
+
+void ScriptRunner::runStatement(const QStringList &statement, const QString &lastInputLine,
+                                const ScriptRunOptions &options)
+{
+    QStringList wsql = statement;
+    m_query.close();
+    m_query.setSql(wsql);
+    m_view.setRowsAffected(0);
+
+    const int n = ++m_state.wcommandcount;
+    m_state.wacommands.append(wsql);   // as sent: without terminator
+    // The logs show a statement typed without ";" with one.
+    if (!lastInputLine.contains(u';')) wsql.last() += u';';
+
+    const QString t1 = now();
+    const QString kind = wsql.first().left(6).toUpper();
+    QString wres;
+    try {
+        if (kind == QLatin1String("SELECT")) {
+            m_query.open();
+            m_view.selectOpened();
+            m_query.first();
+            const QString t2 = now();
+            const qint64 rows = m_query.recordCount();
+            m_view.setRowsAffected(rows);
+            wres = rowsSelectedLine(rows, t2);
+        } else {
+            m_query.execSql();
+            const QString t2 = now();
+            const qint64 rows = m_query.rowsAffected();
+            m_view.setRowsAffected(rows);
+            if (kind == QLatin1String("UPDATE") || kind == QLatin1String("INSERT") || kind == QLatin1String("DELETE")) {
+                wres = rowsAffectedLine(rows, t2);
+                if (options.unaffectedAsError && rows == 0)
+                    m_view.appendError(QStringList{errorHeaderLine(n)} + wsql);   // still a success
+            } else {
+                wres = doneLine(t2);
+            }
+        }
+    } catch (const Error &e) {
+        m_query.close();
+        const QStringList report = m_view.reportFailure(e);
+        if (!options.history) m_view.clearError();
+        QStringList entry;
+        if (!options.justTheSql) entry << errorHeaderLine(n);
+        entry << wsql;
+        if (!options.justTheSql) entry << report;
+        m_view.appendError(entry);
+        m_view.showPage(ScriptRunView::ErrorPage);
+        ++m_state.wcommanderror;
+        m_view.countersChanged();
+        if (options.abortOnError) throw SilentAbort();
+        return;
+    }
+
+    wsql << wres;
+    if (!options.history) m_view.clearExecuted();
+    m_view.appendExecuted(QStringList{executedHeaderLine(n, t1)} + wsql);
+    m_view.showPage(ScriptRunView::ExecutedPage);
+    ++m_state.wcommandsuccess;
+    m_state.wactcommand = m_state.wcommandcount;
+    m_view.countersChanged();
+    if (options.stepByStep) m_view.waitStep();
+}
+
+} // namespace kvarta

@@ -1,0 +1,91 @@
+#pragma once
+// Runs the lines of the command area as a script: statement by statement on the window's result
+// query, with the "Executed" and "Error" logs, the counters, the history and the progress bar
+// kept up to date through ScriptRunView. Holds no widgets, so it runs the same in tests.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kvarta {
+
+class Error;
+class Query;
+
+// The run options of the "Options" page, with the window's initial states.
+struct ScriptRunOptions {
+    bool enableComments = false;     // "Enable /* */": comments are kept and reach the server
+    bool history = true;             // "History (Executed and error)": unchecked clears each log before its new entry
+    bool stepByStep = false;         // "Step by step": wait after every successful statement
+    bool abortOnError = false;       // "Abort after error": the first failure ends the run (SilentAbort)
+    bool justTheSql = false;         // "Report just the wrong SQL line(s)": no header and report in the "Error" log
+    bool unaffectedAsError = true;   // "Report unaffected commands as error"
+};
+
+// The window's counters and command history; they outlive runs and are reset only by "Clear".
+struct ScriptRunState {
+    int wcommandcount = 0;          // statements run; the number of valid entries of wacommands
+    int wactcommand = 0;            // 1-based history entry shown by "Actual:"
+    int wcommandsuccess = 0;
+    int wcommanderror = 0;
+    QList<QStringList> wacommands;  // entry n-1: the lines of the n-th statement, as sent
+};
+
+// What the window does for the runner. Each call is made at the point of the run where the
+// window has to show something.
+class ScriptRunView {
+public:
+    enum ResultPage { ExecutedPage = 0, ErrorPage = 1 };
+
+    virtual ~ScriptRunView() = default;
+    virtual void appendExecuted(const QStringList &lines) = 0;   // "Executed" log (m_archiv)
+    virtual void clearExecuted() = 0;
+    virtual void appendError(const QStringList &lines) = 0;      // "Error" log (m_error)
+    virtual void clearError() = 0;
+    virtual void showPage(int resultPageIndex) = 0;              // page of pc_result to bring forward
+    virtual void setRowsAffected(qint64 rows) = 0;               // "Rows affected:"
+    virtual void countersChanged() = 0;                          // show the four counters of ScriptRunState
+    virtual void progressStart(int minimum, int maximum) = 0;    // show the bar at position minimum
+    virtual void progressStep(int position) = 0;                 // after every input line
+    virtual void progressEnd() = 0;                              // hide the bar
+    // Every tenth input line: let pending user-interface events run (repaint, the step box...).
+    virtual void processPendingEvents() {}
+    // The error handler (Hiba_Kezelo) for a failed statement, with the run's sender; returns the
+    // two report lines it recorded.
+    virtual QStringList reportFailure(const Error &error) = 0;
+    virtual void waitStep() = 0;                                 // "Step by step": the "Waiting" message
+    virtual void selectOpened() = 0;                             // the query is open on its first row: show it in the grid
+};
+
+// The log lines. n is the statement's number, t1/t2 its start and end as formatted by logTime().
+QString logTime(const QDateTime &time);                                  // "yyyy.MM.dd hh:mm:ss"
+QString executedHeaderLine(int n, const QString &t1);                    // "/* #n. command, start: t1 */"
+QString rowsSelectedLine(qint64 rows, const QString &t2);                // "/* r rows selected, end:  t2 */"
+QString rowsAffectedLine(qint64 rows, const QString &t2);                // "/* r rows affected, end: t2 */"
+QString doneLine(const QString &t2);                                     // "/* Done, end: t2 */"
+QString errorHeaderLine(int n);                                          // "/* #n. command */"
+
+class ScriptRunner {
+public:
+    // query: the window's result query (q_sql1), bound to the connection the script runs on.
+    ScriptRunner(Query &query, ScriptRunState &state, ScriptRunView &view);
+
+    // Runs the lines (the command area, first to last). The whole run is one batch of the query's
+    // connection. A statement's failure is logged and counted, not raised; with abortOnError the
+    // first failure ends the run by raising SilentAbort (the progress bar stays shown). Raises
+    // ProgramError when a run is already in progress (pending events processed during a run may
+    // start another one).
+    void run(const QStringList &lines, const ScriptRunOptions &options);
+
+    bool running() const { return m_running; }
+
+private:
+    void runStatement(const QStringList &statement, const QString &lastInputLine, const ScriptRunOptions &options);
+
+    Query &m_query;
+    ScriptRunState &m_state;
+    ScriptRunView &m_view;
+    bool m_running = false;
+};
+
+} // namespace kvarta

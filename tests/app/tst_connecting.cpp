@@ -1,0 +1,265 @@
+// Connecting the main window to real databases: an embedded Firebird file, and the MariaDB
+// test server when it runs (scripts/test-servers.sh start).
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "db/dataaccess.h"
+#include "testsupport.h"
+#include "util/errors.h"
+#include "util/prompt.h"
+#include "util/scriptedprompter.h"
+
+using namespace kvarta;
+
+namespace {
+
+QStringList comboItems(const QComboBox *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
+}
+
+QStringList listItems(const QListWidget *l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+class TstConnecting : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_db;
+    ScriptedPrompter m_prompter;
+    DataModule *m_da = nullptr;
+
+    std::unique_ptr<Tmain_kvarta> newWindow()
+    {
+        auto w = std::make_unique<Tmain_kvarta>();
+        w->wbelepfile = m_dir.filePath("BELEP.INI");
+        w->show();
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        setPrompter(&m_prompter);
+        setLoginKeyFilePath(m_dir.filePath("secret.key"));
+        m_db = testsupport::newFirebirdFile(m_dir, "Firm Data.fdb");   // mixed case and a blank
+        testsupport::runFirebird(m_db, {
+            "CREATE TABLE ORDERS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))",
+            "INSERT INTO ORDERS VALUES (1, 'béka')",
+            "INSERT INTO ORDERS VALUES (2, 'alma')",
+            "INSERT INTO ORDERS VALUES (3, 'Alfa')",
+            "INSERT INTO ORDERS VALUES (4, 'cseresznye')",
+            "CREATE TABLE TMP_X (A INTEGER)",
+            "CREATE TABLE \"tmp_low\" (A INTEGER)",
+            "CREATE VIEW V_ORDERS AS SELECT NAME FROM ORDERS",
+        });
+        m_da = new DataModule(this);
+    }
+    void cleanupTestCase() { setPrompter(nullptr); }
+
+    void afterConnectFirebird()
+    {
+        auto w = newWindow();
+        w->connectToDatabaseFile(m_db);
+        QVERIFY(w->FDConnection1->connected());
+        QCOMPARE(w->wdatabasedriver, QString("IB"));
+        QCOMPARE(m_da->q_sql->connection(), w->FDConnection1);
+        QVERIFY(w->p_command->isEnabled() && w->p_info->isEnabled() && w->p_grid->isEnabled());
+        QVERIFY(w->Database_menu->menuAction()->isEnabled());
+
+        QCOMPARE(comboItems(w->cb_tablak), (QStringList{"ORDERS", "tmp_low", "V_ORDERS"}));
+        QCOMPARE(w->cb_tablak->currentIndex(), -1);
+        QCOMPARE(listItems(w->cb_selecttable), (QStringList{"ORDERS", "tmp_low", "TMP_X", "V_ORDERS"}));
+        QCOMPARE(w->m_info->toPlainText().split('\n'), (QStringList{"Database name", m_db}));
+        QVERIFY(!w->wanvezerlotabla);
+        QVERIFY(w->werrorstring.isEmpty());
+
+        // Opening the "Connection" menu checks the save list, TMP tables left out.
+        QMetaObject::invokeMethod(w->Database1, "aboutToShow");
+        QStringList checked;
+        for (int i = 0; i < w->cb_selecttable->count(); ++i)
+            if (w->cb_selecttable->item(i)->checkState() == Qt::Checked) checked << w->cb_selecttable->item(i)->text();
+        QCOMPARE(checked, (QStringList{"ORDERS", "tmp_low", "V_ORDERS"}));
+
+        // Options act at the next connection: TMP tables and system tables shown.
+        w->ShowTMPtables1Click();
+        w->Showsystemtables1Click();
+        QCOMPARE(comboItems(w->cb_tablak).size(), 3);
+        w->connectToDatabaseFile(m_db);
+        const QStringList tables = comboItems(w->cb_tablak);
+        QVERIFY(tables.contains("TMP_X"));
+        QVERIFY(tables.contains("RDB$RELATIONS"));
+        for (const QString &t : listItems(w->cb_selecttable)) QVERIFY2(!t.contains('$'), qPrintable(t));
+        QCOMPARE(listItems(w->cb_selecttable).size(), 4);
+
+        // Disconnect: not connected, the lists and "DB Info" stay.
+        w->Disconnect1->trigger();
+        QVERIFY(!w->FDConnection1->connected());
+        QVERIFY(!w->p_command->isEnabled() && !w->p_info->isEnabled() && !w->p_grid->isEnabled());
+        QVERIFY(!w->Result_menu->menuAction()->isEnabled());
+        QVERIFY(comboItems(w->cb_tablak).contains("ORDERS"));
+        QCOMPARE(w->m_info->toPlainText().split('\n').size(), 2);
+    }
+
+    // "Connect" on the "Open Database" page for InterBase: the database text alone decides.
+    void connectButton()
+    {
+        auto w = newWindow();
+        w->RemoteInterbaseDataBasefile1Click();
+        w->e_dbase->setText(m_db);
+        w->e_username->setText("nobody");   // not used for InterBase
+        w->b_opendgb->click();
+        QVERIFY2(w->werrorstring.isEmpty(), qPrintable(w->werrorstring.join('\n')));
+        QVERIFY(w->FDConnection1->connected());
+        QCOMPARE(w->pc_command->currentIndex(), 0);
+        QCOMPARE(w->FDConnection1->param("Database"), m_db);   // the path's case is kept
+        QCOMPARE(w->FDConnection1->param("User_Name"), QString("SYSDBA"));
+    }
+
+    void failedConnection()
+    {
+        m_prompter.messages.clear();
+        auto w = newWindow();
+        w->RemoteInterbaseDataBasefile1Click();
+        w->e_dbase->setText(m_dir.filePath("missing.fdb"));
+        w->b_opendgb->click();
+        QVERIFY(!w->FDConnection1->connected());
+        QCOMPARE(w->pc_command->currentIndex(), 7);
+        QVERIFY(!w->p_grid->isEnabled());
+        QCOMPARE(w->werrorstring.size(), 2);
+        QCOMPARE(w->werrorstring.at(0),
+                 QString("The QPushButton named b_opendgb on (ts_opendb/pc_command/p_command/main_kvarta) raised a(n) "
+                         "EDatabaseError exception. Original message:"));
+        QVERIFY(!w->werrorstring.at(1).isEmpty());
+        QCOMPARE(m_prompter.messages, QStringList{w->werrorstring.at(1)});
+
+        // Without "Stop after error and show a message" nothing is shown.
+        w->cb_errormessage->setChecked(false);
+        w->werrorstring.clear();
+        m_prompter.pushOpenFile(m_dir.filePath("missing2.fdb"));
+        w->InterbaseDataBasefile1->trigger();
+        QCOMPARE(w->werrorstring.size(), 2);
+        QVERIFY(w->werrorstring.at(0).startsWith("The QAction named InterbaseDataBasefile1 on () raised a(n) EDatabaseError"));
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY(!w->FDConnection1->connected());
+    }
+
+    void controlTableDetected()
+    {
+        auto w = newWindow();
+        w->connectToDatabaseFile(m_db);
+        QVERIFY(!w->wanvezerlotabla);
+        testsupport::runFirebird(m_db, {"CREATE TABLE VEZERLO (TABLA VARCHAR(31))"});
+        w->connectToDatabaseFile(m_db);
+        QVERIFY(w->wanvezerlotabla);
+        w->Disconnect1Click();
+        testsupport::runFirebird(m_db, {"DROP TABLE VEZERLO"});
+    }
+
+    // "Locate:" over the grid: the selected field of the field list, else the first field.
+    void locate()
+    {
+        auto w = newWindow();
+        w->connectToDatabaseFile(m_db);
+        w->q_sql1->setSql({"SELECT ID, NAME FROM ORDERS ORDER BY ID"});
+        w->q_sql1->open();
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 0);
+
+        auto *field = new QListWidgetItem("NAME", w->cb_mezok);
+        w->cb_mezok->setCurrentItem(field);
+        w->e_keres->setText("ALx");   // shortened to "AL": 'alma' is the first such row
+        QCOMPARE(w->q_sql1->recNo(), 1);
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 1);
+        w->e_keres->setText("cz");    // shortened to "c"
+        QCOMPARE(w->q_sql1->recNo(), 3);
+        w->e_keres->setText("zzz");   // nothing matches: the row stays
+        QCOMPARE(w->q_sql1->recNo(), 3);
+        w->e_keres->setText("  ");    // blank: first row
+        QCOMPARE(w->q_sql1->recNo(), 0);
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 0);
+
+        w->cb_mezok->clearSelection();
+        w->e_keres->setText("3");     // the first field, ID
+        QCOMPARE(w->q_sql1->recNo(), 2);
+        QVERIFY(w->werrorstring.isEmpty());
+
+        // The navigator and the grid move the same row.
+        QTest::mouseClick(w->findChild<QWidget *>("nb_last"), Qt::LeftButton);
+        QCOMPARE(w->q_sql1->recNo(), 3);
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 3);
+        w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(1, 0));
+        QCOMPARE(w->q_sql1->recNo(), 1);
+
+        // Closed data set: locating does nothing.
+        w->q_sql1->close();
+        w->e_keres->setText("alma");
+        QVERIFY(w->werrorstring.isEmpty());
+    }
+
+    void afterConnectMySQL()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        const QString host = qEnvironmentVariable("KVARTA_TEST_MYSQL_HOST");
+        const QString port = qEnvironmentVariable("KVARTA_TEST_MYSQL_PORT", "3306");
+        const QString user = qEnvironmentVariable("KVARTA_TEST_MYSQL_USER");
+        const QString password = qEnvironmentVariable("KVARTA_TEST_MYSQL_PASSWORD");
+        const QString database = qEnvironmentVariable("KVARTA_TEST_MYSQL_DATABASE");
+        auto runMy = [&](const QStringList &sql) {
+            testsupport::runPlain("QMYSQL", database, sql, host, port.toInt(), user, password);
+        };
+        runMy({"CREATE TABLE IF NOT EXISTS APP_ORDERS (ID INTEGER)", "DROP TABLE IF EXISTS VEZERLO"});
+
+        auto w = newWindow();
+        w->MySQLdatabase->trigger();
+        w->e_dbserver->setText(port == "3306" ? host : host + ":" + port);
+        w->e_dbase->setText(database);
+        w->e_username->setText(user);
+        w->e_password->setText(password);
+        w->b_opendgb->click();
+        QVERIFY2(w->werrorstring.isEmpty(), qPrintable(w->werrorstring.join('\n')));
+        QVERIFY(w->FDConnection1->connected());
+        QCOMPARE(w->FDConnection1->driverId(), QString("MySQL"));
+        QCOMPARE(m_da->q_sql->connection(), w->FDConnection1);
+        QVERIFY(w->p_grid->isEnabled());
+        QCOMPARE(w->cb_tablak->count(), 0);
+        QCOMPARE(w->cb_selecttable->count(), 0);
+        QVERIFY(w->wsql.isEmpty());
+        QCOMPARE(w->m_info->toPlainText().split('\n'), (QStringList{"Database name", database}));
+        QVERIFY(!w->wanvezerlotabla);
+
+        runMy({"CREATE TABLE VEZERLO (TABLA VARCHAR(31))"});
+        w->b_opendgb->click();
+        QVERIFY(w->FDConnection1->connected());
+        QVERIFY(w->wanvezerlotabla);
+        w->Disconnect1Click();
+        runMy({"DROP TABLE VEZERLO", "DROP TABLE APP_ORDERS"});
+    }
+};
+
+int main(int argc, char **argv)
+{
+    KvartaApplication app(argc, argv);
+    TstConnecting tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_connecting.moc"

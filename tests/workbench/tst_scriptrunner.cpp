@@ -1,0 +1,408 @@
+// The script runner on a real embedded Firebird database: what it sends, what it logs, how it
+// counts, when it stops, and what it commits.
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "db/dataaccess.h"
+#include "testsupport.h"
+#include "util/errors.h"
+#include "workbench/scriptrunner.h"
+
+using namespace kvarta;
+
+namespace {
+
+// Records what the window would show; the logs behave like the text pages (clear empties them).
+struct RecordingView : ScriptRunView {
+    QStringList executed, error;
+    QList<int> pages;
+    qint64 rows = -1;
+    int countersShown = 0, waits = 0, selects = 0, eventBreaks = 0;
+    int progressMin = -1, progressMax = -1, position = -1;
+    bool progressVisible = false;
+    QStringList messages;                    // messages of the errors reported
+    std::function<void()> onPendingEvents;   // runs where the window would process events
+
+    void appendExecuted(const QStringList &lines) override { executed << lines; }
+    void clearExecuted() override { executed.clear(); }
+    void appendError(const QStringList &lines) override { error << lines; }
+    void clearError() override { error.clear(); }
+    void showPage(int index) override { pages << index; }
+    void setRowsAffected(qint64 r) override { rows = r; }
+    void countersChanged() override { ++countersShown; }
+    void progressStart(int minimum, int maximum) override
+    {
+        progressMin = minimum;
+        progressMax = maximum;
+        position = minimum;
+        progressVisible = true;
+    }
+    void progressStep(int p) override { position = p; }
+    void progressEnd() override { progressVisible = false; }
+    void processPendingEvents() override
+    {
+        ++eventBreaks;
+        if (onPendingEvents) onPendingEvents();
+    }
+    QStringList reportFailure(const Error &e) override
+    {
+        messages << e.message();
+        return {QStringLiteral("report: ") + e.className(), QStringLiteral("message")};
+    }
+    void waitStep() override { ++waits; }
+    void selectOpened() override { ++selects; }
+};
+
+const QRegularExpression &stampPattern()
+{
+    static const QRegularExpression re(QStringLiteral("\\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}"));
+    return re;
+}
+
+// Log lines with every time stamp replaced by "T".
+QStringList unstamped(QStringList lines)
+{
+    for (QString &l : lines) l.replace(stampPattern(), QStringLiteral("T"));
+    return lines;
+}
+
+enum Flag { KeepComments = 1, NoHistory = 2, StepByStep = 4, Abort = 8, JustSql = 16, NoUnaffected = 32 };
+
+ScriptRunOptions optionsOf(int flags)
+{
+    ScriptRunOptions o;
+    o.enableComments = flags & KeepComments;
+    o.history = !(flags & NoHistory);
+    o.stepByStep = flags & StepByStep;
+    o.abortOnError = flags & Abort;
+    o.justTheSql = flags & JustSql;
+    o.unaffectedAsError = !(flags & NoUnaffected);
+    return o;
+}
+
+} // namespace
+
+class TstScriptRunner : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<Connection> m_conn;
+    std::unique_ptr<Query> m_q;
+    std::unique_ptr<ScriptRunState> m_state;
+    std::unique_ptr<RecordingView> m_view;
+    std::unique_ptr<ScriptRunner> m_runner;
+
+    // Asked on a connection of its own, so only committed rows count.
+    int committedCount(const QString &sql)
+    {
+        int n = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("checker"));
+            db.setDatabaseName(m_path);
+            db.setUserName(QStringLiteral("SYSDBA"));
+            db.setPassword(defaultPassword());
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(sql) && q.next()) n = q.value(0).toInt();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("checker"));
+        return n;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = testsupport::newFirebirdFile(m_dir);
+        QStringList setup = {"CREATE TABLE ORDERS (ID INTEGER)", "CREATE TABLE TMP_X (ID INTEGER NOT NULL PRIMARY KEY)",
+                             "CREATE TABLE BIG (ID INTEGER)", "CREATE TABLE TRG_T (ID INTEGER)",
+                             "INSERT INTO ORDERS VALUES (1)", "INSERT INTO ORDERS VALUES (2)",
+                             "INSERT INTO ORDERS VALUES (3)"};
+        for (int i = 0; i < 200; ++i) setup << QStringLiteral("INSERT INTO BIG VALUES (%1)").arg(i);
+        testsupport::runFirebird(m_path, setup);
+        m_conn = std::make_unique<Connection>();
+        QVERIFY(FDKonnekt(*m_conn, m_path, "IB"));
+        m_q = std::make_unique<Query>(nullptr, "q_sql1");
+        m_q->setConnection(m_conn.get());
+    }
+
+    void init()
+    {
+        m_q->close();
+        testsupport::runFirebird(m_path, {"DELETE FROM TMP_X", "INSERT INTO TMP_X VALUES (1)", "INSERT INTO TMP_X VALUES (2)"});
+        m_state = std::make_unique<ScriptRunState>();
+        m_view = std::make_unique<RecordingView>();
+        m_runner = std::make_unique<ScriptRunner>(*m_q, *m_state, *m_view);
+    }
+
+    void cleanupTestCase()
+    {
+        m_runner.reset();
+        m_q.reset();
+        m_conn.reset();
+    }
+
+    // The worked example: a SELECT, a comment line and a two-line DELETE.
+    void example()
+    {
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        m_runner->run({"SELECT ID FROM ORDERS;", "/* orders first */", "DELETE FROM TMP_X", "WHERE ID = 1;"},
+                      optionsOf(StepByStep));
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+        QCOMPARE(unstamped(m_view->executed),
+                 QStringList({"/* #1. command, start: T */", "SELECT ID FROM ORDERS", "/* 3 rows selected, end:  T */",
+                              "/* #2. command, start: T */", "DELETE FROM TMP_X", "WHERE ID = 1",
+                              "/* 1 rows affected, end: T */"}));
+        // Every time stamp is a real 24-hour time of this run.
+        const QString joined = m_view->executed.join(u'\n');
+        auto it = stampPattern().globalMatch(joined);
+        int stamps = 0;
+        while (it.hasNext()) {
+            const QDateTime t = QDateTime::fromString(it.next().captured(), "yyyy.MM.dd hh:mm:ss");
+            QVERIFY(t.isValid());
+            QVERIFY(t >= before && t <= after);
+            ++stamps;
+        }
+        QCOMPARE(stamps, 4);
+
+        QVERIFY(m_view->error.isEmpty());
+        QCOMPARE(m_state->wacommands, QList<QStringList>({{"SELECT ID FROM ORDERS"}, {"DELETE FROM TMP_X", "WHERE ID = 1"}}));
+        QCOMPARE(m_state->wcommandcount, 2);
+        QCOMPARE(m_state->wactcommand, 2);
+        QCOMPARE(m_state->wcommandsuccess, 2);
+        QCOMPARE(m_state->wcommanderror, 0);
+        QCOMPARE(m_view->rows, 1);
+        QCOMPARE(m_view->waits, 2);
+        QCOMPARE(m_view->selects, 1);
+        QCOMPARE(m_view->pages, QList<int>({0, 0}));
+        QVERIFY(!m_q->active());   // the last statement was no SELECT
+        QCOMPARE(m_view->progressMin, 1);
+        QCOMPARE(m_view->progressMax, 4);
+        QCOMPARE(m_view->position, 4);
+        QVERIFY(!m_view->progressVisible);
+        QVERIFY(!m_conn->inBatch());
+        QCOMPARE(committedCount("SELECT COUNT(*) FROM TMP_X"), 1);
+
+        // A second run goes on numbering and appends to the logs.
+        m_runner->run({"SELECT ID FROM ORDERS WHERE ID > 1"}, {});
+        QCOMPARE(unstamped(m_view->executed.mid(7)),
+                 QStringList({"/* #3. command, start: T */", "SELECT ID FROM ORDERS WHERE ID > 1;",
+                              "/* 2 rows selected, end:  T */"}));
+        QCOMPARE(m_state->wacommands.last(), QStringList({"SELECT ID FROM ORDERS WHERE ID > 1"}));
+        QVERIFY(m_q->active());
+    }
+
+    void logs_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QStringList>("executed");
+        QTest::addColumn<QStringList>("error");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<qint64>("rows");
+
+        const QString failing = "INSERT INTO NOSUCH VALUES (1)";
+        QTest::newRow("no final ; is logged with one")
+            << QStringList{"DELETE FROM TMP_X WHERE ID = 2"} << 0
+            << QStringList{"/* #1. command, start: T */", "DELETE FROM TMP_X WHERE ID = 2;", "/* 1 rows affected, end: T */"}
+            << QStringList{} << 1 << 0 << qint64(1);
+        QTest::newRow(";; stripped")
+            << QStringList{"  DELETE FROM TMP_X WHERE ID = 2;;  "} << 0
+            << QStringList{"/* #1. command, start: T */", "DELETE FROM TMP_X WHERE ID = 2", "/* 1 rows affected, end: T */"}
+            << QStringList{} << 1 << 0 << qint64(1);
+        QTest::newRow("unaffected reported in both logs")
+            << QStringList{"UPDATE TMP_X SET ID = 5 WHERE 1 = 0"} << 0
+            << QStringList{"/* #1. command, start: T */", "UPDATE TMP_X SET ID = 5 WHERE 1 = 0;", "/* 0 rows affected, end: T */"}
+            << QStringList{"/* #1. command */", "UPDATE TMP_X SET ID = 5 WHERE 1 = 0;"} << 1 << 0 << qint64(0);
+        QTest::newRow("unaffected, just the sql has no say")
+            << QStringList{"delete from TMP_X where ID = 7;"} << int(JustSql)
+            << QStringList{"/* #1. command, start: T */", "delete from TMP_X where ID = 7", "/* 0 rows affected, end: T */"}
+            << QStringList{"/* #1. command */", "delete from TMP_X where ID = 7"} << 1 << 0 << qint64(0);
+        QTest::newRow("unaffected not reported")
+            << QStringList{"UPDATE TMP_X SET ID = 5 WHERE 1 = 0;"} << int(NoUnaffected)
+            << QStringList{"/* #1. command, start: T */", "UPDATE TMP_X SET ID = 5 WHERE 1 = 0", "/* 0 rows affected, end: T */"}
+            << QStringList{} << 1 << 0 << qint64(0);
+        QTest::newRow("no history keeps the third")
+            << QStringList{"SELECT 1 FROM RDB$DATABASE;", "SELECT 2 FROM RDB$DATABASE;", "SELECT 3 FROM RDB$DATABASE;"}
+            << int(NoHistory)
+            << QStringList{"/* #3. command, start: T */", "SELECT 3 FROM RDB$DATABASE", "/* 1 rows selected, end:  T */"}
+            << QStringList{} << 3 << 0 << qint64(1);
+        QTest::newRow("no history keeps the last error")
+            << QStringList{failing + ";", "SELECT 1 FROM RDB$DATABASE;", "DELETE FROM NOSUCH2;"} << int(NoHistory)
+            << QStringList{"/* #2. command, start: T */", "SELECT 1 FROM RDB$DATABASE", "/* 1 rows selected, end:  T */"}
+            << QStringList{"/* #3. command */", "DELETE FROM NOSUCH2", "report: EDatabaseError", "message"} << 1 << 2
+            << qint64(0);
+        QTest::newRow("failure with header and report")
+            << QStringList{failing + ";"} << 0 << QStringList{}
+            << QStringList{"/* #1. command */", failing, "report: EDatabaseError", "message"} << 0 << 1 << qint64(0);
+        QTest::newRow("failure, just the sql")
+            << QStringList{failing} << int(JustSql) << QStringList{} << QStringList{failing + ";"} << 0 << 1 << qint64(0);
+        QTest::newRow("lower-case select is opened")
+            << QStringList{"select id from orders where id < 3;"} << 0
+            << QStringList{"/* #1. command, start: T */", "select id from orders where id < 3", "/* 2 rows selected, end:  T */"}
+            << QStringList{} << 1 << 0 << qint64(2);
+        QTest::newRow("WITH is executed")
+            << QStringList{"WITH X AS (SELECT ID FROM ORDERS)", "SELECT ID FROM X;"} << 0
+            << QStringList{"/* #1. command, start: T */", "WITH X AS (SELECT ID FROM ORDERS)", "SELECT ID FROM X", "/* Done, end: T */"}
+            << QStringList{} << 1 << 0 << qint64(0);
+        QTest::newRow("trailing blanks and comment run nothing")
+            << QStringList{"DELETE FROM TMP_X WHERE ID = 2;", "", "/* the end */", "   "} << 0
+            << QStringList{"/* #1. command, start: T */", "DELETE FROM TMP_X WHERE ID = 2", "/* 1 rows affected, end: T */"}
+            << QStringList{} << 1 << 0 << qint64(1);
+        QTest::newRow("comments kept reach the server")
+            << QStringList{"SELECT ID /* all */ FROM ORDERS;"} << int(KeepComments)
+            << QStringList{"/* #1. command, start: T */", "SELECT ID /* all */ FROM ORDERS", "/* 3 rows selected, end:  T */"}
+            << QStringList{} << 1 << 0 << qint64(3);
+        QTest::newRow("trigger at the end")
+            << QStringList{"CREATE TRIGGER TR_A FOR TRG_T", "ACTIVE BEFORE INSERT POSITION 0", "AS", "BEGIN",
+                           "  NEW.ID = NEW.ID + 100;", "END;"}
+            << 0
+            << QStringList{"/* #1. command, start: T */", "CREATE TRIGGER TR_A FOR TRG_T", "ACTIVE BEFORE INSERT POSITION 0",
+                           "AS", "BEGIN", "NEW.ID = NEW.ID + 100;", "END", "/* Done, end: T */"}
+            << QStringList{} << 1 << 0 << qint64(0);
+        // Everything from the trigger on is one statement, which the server refuses.
+        QTest::newRow("trigger swallows the next statement")
+            << QStringList{"CREATE TRIGGER TR_B FOR TRG_T", "ACTIVE BEFORE INSERT POSITION 1", "AS", "BEGIN",
+                           "  NEW.ID = NEW.ID + 1;", "END;", "INSERT INTO TRG_T VALUES (1);"}
+            << int(JustSql) << QStringList{}
+            << QStringList{"CREATE TRIGGER TR_B FOR TRG_T", "ACTIVE BEFORE INSERT POSITION 1", "AS", "BEGIN",
+                           "NEW.ID = NEW.ID + 1;", "END;", "INSERT INTO TRG_T VALUES (1)"}
+            << 0 << 1 << qint64(0);
+    }
+
+    void logs()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(int, flags);
+        QFETCH(QStringList, executed);
+        QFETCH(QStringList, error);
+        QFETCH(int, done);
+        QFETCH(int, failed);
+        QFETCH(qint64, rows);
+
+        m_runner->run(script, optionsOf(flags));
+        QCOMPARE(unstamped(m_view->executed), executed);
+        QCOMPARE(m_view->error, error);
+        QCOMPARE(m_state->wcommandsuccess, done);
+        QCOMPARE(m_state->wcommanderror, failed);
+        QCOMPARE(m_state->wcommandcount, done + failed);
+        QCOMPARE(m_state->wacommands.size(), done + failed);
+        QCOMPARE(m_view->rows, rows);
+        QCOMPARE(m_view->messages.size(), failed);
+        // An unaffected statement does not bring the "Error" page forward; a failure does.
+        QCOMPARE(m_view->pages.count(1), failed);
+        QVERIFY(!m_view->progressVisible);
+        QVERIFY(!m_conn->inBatch());
+    }
+
+    // A large result is counted in full, not as far as it was fetched, and stays open on row 1.
+    void largeSelectCountsAllRows()
+    {
+        m_runner->run({"select *", "from big order by id"}, {});
+        QCOMPARE(unstamped(m_view->executed),
+                 QStringList({"/* #1. command, start: T */", "select *", "from big order by id;",
+                              "/* 200 rows selected, end:  T */"}));
+        QCOMPARE(m_view->rows, 200);
+        QVERIFY(m_q->active());
+        QVERIFY(m_q->fetchedCount() < 200);
+        QCOMPARE(m_q->recNo(), 0);
+        QCOMPARE(m_q->value(0).toInt(), 0);
+        QCOMPARE(m_view->selects, 1);
+    }
+
+    void failureAndCommit_data()
+    {
+        QTest::addColumn<bool>("abort");
+        QTest::newRow("run goes on") << false;
+        QTest::newRow("abort after error") << true;
+    }
+
+    // What ran before a failure is committed; with "Abort after error" nothing after it runs.
+    void failureAndCommit()
+    {
+        QFETCH(bool, abort);
+        const QStringList script = {"INSERT INTO TMP_X VALUES (10);", "INSERT INTO TMP_X VALUES (1);",
+                                    "INSERT INTO TMP_X VALUES (11);"};
+        const ScriptRunOptions o = optionsOf(StepByStep | (abort ? Abort : 0));
+        if (abort)
+            QVERIFY_THROWS_EXCEPTION(SilentAbort, m_runner->run(script, o));
+        else
+            m_runner->run(script, o);
+
+        QCOMPARE(m_state->wcommandcount, abort ? 2 : 3);
+        QCOMPARE(m_state->wcommandsuccess, abort ? 1 : 2);
+        QCOMPARE(m_state->wcommanderror, 1);
+        QCOMPARE(m_state->wactcommand, abort ? 1 : 3);
+        QCOMPARE(m_view->waits, abort ? 1 : 2);
+        QCOMPARE(m_view->pages.last(), abort ? 1 : 0);
+        QCOMPARE(m_view->error, QStringList({"/* #2. command */", "INSERT INTO TMP_X VALUES (1)", "report: EDatabaseError", "message"}));
+        QVERIFY2(m_view->messages.value(0).contains("PRIMARY", Qt::CaseInsensitive), qPrintable(m_view->messages.value(0)));
+        QCOMPARE(m_view->rows, abort ? 0 : 1);
+        QVERIFY(!m_q->active());
+        // Aborted: the bar stays where the run stopped.
+        QCOMPARE(m_view->progressVisible, abort);
+        QCOMPARE(m_view->position, abort ? 2 : 3);
+        QVERIFY(!m_conn->inBatch());
+        QCOMPARE(committedCount("SELECT COUNT(*) FROM TMP_X WHERE ID = 10"), 1);
+        QCOMPARE(committedCount("SELECT COUNT(*) FROM TMP_X WHERE ID = 11"), abort ? 0 : 1);
+        QVERIFY(!m_runner->running());
+    }
+
+    // Firebird has no statement that starts with "(", MariaDB has: it is executed, not opened.
+    void parenthesisedStatementOnMySql()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        Connection my(nullptr, "runner_mysql");
+        my.setParams(testsupport::mysqlParams());
+        my.open();
+        Query q(nullptr, "q_sql1");
+        q.setConnection(&my);
+        ScriptRunner runner(q, *m_state, *m_view);
+        runner.run({"(SELECT 1 UNION SELECT 2);", "with x as (select 1 as a) select a from x;"}, {});
+        QCOMPARE(unstamped(m_view->executed),
+                 QStringList({"/* #1. command, start: T */", "(SELECT 1 UNION SELECT 2)", "/* Done, end: T */",
+                              "/* #2. command, start: T */", "with x as (select 1 as a) select a from x",
+                              "/* Done, end: T */"}));
+        QVERIFY(m_view->error.isEmpty());
+        QCOMPARE(m_view->selects, 0);
+        QVERIFY(!q.active());
+    }
+
+    // Events processed during a run cannot start a second one.
+    void reentryRefused()
+    {
+        QStringList script(9, QString());
+        script << "DELETE FROM TMP_X;";
+        bool refused = false, wasRunning = false;
+        m_view->onPendingEvents = [&] {
+            wasRunning = m_runner->running();
+            try {
+                m_runner->run({"DELETE FROM TMP_X WHERE ID = 1;"}, {});
+            } catch (const ProgramError &) {
+                refused = true;
+            }
+        };
+        m_runner->run(script, {});
+        QCOMPARE(m_view->eventBreaks, 1);
+        QVERIFY(wasRunning);
+        QVERIFY(refused);
+        QCOMPARE(m_state->wcommandcount, 1);
+        QCOMPARE(m_state->wacommands.value(0), QStringList({"DELETE FROM TMP_X"}));
+        QCOMPARE(m_view->rows, 2);   // both rows were still there: the refused run did nothing
+        QVERIFY(!m_runner->running());
+        m_view->onPendingEvents = nullptr;
+        m_runner->run({"SELECT 1 FROM RDB$DATABASE"}, {});
+        QCOMPARE(m_state->wcommandcount, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstScriptRunner)
+#include "tst_scriptrunner.moc"
