@@ -234,7 +234,7 @@ void Tmain_kvarta::buildCommandPanel()
     p_buttons = panel(p_command, "p_buttons");
     auto *row = new QHBoxLayout(p_buttons);
     row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(3);
+    row->setSpacing(2);
     sb_clear = toolButton(p_buttons, "sb_clear", QStringLiteral("&Clear"), QStringLiteral("Clear command area"));
     sb_build = toolButton(p_buttons, "sb_build", QStringLiteral("&Build"));
     sb_execute = toolButton(p_buttons, "sb_execute", QStringLiteral("&Exec"), QStringLiteral("Open / Execute SQL"));
@@ -249,16 +249,23 @@ void Tmain_kvarta::buildCommandPanel()
     Label3 = label(p_buttons, "Label3", QStringLiteral("Tables"));
     cb_tablak = named(new QComboBox(p_buttons), "cb_tablak");
     cb_tablak->setMaxVisibleItems(10);
-    cb_tablak->setMinimumContentsLength(16);
-    cb_tablak->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The drop-downs of the row are kept narrow so that the row fits the designed width.
+    auto compact = [](QComboBox *c, int width) {
+        c->setMinimumContentsLength(1);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumWidth(width);
+        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    };
+    compact(cb_tablak, 80);
     row->addWidget(Label3);
-    row->addWidget(cb_tablak);
+    row->addWidget(cb_tablak, 2);
     Label4 = clickLabel(p_buttons, "Label4", QStringLiteral("SELECT"));
     cbx_select = named(new QComboBox(p_buttons), "cbx_select");
     cbx_select->setEditable(true);
     cbx_select->addItems({QStringLiteral("SELECT *"), QStringLiteral("SELECT"), QStringLiteral("SELECT COUNT (*) DARAB"),
                           QStringLiteral("SELECT MAX ( ) MAXIKA"), QStringLiteral("SELECT MIN ( ) MINIKE"),
                           QStringLiteral("SELECT DISTINCT")});
+    compact(cbx_select, 80);
     cbx_select->setCurrentIndex(-1);
     cbx_select->setEditText(QStringLiteral("SELECT COUNT(*)"));
     LWhere = clickLabel(p_buttons, "LWhere", QStringLiteral("WHERE"));
@@ -270,14 +277,14 @@ void Tmain_kvarta::buildCommandPanel()
     cbx_alter->setEditable(true);
     cbx_alter->addItems({QStringLiteral("ALTER TABLE akt_table ADD"), QStringLiteral("ALTER TABLE akt_table ALTER   TYPE"),
                          QStringLiteral("ALTER TABLE akt_table ADD CONSTRAINT")});
+    compact(cbx_alter, 80);
     cbx_alter->setCurrentIndex(2);
     row->addWidget(Label4);
-    row->addWidget(cbx_select);
+    row->addWidget(cbx_select, 2);
     for (QLabel *l : {static_cast<QLabel *>(LWhere), static_cast<QLabel *>(LOrderBy), static_cast<QLabel *>(LInsert),
                       static_cast<QLabel *>(LUpdate), static_cast<QLabel *>(LDelete)})
         row->addWidget(l);
-    row->addWidget(cbx_alter);
-    row->addStretch(1);
+    row->addWidget(cbx_alter, 3);
     outer->addWidget(p_buttons);
 
     auto *body = new QHBoxLayout;

@@ -152,6 +152,15 @@ private slots:
         QVERIFY(!w->werrorstring.at(1).isEmpty());
         QCOMPARE(m_prompter.messages, QStringList{w->werrorstring.at(1)});
 
+        // An empty database text is tried as well, and fails the same way.
+        w->e_dbase->clear();
+        w->werrorstring.clear();
+        w->b_opendgb->click();
+        QCOMPARE(w->werrorstring.size(), 2);
+        QCOMPARE(w->pc_command->currentIndex(), 7);
+        QCOMPARE(w->FDConnection1->param("Database"), QString());
+        m_prompter.messages.clear();
+
         // Without "Stop after error and show a message" nothing is shown.
         w->cb_errormessage->setChecked(false);
         w->werrorstring.clear();
@@ -159,8 +168,30 @@ private slots:
         w->InterbaseDataBasefile1->trigger();
         QCOMPARE(w->werrorstring.size(), 2);
         QVERIFY(w->werrorstring.at(0).startsWith("The QAction named InterbaseDataBasefile1 on () raised a(n) EDatabaseError"));
-        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY(m_prompter.messages.isEmpty());
         QVERIFY(!w->FDConnection1->connected());
+    }
+
+    // A step of the after-connect work that fails skips the rest; the connection stays open
+    // and the window enabled.
+    void failureAfterConnect()
+    {
+        delete m_da;   // without the data module the VEZERLO check (step 5) fails
+        m_da = nullptr;
+        m_prompter.messages.clear();
+        auto w = newWindow();
+        m_prompter.pushOpenFile(m_db);
+        w->InterbaseDataBasefile1->trigger();
+        m_da = new DataModule(this);
+        QCOMPARE(w->werrorstring.size(), 2);
+        QCOMPARE(w->werrorstring.at(0), QString("The QAction named InterbaseDataBasefile1 on () raised a(n) "
+                                                "EProgramError exception. Original message:"));
+        QCOMPARE(m_prompter.messages, QStringList{w->werrorstring.at(1)});
+        QVERIFY(w->FDConnection1->connected());
+        QVERIFY(w->p_grid->isEnabled());
+        QCOMPARE(w->m_info->toPlainText().split('\n'), (QStringList{"Database name", m_db}));
+        QCOMPARE(w->cb_tablak->count(), 0);   // steps 6 and 7 did not run
+        QCOMPARE(w->cb_selecttable->count(), 0);
     }
 
     void controlTableDetected()

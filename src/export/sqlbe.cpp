@@ -1,0 +1,390 @@
+#include "export/sqlbe.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTime>
+#include <cmath>
+#include <optional>
+
+#include "db/query.h"
+#include "util/altproc.h"
+#include "util/errors.h"
+
+namespace kvarta {
+
+namespace {
+
+enum class ValueForm { Quoted, Date, Time, Timestamp, Number };
+
+ValueForm formOf(FieldType t)
+{
+    switch (t) {
+    case FieldType::ftString: case FieldType::ftFixedChar: case FieldType::ftWideString:
+    case FieldType::ftMemo: case FieldType::ftWideMemo:
+    case FieldType::ftBlob: case FieldType::ftBytes: case FieldType::ftVarBytes:
+    case FieldType::ftBoolean:
+        return ValueForm::Quoted;
+    case FieldType::ftDate:
+        return ValueForm::Date;
+    case FieldType::ftTime:
+        return ValueForm::Time;
+    case FieldType::ftDateTime: case FieldType::ftTimeStamp:
+        return ValueForm::Timestamp;
+    default:
+        // integers, decimals, floating point, currency - and anything unknown, which must then
+        // hold a number
+        return ValueForm::Number;
+    }
+}
+
+[[noreturn]] void notConvertible(const QVariant &value, const QString &what)
+{
+    throw ConvertError(QStringLiteral("'%1' is not a valid %2").arg(value.toString(), what));
+}
+
+QString plainText(const QVariant &value, FieldType type)
+{
+    if (type == FieldType::ftBoolean) return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (value.metaType().id() == QMetaType::QByteArray) return QString::fromLocal8Bit(value.toByteArray());
+    return value.toString();
+}
+
+QString timeText(const QTime &t)
+{
+    return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+}
+
+QString dateText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+// Shortest text that reads back as the same double ("0.1", "1e+20").
+QString doubleText(double v)
+{
+    if (!std::isfinite(v)) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(v));
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// Shortest text that reads back as the same single-precision value (0.1f gives "0.1", not the
+// double expansion of the float).
+QString floatText(float v)
+{
+    if (!std::isfinite(v)) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(double(v)));
+    for (int p = 1; p < 9; ++p) {
+        const QString s = QString::number(double(v), 'g', p);
+        bool ok = false;
+        if (s.toFloat(&ok) == v && ok) return s;
+    }
+    return QString::number(double(v), 'g', 9);
+}
+
+// A number that arrives as text (decimals of the drivers) is written as it is, after a check
+// that it is a plain SQL numeric literal.
+QString numericTextLiteral(const QVariant &value)
+{
+    static const QRegularExpression numeric(
+        QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    QString s = value.toString().trimmed();
+    s.replace(u',', u'.');
+    if (!numeric.match(s).hasMatch()) notConvertible(value, QStringLiteral("floating point value"));
+    return s;
+}
+
+QString numberText(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::SChar: case QMetaType::UChar:
+        return value.toString();
+    case QMetaType::Char:
+        return QString::number(int(value.value<char>()));
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double:
+        return doubleText(value.toDouble());
+    case QMetaType::Float:
+        return floatText(value.toFloat());
+    case QMetaType::QString: case QMetaType::QByteArray:
+        return numericTextLiteral(value);
+    default:
+        notConvertible(value, QStringLiteral("floating point value"));
+    }
+}
+
+// The statement under construction: pieces are added by the line rule and every line that is
+// complete is handed on at once.
+class StatementLines {
+public:
+    explicit StatementLines(const std::function<void(const QString &)> &sink) : m_sink(sink) {}
+
+    void start(const QString &text) { m_line = text; }
+    void appendChecked(const QString &piece, bool first)
+    {
+        // The separator does not count: a continued list begins its new line with ",".
+        if (m_line.size() + piece.size() >= WMAXLINELENGTH && !m_line.isEmpty()) {
+            m_sink(m_line);
+            m_line.clear();
+        }
+        if (!first) m_line += u',';
+        m_line += piece;
+    }
+    void append(const QString &text) { m_line += text; }
+    void finish()
+    {
+        m_sink(m_line);
+        m_line.clear();
+    }
+
+private:
+    const std::function<void(const QString &)> &m_sink;
+    QString m_line;
+};
+
+void buildInsert(const QString &table, const QStringList &names, const QStringList &values,
+                 const std::function<void(const QString &)> &sink)
+{
+    StatementLines st(sink);
+    st.start(QStringLiteral("Insert Into ") + table + QStringLiteral(" ("));
+    for (int i = 0; i < names.size(); ++i) st.appendChecked(names.at(i), i == 0);
+    st.append(QStringLiteral(") Values ("));
+    for (int i = 0; i < values.size(); ++i) st.appendChecked(values.at(i), i == 0);
+    st.append(QStringLiteral(");"));
+    st.finish();
+}
+
+QString describe(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
+
+} // namespace
+
+QString sqlQuotedText(const QString &text)
+{
+    QString s = text;
+    s.replace(u'\'', QStringLiteral("''"));
+    // Removing one marker can join the characters around it into a new one ("//**"); repeat until
+    // none is left, since the script runner would take any that stays for a comment.
+    do {
+        s.remove(QStringLiteral("/*"));
+        s.remove(QStringLiteral("*/"));
+    } while (s.contains(QStringLiteral("/*")) || s.contains(QStringLiteral("*/")));
+    return u'\'' + s + u'\'';
+}
+
+QString sqlValueText(const QVariant &value, FieldType type)
+{
+    switch (formOf(type)) {
+    case ValueForm::Quoted:
+        return sqlQuotedText(plainText(value, type));
+    case ValueForm::Date: {
+        const QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        if (!d.isValid()) notConvertible(value, QStringLiteral("date"));
+        return u'\'' + dateText(d) + u'\'';
+    }
+    case ValueForm::Time: {
+        const QTime t = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
+        if (!t.isValid()) notConvertible(value, QStringLiteral("time"));
+        return u'\'' + timeText(t) + u'\'';
+    }
+    case ValueForm::Timestamp: {
+        const QDateTime dt = value.metaType().id() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        if (!dt.isValid()) notConvertible(value, QStringLiteral("date and time"));
+        return u'\'' + dateText(dt.date()) + u' ' + timeText(dt.time()) + u'\'';
+    }
+    case ValueForm::Number:
+        break;
+    }
+    return numberText(value);
+}
+
+QString tableNameFromSql(const QStringList &lines)
+{
+    bool afterFromLine = false;
+    for (const QString &raw : lines) {
+        const QString line = LocaleUpper(TrimBlanks(raw));
+        if (line == QLatin1String("FROM")) {
+            afterFromLine = true;
+            continue;
+        }
+        int start = -1;
+        const int at = line.indexOf(QLatin1String("FROM "));
+        if (at >= 0)
+            start = at + 5;
+        else if (afterFromLine)
+            start = 0;
+        else
+            continue;
+        int end = start;
+        while (end < line.size()) {
+            const QChar c = line.at(end);
+            if (c.isSpace() || c == u',' || c == u';') break;
+            ++end;
+        }
+        if (end > start) return line.mid(start, end - start);
+    }
+    return {};
+}
+
+QString insertTableName(const Query &query)
+{
+    const QString fromSql = tableNameFromSql(query.sql());
+    return fromSql.isEmpty() ? query.objectName() : fromSql;
+}
+
+QString deleteStatementLine(const QString &table)
+{
+    return QStringLiteral("Delete From ") + table + u';';
+}
+
+QStringList insertStatementLines(const QString &table, const QStringList &names, const QStringList &values)
+{
+    QStringList out;
+    buildInsert(table, names, values, [&out](const QString &line) { out << line; });
+    return out;
+}
+
+// ---- InsertScriptWriter ---------------------------------------------------------------------
+
+InsertScriptWriter::InsertScriptWriter(const QString &path, bool append) : m_path(path), m_file(path)
+{
+    if (!m_file.open(QIODevice::WriteOnly)) fail(m_file.errorString());
+    // The old file's last line is ended before the new lines follow it.
+    const bool endOldLine = append && QFileInfo::exists(path) && copyOldContent();
+    switch (m_encoding) {
+    case TextEncoding::Windows1250:
+        m_encoder = QStringEncoder("windows-1250");
+        break;
+    case TextEncoding::Utf8Bom:
+        m_encoder = QStringEncoder(QStringConverter::Utf8);
+        break;
+    case TextEncoding::Utf16LE:
+        m_encoder = QStringEncoder(QStringConverter::Utf16LE);
+        break;
+    case TextEncoding::Utf16BE:
+        m_encoder = QStringEncoder(QStringConverter::Utf16BE);
+        break;
+    case TextEncoding::Locale:
+        m_encoder = QStringEncoder(QStringConverter::System);
+        break;
+    }
+    if (!m_encoder.isValid()) fail(QStringLiteral("the file's text encoding is not available"));
+    if (endOldLine) writeLine(QString());
+}
+
+InsertScriptWriter::~InsertScriptWriter()
+{
+    if (!m_committed) m_file.cancelWriting();
+}
+
+bool InsertScriptWriter::copyOldContent()
+{
+    QFile old(m_path);
+    if (!old.open(QIODevice::ReadOnly))
+        throw InOutError(QStringLiteral("Cannot read file \"%1\": %2").arg(describe(m_path), old.errorString()));
+    // The encoding is judged as readTextFile judges it: a byte-order mark, else the locale's
+    // encoding when every byte sequence is valid in it, else Windows-1250.
+    std::optional<QStringDecoder> check;
+    QByteArray tail;   // the last two bytes, for the line-end test
+    qint64 total = 0;
+    qint64 bomSize = 0;
+    while (!old.atEnd()) {
+        const QByteArray chunk = old.read(1 << 16);
+        if (chunk.isEmpty()) break;
+        if (total == 0) {
+            if (chunk.startsWith("\xEF\xBB\xBF")) {
+                m_encoding = TextEncoding::Utf8Bom;
+                bomSize = 3;
+            } else if (chunk.startsWith("\xFF\xFE")) {
+                m_encoding = TextEncoding::Utf16LE;
+                bomSize = 2;
+            } else if (chunk.startsWith("\xFE\xFF")) {
+                m_encoding = TextEncoding::Utf16BE;
+                bomSize = 2;
+            } else {
+                check.emplace(QStringConverter::System);
+            }
+        }
+        if (check) (void)QString(check->decode(chunk));   // decoding is lazy: convert to judge
+        if (m_file.write(chunk) != chunk.size()) fail(m_file.errorString());
+        tail = (tail + chunk).right(2);
+        total += chunk.size();
+    }
+    if (old.error() != QFileDevice::NoError)
+        throw InOutError(QStringLiteral("Cannot read file \"%1\": %2").arg(describe(m_path), old.errorString()));
+    if (check && check->hasError()) m_encoding = TextEncoding::Windows1250;
+
+    if (total <= bomSize) return false;
+    switch (m_encoding) {
+    case TextEncoding::Utf16LE:
+        return !(tail == QByteArray("\n\0", 2) || tail == QByteArray("\r\0", 2));
+    case TextEncoding::Utf16BE:
+        return !(tail == QByteArray("\0\n", 2) || tail == QByteArray("\0\r", 2));
+    default:
+        return !(tail.endsWith('\n') || tail.endsWith('\r'));
+    }
+}
+
+void InsertScriptWriter::fail(const QString &why)
+{
+    throw InOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(describe(m_path), why));
+}
+
+void InsertScriptWriter::writeLine(const QString &line)
+{
+    const QByteArray bytes = m_encoder.encode(line + QLatin1String("\r\n"));
+    if (m_file.write(bytes) != bytes.size()) fail(m_file.errorString());
+}
+
+void InsertScriptWriter::writeRow(const QString &table, const Query &query)
+{
+    QStringList names, values;
+    const QVector<FieldDef> &fields = query.fields();
+    for (int i = 0; i < fields.size(); ++i) {
+        const QVariant v = query.value(i);
+        if (v.isNull()) continue;
+        names << fields.at(i).name;
+        values << sqlValueText(v, fields.at(i).dataType);
+    }
+    buildInsert(table, names, values, [this](const QString &line) { writeLine(line); });
+}
+
+void InsertScriptWriter::commit()
+{
+    if (!m_file.commit()) fail(m_file.errorString());
+    m_committed = true;
+}
+
+// ---- SQLbe ----------------------------------------------------------------------------------
+
+void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool pappend, bool p1delete,
+           const TargetFileChooser &chooseTarget)
+{
+    if (!qmi.active()) qmi.open();
+    if (qmi.isEmpty()) return;
+
+    QString target = pfilename;
+    if (target.isEmpty()) {
+        if (chooseTarget) target = chooseTarget();
+        if (target.isEmpty()) return;
+    }
+    const QString table = ptablename.isEmpty() ? insertTableName(qmi) : ptablename;
+
+    InsertScriptWriter writer(target, pappend);
+    if (p1delete) writer.writeDelete(table);
+
+    // Bound grids follow again (showing the last row) once the script is written.
+    qmi.disableControls();
+    struct Reenable {
+        Query &q;
+        ~Reenable() { q.enableControls(); }
+    } reenable{qmi};
+
+    qmi.first();
+    while (!qmi.eof()) {
+        writer.writeRow(table, qmi);
+        qmi.next();
+    }
+    writer.commit();
+}
+
+} // namespace kvarta

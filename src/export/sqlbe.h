@@ -1,0 +1,95 @@
+#pragma once
+// The INSERT script: the one text form of table rows that the program writes and that its own
+// script runner reads back. Optionally one "Delete From" line, then one INSERT statement per row;
+// null columns are left out, text is quoted with "'" doubled and comment markers removed, numbers
+// are written exactly as they arrive, dates and times as quoted ISO literals, and long statements
+// are broken into lines of less than 1023 characters whose continuation lines begin with ",".
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <QStringConverter>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+#include "db/fieldtype.h"
+#include "util/textfile.h"
+
+namespace kvarta {
+
+class Query;
+
+// A statement line reaches this length only when a single name or value alone is longer.
+constexpr int WMAXLINELENGTH = 1023;
+
+// "'" + text with every "'" doubled and every comment marker ("/*", "*/") removed + "'".
+QString sqlQuotedText(const QString &text);
+
+// The SQL text of one non-null value of a column of the given type. Text, blob and boolean
+// values are quoted ("True"/"False" for booleans; blob bytes read in the locale's encoding);
+// dates, times and timestamps are quoted literals ('2000-02-29', '12:00:00', '2024-01-01 12:00:00',
+// milliseconds added when not zero); integers and decimals are written digit for digit as they
+// arrive; floating-point values in the shortest form that reads back as the same number. Numbers
+// always use "." as the decimal separator. Throws ConvertError for a value the type's form cannot
+// hold (a non-numeric text in a number column, an invalid date, an infinite double).
+QString sqlValueText(const QVariant &value, FieldType type);
+
+// The table a query's SQL text reads: the first name after "FROM " (or at the start of a line
+// after a line that is just "FROM"), upper-cased, up to a blank, "," or ";". Empty when none.
+QString tableNameFromSql(const QStringList &lines);
+
+// The table name the statements use when none is given: from the query's SQL text, else the
+// query's own (component) name.
+QString insertTableName(const Query &query);
+
+// "Delete From " + table + ";"
+QString deleteStatementLine(const QString &table);
+
+// One INSERT statement as the lines it is written on; names and values are parallel lists of
+// the row's non-null columns.
+QStringList insertStatementLines(const QString &table, const QStringList &names,
+                                 const QStringList &values);
+
+// Writes an INSERT script one line at a time, so that a row is the most it ever holds. The file
+// is written through a QSaveFile: it replaces the old file only on commit(), so a failure leaves
+// the old file (or none) behind, never a truncated one. When appending, the old content is copied
+// first and the new lines follow in the old file's encoding (a missing final line end is added).
+// Errors throw InOutError naming the file.
+class InsertScriptWriter {
+public:
+    InsertScriptWriter(const QString &path, bool append);
+    ~InsertScriptWriter();   // without commit() the target stays as it was
+    InsertScriptWriter(const InsertScriptWriter &) = delete;
+    InsertScriptWriter &operator=(const InsertScriptWriter &) = delete;
+
+    void writeLine(const QString &line);
+    void writeDelete(const QString &table) { writeLine(deleteStatementLine(table)); }
+    // The INSERT statement of the query's current row.
+    void writeRow(const QString &table, const Query &query);
+    void commit();
+
+    TextEncoding encoding() const { return m_encoding; }
+
+private:
+    bool copyOldContent();   // true when the old text does not end with a line end
+    [[noreturn]] void fail(const QString &why);
+
+    QString m_path;
+    QSaveFile m_file;
+    TextEncoding m_encoding = TextEncoding::Locale;
+    QStringEncoder m_encoder;
+    bool m_committed = false;
+};
+
+// Asks the user for a target file; an empty result means cancelled.
+using TargetFileChooser = std::function<QString()>;
+
+// Writes the rows of qmi (opened when it is not open) as an INSERT script to pfilename. An empty
+// data set writes nothing at all. An empty pfilename asks chooseTarget (nothing is written when
+// there is none or the user cancels). ptablename empty: the name comes from insertTableName().
+// pappend adds to the end of an existing file instead of replacing it; p1delete writes the
+// "Delete From" line first. The query is left after its last row.
+void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool pappend,
+           bool p1delete, const TargetFileChooser &chooseTarget = {});
+
+} // namespace kvarta

@@ -1,0 +1,499 @@
+// The INSERT-script writer on real databases: the exact lines it writes for small Firebird
+// tables, the value forms, appending and replacing, and round trips of every column type through
+// the program's own script runner into an empty copy of the table.
+#include <QFile>
+#include <QLocale>
+#include <QtTest>
+#include <memory>
+
+#include "db/dataaccess.h"
+#include "export/sqlbe.h"
+#include "testsupport.h"
+#include "util/errors.h"
+#include "util/textfile.h"
+#include "workbench/scriptrunner.h"
+
+using namespace kvarta;
+
+Q_DECLARE_METATYPE(kvarta::FieldType)
+
+namespace {
+
+// What the main window would show while the runner works; the test only needs the logs.
+struct RecordingView : ScriptRunView {
+    QStringList executed, error, failures;
+    void appendExecuted(const QStringList &lines) override { executed << lines; }
+    void clearExecuted() override { executed.clear(); }
+    void appendError(const QStringList &lines) override { error << lines; }
+    void clearError() override { error.clear(); }
+    void showPage(int) override {}
+    void setRowsAffected(qint64) override {}
+    void countersChanged() override {}
+    void progressStart(int, int) override {}
+    void progressStep(int) override {}
+    void progressEnd() override {}
+    QStringList reportFailure(const Error &e) override
+    {
+        failures << e.message();
+        return {e.className(), e.message()};
+    }
+    void waitStep() override {}
+    void selectOpened() override {}
+};
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+void putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The file as lines; it must be CR LF throughout, with no byte-order mark.
+QStringList scriptLines(const QString &path)
+{
+    const QByteArray bytes = fileBytes(path);
+    if (bytes.isEmpty()) return {};
+    if (!bytes.endsWith("\r\n") || bytes.startsWith("\xEF\xBB\xBF")) return {QStringLiteral("<bad file framing>")};
+    if (bytes.count("\r\n") != bytes.count('\n')) return {QStringLiteral("<bare line feed>")};
+    return QString::fromUtf8(bytes).chopped(2).split(QStringLiteral("\r\n"));
+}
+
+struct Rows {
+    QVector<FieldDef> fields;
+    QVector<QVector<QVariant>> values;
+};
+
+Rows readAll(Connection &conn, const QString &sql)
+{
+    Rows r;
+    Query q(nullptr, QStringLiteral("q_check"));
+    q.setConnection(&conn);
+    q.setSqlText(sql);
+    q.open();
+    r.fields = q.fields();
+    for (q.first(); !q.eof(); q.next()) {
+        QVector<QVariant> row;
+        for (int i = 0; i < q.fieldCount(); ++i) row << q.value(i);
+        r.values << row;
+    }
+    return r;
+}
+
+} // namespace
+
+class TstSqlbe : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_src;
+    std::unique_ptr<Connection> m_conn;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Runs a script file through the runner on conn, as "Save to Command area" + "&Exec" would.
+    void runScript(Connection &conn, const QString &file, RecordingView &view, ScriptRunState &state)
+    {
+        Query q1(nullptr, QStringLiteral("q_sql1"));
+        q1.setConnection(&conn);
+        ScriptRunner runner(q1, state, view);
+        runner.run(readTextFile(file).lines, ScriptRunOptions{});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_src = testsupport::newFirebirdFile(m_dir, QStringLiteral("source.fdb"));
+        QStringList setup = {
+            "CREATE TABLE T (ID INTEGER, NEV VARCHAR(40), SZULDAT DATE)",
+            "CREATE TABLE VEVOK (ID INTEGER, NEV VARCHAR(20))",
+            "INSERT INTO VEVOK VALUES (1, 'Győr')",
+            "CREATE TABLE RENDELES (ID INTEGER)",
+            "INSERT INTO RENDELES VALUES (7)",
+            "CREATE TABLE L (ID INTEGER, TXT VARCHAR(6000))",
+            "INSERT INTO L VALUES (1, '" + QString(5000, u'a') + "')",
+            "CREATE TABLE EMPTY_T (ID INTEGER)",
+        };
+        // 34 columns with names of the longest length Firebird 3 allows (31 characters).
+        QStringList cols, vals;
+        for (int i = 1; i <= 34; ++i) {
+            cols << QStringLiteral("C%1_").arg(i, 2, 10, QLatin1Char('0')).leftJustified(31, u'X');
+            vals << QString::number(i);
+        }
+        setup << "CREATE TABLE WIDE (" + cols.join(" INTEGER, ") + " INTEGER)";
+        setup << "INSERT INTO WIDE VALUES (" + vals.join(",") + ")";
+        testsupport::runFirebird(m_src, setup);
+        m_conn = std::make_unique<Connection>();
+        QVERIFY(FDKonnekt(*m_conn, m_src, "IB"));
+    }
+
+    void cleanupTestCase() { m_conn.reset(); }
+
+    // The exact script for small tables: one row set up by the SQL given, one SQLbe call.
+    void format_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QStringList>("select");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("del");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList example = {"DELETE FROM T", "INSERT INTO T VALUES (7, 'it''s', '2000-02-29')"};
+        QTest::newRow("quotes doubled, date quoted")
+            << example << QStringList{"SELECT * FROM T"} << "T" << false
+            << QStringList{"Insert Into T (ID,NEV,SZULDAT) Values (7,'it''s','2000-02-29');"};
+        QTest::newRow("null column left out of both lists")
+            << QStringList{"DELETE FROM T", "INSERT INTO T VALUES (7, NULL, '2000-02-29')"}
+            << QStringList{"SELECT * FROM T"} << "T" << false
+            << QStringList{"Insert Into T (ID,SZULDAT) Values (7,'2000-02-29');"};
+        QTest::newRow("rows list different columns; all-null row has empty lists")
+            << QStringList{"DELETE FROM T", "INSERT INTO T VALUES (1, 'a', NULL)", "INSERT INTO T (ID) VALUES (NULL)",
+                           "INSERT INTO T VALUES (3, NULL, '1850-06-15')"}
+            << QStringList{"SELECT * FROM T ORDER BY ID NULLS FIRST"} << "T" << false
+            << QStringList{"Insert Into T () Values ();", "Insert Into T (ID,NEV) Values (1,'a');",
+                           "Insert Into T (ID,SZULDAT) Values (3,'1850-06-15');"};
+        QTest::newRow("comment markers removed")
+            << QStringList{"DELETE FROM T", "INSERT INTO T (ID, NEV) VALUES (1, 'a/*b*/c')",
+                           "INSERT INTO T (ID, NEV) VALUES (2, '/**/')", "INSERT INTO T (ID, NEV) VALUES (3, '''/*''*/')",
+                           "INSERT INTO T (ID, NEV) VALUES (4, '//**x')"}
+            << QStringList{"SELECT ID, NEV FROM T ORDER BY ID"} << "T" << false
+            << QStringList{"Insert Into T (ID,NEV) Values (1,'abc');", "Insert Into T (ID,NEV) Values (2,'');",
+                           "Insert Into T (ID,NEV) Values (3,'''''');", "Insert Into T (ID,NEV) Values (4,'x');"};
+        QTest::newRow("leading Delete From")
+            << example << QStringList{"SELECT ID FROM T"} << "T" << true
+            << QStringList{"Delete From T;", "Insert Into T (ID) Values (7);"};
+        QTest::newRow("given name wins over the query text")
+            << example << QStringList{"SELECT ID FROM T"} << "KIMENET" << false
+            << QStringList{"Insert Into KIMENET (ID) Values (7);"};
+        QTest::newRow("name from one-line query text, upper-cased")
+            << QStringList{} << QStringList{"select * from vevok where id > 0"} << "" << true
+            << QStringList{"Delete From VEVOK;", "Insert Into VEVOK (ID,NEV) Values (1,'Győr');"};
+        QTest::newRow("name after a line that is just FROM; first table only")
+            << QStringList{} << QStringList{"SELECT *", "FROM", "   vevok, rendeles"} << "" << false
+            << QStringList{"Insert Into VEVOK (ID,NEV,ID) Values (1,'Győr',7);"};
+        QTest::newRow("alias is not part of the name")
+            << QStringList{} << QStringList{"SELECT x.NEV FROM VEVOK x"} << "" << false
+            << QStringList{"Insert Into VEVOK (NEV) Values ('Győr');"};
+        QTest::newRow("no FROM followed by a blank: the query's own name")
+            << QStringList{} << QStringList{"SELECT ID FROM", "VEVOK"} << "" << false
+            << QStringList{"Insert Into q_sql1 (ID) Values (1);"};
+        QTest::newRow("5000-character value kept whole on its own line")
+            << QStringList{} << QStringList{"SELECT * FROM L"} << "" << false
+            << QStringList{"Insert Into L (ID,TXT) Values (1", ",'" + QString(5000, u'a') + "');"};
+    }
+
+    void format()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(QStringList, select);
+        QFETCH(QString, table);
+        QFETCH(bool, del);
+        QFETCH(QStringList, expected);
+        if (!setup.isEmpty()) testsupport::runFirebird(m_src, setup);
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(m_conn.get());
+        q.setSql(select);   // not opened: SQLbe opens it
+        const QString file = path(QStringLiteral("format.sql"));
+        SQLbe(q, file, table, false, del);
+        QCOMPARE(scriptLines(file), expected);
+        QVERIFY(q.eof());   // left after the last row
+    }
+
+    // The statement line rule on a table whose column list does not fit in 1023 characters.
+    void longColumnList()
+    {
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(m_conn.get());
+        q.setSqlText(QStringLiteral("SELECT * FROM WIDE"));
+        const QString file = path(QStringLiteral("wide.sql"));
+        SQLbe(q, file, {}, false, false);
+        QStringList names, values;
+        for (int i = 1; i <= 34; ++i) {
+            names << QStringLiteral("C%1_").arg(i, 2, 10, QLatin1Char('0')).leftJustified(31, u'X');
+            values << QString::number(i);
+        }
+        // "Insert Into WIDE (" and 31 names make 1009 characters; 1009 + 31 for the next name is
+        // over the limit (the separator is not counted).
+        const QStringList expected = {"Insert Into WIDE (" + names.mid(0, 31).join(u','),
+                                      "," + names.mid(31).join(u',') + ") Values (" + values.join(u',') + ");"};
+        QCOMPARE(scriptLines(file), expected);
+        QCOMPARE(expected.first().size(), 1009);
+
+        // The same rule for a value list, without a table behind it.
+        const QStringList lines = insertStatementLines(
+            QStringLiteral("X"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+            {"'" + QString(500, u'v') + "'", "'" + QString(500, u'w') + "'", QStringLiteral("1")});
+        QCOMPARE(lines, QStringList({"Insert Into X (A,B,C) Values ('" + QString(500, u'v') + "'",
+                                     ",'" + QString(500, u'w') + "',1);"}));
+    }
+
+    // Value forms that the tables above do not reach, under a decimal-comma locale.
+    void valueText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<FieldType>("type");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("double 12.5") << QVariant(12.5) << FieldType::ftFloat << "12.5";
+        QTest::newRow("double 0.1") << QVariant(0.1) << FieldType::ftFloat << "0.1";
+        QTest::newRow("double 1/3 all digits") << QVariant(1.0 / 3) << FieldType::ftFloat << "0.3333333333333333";
+        QTest::newRow("double huge") << QVariant(1e300) << FieldType::ftFloat << "1e+300";
+        QTest::newRow("single 0.1") << QVariant(0.1f) << FieldType::ftSingle << "0.1";
+        QTest::newRow("bigint min") << QVariant(std::numeric_limits<qlonglong>::min()) << FieldType::ftLargeint
+                                    << "-9223372036854775808";
+        QTest::newRow("unsigned bigint max") << QVariant(std::numeric_limits<qulonglong>::max())
+                                             << FieldType::ftLargeint << "18446744073709551615";
+        QTest::newRow("decimal text kept digit for digit")
+            << QVariant(QStringLiteral("12345678901234567890.1234567890")) << FieldType::ftFMTBcd
+            << "12345678901234567890.1234567890";
+        QTest::newRow("decimal text with a comma") << QVariant(QStringLiteral("12,5")) << FieldType::ftBCD << "12.5";
+        QTest::newRow("time with milliseconds") << QVariant(QTime(23, 59, 59, 999)) << FieldType::ftTime
+                                                << "'23:59:59.999'";
+        QTest::newRow("timestamp") << QVariant(QDateTime(QDate(2024, 1, 1), QTime(12, 0))) << FieldType::ftTimeStamp
+                                   << "'2024-01-01 12:00:00'";
+        QTest::newRow("boolean") << QVariant(false) << FieldType::ftBoolean << "'False'";
+        QTest::newRow("blob bytes in the locale's encoding")
+            << QVariant(QByteArray("\xC5\x91 it's")) << FieldType::ftBlob << "'ő it''s'";
+    }
+
+    void valueText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(FieldType, type);
+        QFETCH(QString, expected);
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+        const QString got = sqlValueText(value, type);
+        QLocale::setDefault(saved);
+        QCOMPARE(got, expected);
+    }
+
+    void valueTextErrors()
+    {
+        QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"),
+                                                            FieldType::ftGuid));
+        QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(QStringLiteral("1.234,5"), FieldType::ftBCD));
+        QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(qInf(), FieldType::ftFloat));
+        QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(QDate(), FieldType::ftDate));
+    }
+
+    // Appending keeps what the file had; replacing, empty data sets and the target dialog.
+    void filesAndTargets()
+    {
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(m_conn.get());
+        q.setSqlText(QStringLiteral("SELECT * FROM VEVOK"));
+        const QString row = QStringLiteral("Insert Into VEVOK (ID,NEV) Values (1,'Győr');");
+
+        // Append to a missing file creates it; appending again adds the table's script after it.
+        const QString file = path(QStringLiteral("append.sql"));
+        QFile::remove(file);
+        SQLbe(q, file, {}, true, true);
+        SQLbe(q, file, QStringLiteral("MASIK"), true, true);
+        QCOMPARE(scriptLines(file), QStringList({"Delete From VEVOK;", row, "Delete From MASIK;",
+                                                 "Insert Into MASIK (ID,NEV) Values (1,'Győr');"}));
+        QCOMPARE(fileBytes(file).left(19), QByteArray("Delete From VEVOK;\r"));
+        QVERIFY(fileBytes(file).contains("'Gy\xC5\x91r'"));   // UTF-8, no byte-order mark
+
+        // An old last line without a line end is ended first.
+        putBytes(file, "SELECT 1 FROM RDB$DATABASE;");
+        SQLbe(q, file, {}, true, false);
+        QCOMPARE(fileBytes(file), ("SELECT 1 FROM RDB$DATABASE;\r\n" + row + "\r\n").toUtf8());
+
+        // A legacy Windows-1250 file goes on in Windows-1250.
+        putBytes(file, "-- \xF5sszes\r\n");   // "ő" in Windows-1250, not valid UTF-8
+        SQLbe(q, file, {}, true, false);
+        QCOMPARE(fileBytes(file), QByteArray("-- \xF5sszes\r\nInsert Into VEVOK (ID,NEV) Values (1,'Gy\xF5r');\r\n"));
+
+        // Without pappend the file is replaced.
+        SQLbe(q, file, {}, false, false);
+        QCOMPARE(scriptLines(file), QStringList{row});
+
+        // An empty data set touches nothing, not even for the Delete From line.
+        Query empty(nullptr, QStringLiteral("q_sql1"));
+        empty.setConnection(m_conn.get());
+        empty.setSqlText(QStringLiteral("SELECT * FROM EMPTY_T"));
+        const QByteArray before = fileBytes(file);
+        SQLbe(empty, file, {}, true, true);
+        SQLbe(empty, file, {}, false, true);
+        QCOMPARE(fileBytes(file), before);
+        SQLbe(empty, path(QStringLiteral("never.sql")), {}, false, true);
+        QVERIFY(!QFile::exists(path(QStringLiteral("never.sql"))));
+
+        // No file name: the chooser is asked; a cancelled choice writes nothing.
+        int asked = 0;
+        SQLbe(q, {}, {}, false, false, [&] { ++asked; return QString(); });
+        QCOMPARE(asked, 1);
+        const QString chosen = path(QStringLiteral("chosen.SQL"));
+        SQLbe(q, {}, {}, false, false, [&] { ++asked; return chosen; });
+        QCOMPARE(asked, 2);
+        QCOMPARE(scriptLines(chosen), QStringList{row});
+        SQLbe(q, {}, {}, false, false);   // no chooser at all: nothing happens
+    }
+
+    // A failure leaves the old file as it was and is raised as an input/output error.
+    void failures()
+    {
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(m_conn.get());
+        q.setSqlText(QStringLiteral("SELECT * FROM VEVOK"));
+        QVERIFY_THROWS_EXCEPTION(InOutError, SQLbe(q, path(QStringLiteral("no/such/folder/x.sql")), {}, false, false));
+
+        const QString file = path(QStringLiteral("keep.sql"));
+        putBytes(file, "old\r\n");
+        {
+            InsertScriptWriter w(file, true);
+            w.writeDelete(QStringLiteral("T"));
+            // destroyed without commit, as when a row fails
+        }
+        QCOMPARE(fileBytes(file), QByteArray("old\r\n"));
+        {
+            InsertScriptWriter w(file, false);
+            w.writeDelete(QStringLiteral("T"));
+        }
+        QCOMPARE(fileBytes(file), QByteArray("old\r\n"));
+    }
+
+    // Every column type through a script file and the runner into an empty copy of the table.
+    void firebirdRoundTrip()
+    {
+        const QString create = QStringLiteral(
+            "CREATE TABLE ALLTYPES (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, SI SMALLINT, BI BIGINT,"
+            " N NUMERIC(18,4), N2 NUMERIC(9,2), D DOUBLE PRECISION, F FLOAT, C CHAR(10), V VARCHAR(200),"
+            " BT BLOB SUB_TYPE TEXT, BB BLOB SUB_TYPE 0, DT DATE, TM TIME, TS TIMESTAMP, BO BOOLEAN,"
+            " DF VARCHAR(10) DEFAULT 'default')");
+        testsupport::runFirebird(m_src, {
+            create,
+            "INSERT INTO ALLTYPES VALUES (1, 42, 7, 1234567890123, 1234.5678, 12.34, 12.5, 2.5, 'abc',"
+            " 'it''s a /* comment */ -- not one; x', 'first line' || ASCII_CHAR(10) || 'second line: it''s',"
+            " 'plain bytes', '2000-02-29', '12:00:00', '2024-01-01 12:00:00', TRUE, 'given')",
+            "INSERT INTO ALLTYPES VALUES (2, -2147483648, -32768, 9223372036854775807, 99999999999.9999,"
+            " -1234567.89, 0.1, 0.1, 'Győr', 'ő''ű\"é:param', 'ÁRVÍZTŰRŐ tükörfúrógép', 'x', '1850-06-15',"
+            " '23:59:59.999', '1899-12-30 00:00:00', FALSE, NULL)",
+            "INSERT INTO ALLTYPES VALUES (3, 2147483647, 32767, -9223372036854775808, -0.0001, 0.01,"
+            " -2.5e300, -1.5e-30, '', '', '', '', '9999-12-31', '00:00:00', '2024-02-29 23:59:59.123', FALSE, '')",
+            "INSERT INTO ALLTYPES (ID) VALUES (4)",
+            "INSERT INTO ALLTYPES (ID, N, D, V) VALUES (5, 0, 1e-300, 'x')",
+        });
+        const QString target = testsupport::newFirebirdFile(m_dir, QStringLiteral("target.fdb"));
+        testsupport::runFirebird(target, {create, "INSERT INTO ALLTYPES (ID) VALUES (99)"});
+
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(m_conn.get());
+        q.setSqlText(QStringLiteral("SELECT * FROM ALLTYPES ORDER BY ID"));
+        const QString file = path(QStringLiteral("TMP_SQL_roundtrip.SQL"));
+        SQLbe(q, file, {}, false, true);   // the name comes from the query text
+
+        Connection targetConn(nullptr, QStringLiteral("target"));
+        QVERIFY(FDKonnekt(targetConn, target, "IB"));
+        RecordingView view;
+        ScriptRunState state;
+        runScript(targetConn, file, view, state);
+        QVERIFY2(view.error.isEmpty(), qPrintable(view.error.join(u'\n')));
+        QCOMPARE(state.wcommanderror, 0);
+        QCOMPARE(state.wcommandsuccess, 6);   // Delete From + five rows
+
+        const Rows before = readAll(*m_conn, QStringLiteral("SELECT * FROM ALLTYPES ORDER BY ID"));
+        const Rows after = readAll(targetConn, QStringLiteral("SELECT * FROM ALLTYPES ORDER BY ID"));
+        QCOMPARE(after.values.size(), before.values.size());   // the old row 99 was deleted
+        QCOMPARE(after.fields.size(), before.fields.size());
+        const int vCol = 9, dfCol = 16;
+        QCOMPARE(before.fields.at(vCol).name, QStringLiteral("V"));
+        for (int r = 0; r < before.values.size(); ++r) {
+            for (int c = 0; c < before.fields.size(); ++c) {
+                QVariant want = before.values.at(r).at(c);
+                if (r == 0 && c == vCol) want = QStringLiteral("it's a  comment  -- not one; x");   // markers removed
+                if (c == dfCol && want.isNull()) want = QStringLiteral("default");   // null columns take the default
+                const QVariant got = after.values.at(r).at(c);
+                QVERIFY2(got.isNull() == want.isNull() && got == want,
+                         qPrintable(QStringLiteral("row %1 column %2: %3 instead of %4")
+                                        .arg(r + 1).arg(before.fields.at(c).name, got.toString(), want.toString())));
+            }
+        }
+        // The values that matter most, read back as what they are.
+        QCOMPARE(after.values.at(1).at(3).toLongLong(), std::numeric_limits<qlonglong>::max());
+        QCOMPARE(after.values.at(2).at(3).toLongLong(), std::numeric_limits<qlonglong>::min());
+        // The driver hands scaled numbers over through a double (99999999999.9999 arrives as
+        // "99999999999.99991"); what the database stores must still be the exact value.
+        const Rows storedBefore = readAll(*m_conn, QStringLiteral(
+            "SELECT CAST(N AS VARCHAR(30)), CAST(N2 AS VARCHAR(30)) FROM ALLTYPES ORDER BY ID"));
+        const Rows storedAfter = readAll(targetConn, QStringLiteral(
+            "SELECT CAST(N AS VARCHAR(30)), CAST(N2 AS VARCHAR(30)) FROM ALLTYPES ORDER BY ID"));
+        QCOMPARE(storedAfter.values, storedBefore.values);
+        QCOMPARE(storedAfter.values.at(1).at(0).toString(), QStringLiteral("99999999999.9999"));
+        QCOMPARE(storedAfter.values.at(2).at(0).toString(), QStringLiteral("-0.0001"));
+        QCOMPARE(after.values.at(1).at(6).toDouble(), 0.1);
+        QCOMPARE(after.values.at(2).at(6).toDouble(), -2.5e300);
+        QCOMPARE(after.values.at(0).at(12).toDate(), QDate(2000, 2, 29));
+        QCOMPARE(after.values.at(1).at(13).toTime(), QTime(23, 59, 59, 999));
+        QCOMPARE(after.values.at(2).at(14).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 123)));
+        QCOMPARE(after.values.at(0).at(10).toString(), QStringLiteral("first line\nsecond line: it's"));
+        QCOMPARE(after.values.at(3).at(dfCol).toString(), QStringLiteral("default"));
+    }
+
+    // Exact decimals and 64-bit integers on MySQL, where the driver hands them over unrounded.
+    void mysqlRoundTrip()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        Connection conn(nullptr, QStringLiteral("mysql"));
+        conn.setParams(testsupport::mysqlParams());
+        conn.open();
+        Query setup(nullptr, QStringLiteral("q_setup"));
+        setup.setConnection(&conn);
+        const QString columns = QStringLiteral(
+            "(ID INT NOT NULL PRIMARY KEY, DEC1 DECIMAL(30,10), BI BIGINT, BU BIGINT UNSIGNED, D DOUBLE,"
+            " DT DATE, TS DATETIME(3), V VARCHAR(50))");
+        for (const QString &s : {QStringLiteral("DROP TABLE IF EXISTS KV_SQLBE_SRC"),
+                                 QStringLiteral("DROP TABLE IF EXISTS KV_SQLBE_DST"),
+                                 "CREATE TABLE KV_SQLBE_SRC " + columns, "CREATE TABLE KV_SQLBE_DST " + columns,
+                                 QStringLiteral("INSERT INTO KV_SQLBE_SRC VALUES (1, 12345678901234567890.1234567891,"
+                                                " -9223372036854775808, 18446744073709551615, 0.1, '2000-02-29',"
+                                                " '2024-01-01 12:00:00.250', 'it''s')"),
+                                 QStringLiteral("INSERT INTO KV_SQLBE_SRC VALUES (2, -0.0000000001, 9223372036854775807,"
+                                                " 0, -1e300, '1000-01-01', '1970-01-01 00:00:00', '')"),
+                                 QStringLiteral("INSERT INTO KV_SQLBE_SRC (ID) VALUES (3)")}) {
+            setup.setSqlText(s);
+            setup.execSql();
+        }
+
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(&conn);
+        q.setSqlText(QStringLiteral("SELECT * FROM KV_SQLBE_SRC ORDER BY ID"));
+        const QString file = path(QStringLiteral("mysql.sql"));
+        SQLbe(q, file, QStringLiteral("KV_SQLBE_DST"), false, false);
+        QVERIFY(fileBytes(file).contains(",12345678901234567890.1234567891,-9223372036854775808,18446744073709551615,"));
+
+        RecordingView view;
+        ScriptRunState state;
+        runScript(conn, file, view, state);
+        QVERIFY2(view.error.isEmpty(), qPrintable(view.error.join(u'\n')));
+        QCOMPARE(state.wcommandsuccess, 3);
+
+        const Rows before = readAll(conn, QStringLiteral("SELECT * FROM KV_SQLBE_SRC ORDER BY ID"));
+        const Rows after = readAll(conn, QStringLiteral("SELECT * FROM KV_SQLBE_DST ORDER BY ID"));
+        QCOMPARE(after.values.size(), 3);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < before.fields.size(); ++c)
+                QVERIFY2(after.values.at(r).at(c) == before.values.at(r).at(c)
+                             && after.values.at(r).at(c).isNull() == before.values.at(r).at(c).isNull(),
+                         qPrintable(QStringLiteral("row %1 column %2: %3 instead of %4")
+                                        .arg(r + 1)
+                                        .arg(before.fields.at(c).name, after.values.at(r).at(c).toString(),
+                                             before.values.at(r).at(c).toString())));
+        QCOMPARE(after.values.at(0).at(1).toString(), QStringLiteral("12345678901234567890.1234567891"));
+        QCOMPARE(after.values.at(0).at(3).toULongLong(), std::numeric_limits<qulonglong>::max());
+
+        setup.setSqlText(QStringLiteral("DROP TABLE KV_SQLBE_SRC"));
+        setup.execSql();
+        setup.setSqlText(QStringLiteral("DROP TABLE KV_SQLBE_DST"));
+        setup.execSql();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSqlbe)
+#include "tst_sqlbe.moc"
