@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/quitsignals.h"
 #include "db/dataaccess.h"
 #include "workbench/demodb.h"
 #include "ui/widgetprompter.h"
@@ -11,7 +12,9 @@
 
 int main(int argc, char **argv)
 {
+    kvarta::blockQuitSignals();
     kvarta::KvartaApplication app(argc, argv);
+    kvarta::quitOnSignals();
 
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Kvarta SQL workbench"));
