@@ -1,28 +1,67 @@
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
+#include <QTextStream>
+#include <cstdio>
+#include <cstring>
 
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/quitsignals.h"
 #include "db/dataaccess.h"
+#include "workbench/batchrun.h"
 #include "workbench/demodb.h"
 #include "ui/widgetprompter.h"
 #include "util/errors.h"
 #include "util/prompt.h"
 
+namespace {
+
+// "kvarta run ...": the script runner without a window.
+int runBatch(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("kvarta"));
+    QCoreApplication::setApplicationName(QStringLiteral("kvarta"));
+    QStringList arguments = app.arguments();
+    arguments.remove(0, 2);   // program name and "run"
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    kvarta::DataModule da;
+    const int rc = kvarta::runBatchCommand(arguments, out, err);
+    out.flush();
+    err.flush();
+    return rc;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    kvarta::blockQuitSignals();
-    kvarta::KvartaApplication app(argc, argv);
-    kvarta::quitOnSignals();
+    if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return runBatch(argc, argv);
 
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Kvarta SQL workbench"));
-    cli.addHelpOption();
+    cli.setApplicationDescription(QStringLiteral("Kvarta SQL workbench.\n\nBatch mode, without a window:\n")
+                                  + kvarta::batchUsage());
+    const QCommandLineOption help = cli.addHelpOption();
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Open the embedded demo database (created on first use)."));
     cli.addOption(demo);
     cli.addPositionalArgument(QStringLiteral("database"), QStringLiteral("A Firebird database file to open."), QStringLiteral("[database]"));
-    cli.process(app);
+    // Help and bad options are answered before any window system is needed.
+    if (!cli.parse(args)) {
+        std::fprintf(stderr, "%s\n", qPrintable(cli.errorText()));
+        return 2;
+    }
+    if (cli.isSet(help)) {
+        std::printf("%s", qPrintable(cli.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("kvarta"))));
+        return 0;
+    }
+
+    kvarta::blockQuitSignals();
+    kvarta::KvartaApplication app(argc, argv);
+    kvarta::quitOnSignals();
 
     // The windows and the data module, in start-up order.
     kvarta::Tmain_kvarta main_kvarta;

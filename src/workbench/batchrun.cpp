@@ -1,0 +1,400 @@
+#include "workbench/batchrun.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "db/connection.h"
+#include "db/dataaccess.h"
+#include "db/query.h"
+#include "util/errors.h"
+#include "util/textfile.h"
+#include "workbench/scriptrunner.h"
+
+namespace kvarta {
+
+namespace {
+
+const QString passwordVariable = QStringLiteral("KVARTA_PASSWORD");
+const QString runName = QStringLiteral("kvarta_run");
+
+// The first line of the error handler's two-line report, for objects of a run without a window:
+// they sit in no container, hence the empty "()". The window's own report line lives with the
+// window; this one must not depend on it.
+QString reportFirstLine(const QString &className, const QString &exceptionClass)
+{
+    return QStringLiteral("The ") + className + QStringLiteral(" named ") + runName + QStringLiteral(" on ()")
+           + QStringLiteral(" raised a(n) ") + exceptionClass + QStringLiteral(" exception. Original message:");
+}
+
+QStringList report(const QString &className, const Error &e)
+{
+    return {reportFirstLine(className, e.className()), e.message()};
+}
+
+// One result value on a tab-separated line: tab, line breaks and backslash are written as the
+// escapes "\t", "\n", "\r" and "\\" so that every row stays on one line.
+QString tsvValue(const QString &value)
+{
+    QString s;
+    s.reserve(value.size());
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '\\': s += QLatin1String("\\\\"); break;
+        case '\t': s += QLatin1String("\\t"); break;
+        case '\n': s += QLatin1String("\\n"); break;
+        case '\r': s += QLatin1String("\\r"); break;
+        default: s += c;
+        }
+    }
+    return s;
+}
+
+// The window's logs, written to streams as the runner produces them: "Executed" to out, "Error"
+// to err. Clearing a log means nothing for a stream, so every entry stays.
+class StreamRunView : public ScriptRunView {
+public:
+    StreamRunView(QTextStream &out, QTextStream &err, Query &query, bool keepResult)
+        : m_out(out), m_err(err), m_query(query), m_keepResult(keepResult)
+    {
+        m_sinceFlush.start();
+    }
+
+    void appendExecuted(const QStringList &lines) override
+    {
+        for (const QString &l : lines) m_out << l << '\n';
+        if (m_selectOpened) {
+            m_selectOpened = false;
+            keepResult();
+        }
+    }
+    void clearExecuted() override {}
+    void appendError(const QStringList &lines) override
+    {
+        // What was logged before the failure comes first where both streams meet (a terminal).
+        m_out.flush();
+        for (const QString &l : lines) m_err << l << '\n';
+        m_err.flush();
+    }
+    void clearError() override {}
+    void showPage(int) override {}
+    void setRowsAffected(qint64) override {}
+    void countersChanged() override {}
+    void progressStart(int, int) override {}
+    void progressStep(int) override {}
+    void progressEnd() override {}
+    void processPendingEvents() override
+    {
+        // Someone watching the log sees it move; flushing every few lines would cost more.
+        if (m_sinceFlush.elapsed() >= 200) flush();
+    }
+    QStringList reportFailure(const Error &error) override
+    {
+        m_selectOpened = false;
+        return report(QStringLiteral("ScriptRunner"), error);
+    }
+    void waitStep() override {}
+    void selectOpened() override { m_selectOpened = m_keepResult; }
+
+    void flush()
+    {
+        m_out.flush();
+        m_err.flush();
+        m_sinceFlush.restart();
+    }
+
+    bool hasResult() const { return m_hasResult; }
+    const QString &result() const { return m_result; }
+    bool resultFailed() const { return m_resultFailed; }
+
+private:
+    // The rows of a SELECT that has just succeeded, as tab-separated text: a line of field names,
+    // then one line per row, nulls empty. The query is left on its first row, as the runner left it.
+    void keepResult()
+    {
+        m_result.clear();
+        m_hasResult = true;
+        QStringList names;
+        for (const FieldDef &f : m_query.fields()) names << tsvValue(f.name);
+        m_result += names.join(u'\t') + u'\n';
+        try {
+            const int columns = m_query.fieldCount();
+            for (m_query.first(); !m_query.eof(); m_query.next()) {
+                for (int c = 0; c < columns; ++c) {
+                    if (c > 0) m_result += u'\t';
+                    m_result += tsvValue(m_query.asString(c));
+                }
+                m_result += u'\n';
+            }
+            m_query.first();
+        } catch (const Error &e) {
+            // A row that cannot be fetched: the result is incomplete and the run has failed.
+            m_hasResult = false;
+            m_result.clear();
+            m_resultFailed = true;
+            appendError(report(QStringLiteral("Query"), e));
+        }
+    }
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    Query &m_query;
+    bool m_keepResult;
+    bool m_selectOpened = false;
+    bool m_hasResult = false;
+    bool m_resultFailed = false;
+    QString m_result;
+    QElapsedTimer m_sinceFlush;
+};
+
+struct BatchArguments {
+    QString driver = QStringLiteral("IB");
+    QString server, database, user, password;
+    bool userGiven = false, passwordGiven = false;
+    ScriptRunOptions options;
+    bool printResult = false;
+    QStringList scripts;
+};
+
+void setParam(QStringList &params, const QString &name, const QString &value)
+{
+    for (QString &line : params) {
+        const int eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0) {
+            line = name + u'=' + value;
+            return;
+        }
+    }
+    params << name + u'=' + value;
+}
+
+// The parameter list for the driver, as the "Open Database" page builds it.
+QStringList connectionParams(const BatchArguments &a)
+{
+    if (a.driver == QLatin1String("MySQL")) {
+        // "host:port" names another port than 3306.
+        QString host = a.server;
+        QString port = QStringLiteral("3306");
+        const int colon = a.server.indexOf(u':');
+        if (colon > 0 && a.server.count(u':') == 1) {
+            bool ok = false;
+            const int n = a.server.mid(colon + 1).toInt(&ok);
+            if (ok && n > 0 && n < 65536) {
+                host = a.server.left(colon);
+                port = QString::number(n);
+            }
+        }
+        return {QStringLiteral("DriverID=MySQL"), QStringLiteral("Database=") + a.database,
+                QStringLiteral("User_Name=") + a.user, QStringLiteral("Password=") + a.password,
+                QStringLiteral("Server=") + host, QStringLiteral("Port=") + port};
+    }
+    if (a.driver == QLatin1String("MSSQL")) {
+        return {QStringLiteral("DriverID=MSSQL"), QStringLiteral("Server=") + a.server,
+                QStringLiteral("Database=") + a.database, QStringLiteral("User_name=") + a.user,
+                QStringLiteral("PASSWORD=") + a.password};
+    }
+    // Firebird: a local file through the embedded engine, "host:path" (or --server) on a server.
+    QString text = a.database;
+    if (!a.server.isEmpty()) {
+        text = a.server + u':' + a.database;
+    } else if (splitFirebirdDatabase(text).server.isEmpty() && QFileInfo(text).isRelative()
+               && QFileInfo::exists(text)) {
+        // The engine would not look for a relative name in the current folder.
+        text = QFileInfo(text).absoluteFilePath();
+    }
+    QStringList params = konnektParams({}, text, QStringLiteral("IB"));
+    if (a.userGiven) setParam(params, QStringLiteral("User_Name"), a.user);
+    if (a.passwordGiven) setParam(params, QStringLiteral("Password"), a.password);
+    return params;
+}
+
+// Reads the command line; an empty result means the arguments are fine.
+QString parseArguments(const QStringList &arguments, BatchArguments &a, bool &help)
+{
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOpt({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption driverOpt(QStringLiteral("driver"), QString(), QStringLiteral("id"));
+    const QCommandLineOption serverOpt(QStringLiteral("server"), QString(), QStringLiteral("host"));
+    const QCommandLineOption databaseOpt(QStringLiteral("database"), QString(), QStringLiteral("db"));
+    const QCommandLineOption userOpt(QStringLiteral("user"), QString(), QStringLiteral("user"));
+    const QCommandLineOption passwordOpt(QStringLiteral("password"), QString(), QStringLiteral("password"));
+    const QCommandLineOption abortOpt(QStringLiteral("abort-after-error"));
+    const QCommandLineOption commentsOpt(QStringLiteral("keep-comments"));
+    const QCommandLineOption unaffectedOpt(QStringLiteral("unaffected-is-error"));
+    const QCommandLineOption justOpt(QStringLiteral("just-wrong-lines"));
+    const QCommandLineOption printOpt(QStringLiteral("print-result"));
+    p.addOptions({helpOpt, driverOpt, serverOpt, databaseOpt, userOpt, passwordOpt, abortOpt, commentsOpt,
+                  unaffectedOpt, justOpt, printOpt});
+    if (!p.parse(QStringList{QStringLiteral("kvarta run")} + arguments)) return p.errorText();
+    help = p.isSet(helpOpt);
+    if (help) return {};
+
+    if (p.isSet(driverOpt)) {
+        const QString d = p.value(driverOpt);
+        a.driver.clear();
+        for (const QString &known : {QStringLiteral("IB"), QStringLiteral("MySQL"), QStringLiteral("MSSQL")})
+            if (d.compare(known, Qt::CaseInsensitive) == 0) a.driver = known;
+        if (a.driver.isEmpty()) return QStringLiteral("Unknown driver \"%1\" (IB, MySQL or MSSQL).").arg(d);
+    }
+    a.server = p.value(serverOpt);
+    a.database = p.value(databaseOpt);
+    if (a.database.isEmpty()) return QStringLiteral("No database given (--database).");
+    a.userGiven = p.isSet(userOpt);
+    a.user = p.value(userOpt);
+    a.passwordGiven = p.isSet(passwordOpt);
+    if (a.passwordGiven) {
+        a.password = p.value(passwordOpt);
+    } else if (qEnvironmentVariableIsSet(qPrintable(passwordVariable))) {
+        a.passwordGiven = true;
+        a.password = qEnvironmentVariable(qPrintable(passwordVariable));
+    }
+    a.options.abortOnError = p.isSet(abortOpt);
+    a.options.enableComments = p.isSet(commentsOpt);
+    a.options.unaffectedAsError = p.isSet(unaffectedOpt);
+    a.options.justTheSql = p.isSet(justOpt);
+    a.options.history = true;
+    a.options.stepByStep = false;
+    a.printResult = p.isSet(printOpt);
+    a.scripts = p.positionalArguments();
+    if (a.scripts.isEmpty()) return QStringLiteral("No script given.");
+    int stdinCount = 0;
+    for (const QString &s : a.scripts) {
+        if (s == QLatin1String("-")) {
+            ++stdinCount;
+        } else if (const QFileInfo fi(s); !fi.exists() || fi.isDir() || !fi.isReadable()) {
+            return QStringLiteral("Cannot read the script \"%1\".").arg(s);
+        }
+    }
+    if (stdinCount > 1) return QStringLiteral("Standard input (\"-\") can be read only once.");
+    return {};
+}
+
+} // namespace
+
+QString batchUsage()
+{
+    return QStringLiteral(
+        "Usage: kvarta run [--driver IB|MySQL|MSSQL] [--server HOST] --database DB\n"
+        "                  [--user USER] [--password PASSWORD] [options] SCRIPT...\n"
+        "\n"
+        "Runs SQL scripts statement by statement, as the \"Exec\" button does, without a window.\n"
+        "The \"Executed\" log is written to standard output and the \"Error\" log to standard\n"
+        "error, in the window's line formats. Scripts run one after another with one statement\n"
+        "numbering; \"-\" reads a script from standard input. Script files may be UTF-8 (with or\n"
+        "without byte-order mark), UTF-16 with byte-order mark, or Windows-1250.\n"
+        "\n"
+        "Connection:\n"
+        "  --driver ID        IB (Firebird, the default), MySQL or MSSQL.\n"
+        "  --server HOST      Server name. For IB a plain DB is a local file opened by the\n"
+        "                     embedded engine, and \"host:path\" (or --server) a database on a\n"
+        "                     server. For MySQL \"host:port\" names another port than 3306.\n"
+        "  --database DB      Database (file or path for IB, database name otherwise).\n"
+        "  --user USER        User name (IB: SYSDBA unless given).\n"
+        "  --password PASS    Password. Without it the environment variable KVARTA_PASSWORD\n"
+        "                     is used when set (IB: otherwise the default password). The\n"
+        "                     password is never printed.\n"
+        "\n"
+        "Options (as on the window's \"Options\" page):\n"
+        "  --keep-comments       \"Enable /* */\": comments are kept and reach the server.\n"
+        "  --abort-after-error   \"Abort after error\": the first failure ends the run.\n"
+        "  --just-wrong-lines    \"Report just the wrong SQL line(s)\": the error log gets only\n"
+        "                        the failed statement, without header and report.\n"
+        "  --unaffected-is-error \"Report unaffected commands as error\": an UPDATE, INSERT or\n"
+        "                        DELETE that changed no row is also written to the error log\n"
+        "                        (it still counts as successful).\n"
+        "\n"
+        "Output:\n"
+        "  --print-result     After the logs, print the last successful SELECT's rows to\n"
+        "                     standard output: a line of field names, then one line per row,\n"
+        "                     tab-separated; nulls are empty; tab, CR, LF and backslash inside\n"
+        "                     values are written as \\t, \\r, \\n and \\\\.\n"
+        "  -h, --help         Show this text.\n"
+        "\n"
+        "Exit status: 0 every statement succeeded, 1 a statement failed, 2 bad usage, an\n"
+        "unreadable script or a failed connection.\n");
+}
+
+int runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &standardInput)
+{
+    BatchArguments a;
+    bool help = false;
+    const QString problem = parseArguments(arguments, a, help);
+    if (help) {
+        out << batchUsage();
+        out.flush();
+        return BatchAllSucceeded;
+    }
+    if (!problem.isEmpty()) {
+        err << "kvarta run: " << problem << '\n' << "Try 'kvarta run --help'.\n";
+        err.flush();
+        return BatchUsageOrConnection;
+    }
+
+    Connection conn(nullptr, runName);
+    try {
+        conn.setParams(connectionParams(a));
+        conn.open();
+    } catch (const Error &e) {
+        for (const QString &l : report(QStringLiteral("Connection"), e)) err << l << '\n';
+        err.flush();
+        return BatchUsageOrConnection;
+    }
+
+    Query query(nullptr, QStringLiteral("q_sql1"));
+    query.setConnection(&conn);
+    ScriptRunState state;
+    StreamRunView view(out, err, query, a.printResult);
+    ScriptRunner runner(query, state, view);
+
+    int code = BatchAllSucceeded;
+    for (const QString &script : a.scripts) {
+        QStringList lines;
+        try {
+            if (script == QLatin1String("-")) {
+                if (!standardInput.isOpen() && !standardInput.open(QIODevice::ReadOnly))
+                    throw InOutError(QStringLiteral("Cannot read standard input"));
+                lines = decodeText(standardInput.readAll()).lines;
+            } else {
+                lines = readTextFile(script).lines;
+            }
+        } catch (const Error &e) {
+            view.appendError(report(QStringLiteral("ScriptRunner"), e));
+            code = BatchUsageOrConnection;
+            break;
+        }
+        try {
+            runner.run(lines, a.options);
+        } catch (const SilentAbort &) {
+            break;   // "Abort after error": the failure is logged already
+        } catch (const Error &e) {
+            // The run's own failure (its final commit): what it did may not be stored.
+            view.appendError(report(QStringLiteral("ScriptRunner"), e));
+            code = BatchStatementFailed;
+            break;
+        }
+    }
+    view.flush();
+    if (code == BatchAllSucceeded && (state.wcommanderror > 0 || view.resultFailed())) code = BatchStatementFailed;
+    if (code != BatchUsageOrConnection && a.printResult && view.hasResult()) {
+        out << view.result();
+        out.flush();
+    }
+    query.close();
+    conn.close();
+    return code;
+}
+
+int runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);   // a failure is reported when "-" is read
+    return runBatchCommand(arguments, out, err, in);
+}
+
+} // namespace kvarta
