@@ -1,6 +1,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,10 @@ int runBatch(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Log lines carry local times. With TZ unset the C library checks /etc/localtime on every
+    // conversion; naming it once keeps long scripts from paying that per statement.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return runBatch(argc, argv);
 
     QStringList args;

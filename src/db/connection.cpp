@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 
+#include "db/fbnative.h"
 #include "util/errors.h"
 
 namespace kvarta {
@@ -201,6 +202,7 @@ void Connection::open()
     }
     m_batch = false;
     m_batchTransaction = false;
+    m_direct.reset();
     emit afterConnect();
 }
 
@@ -210,7 +212,11 @@ void Connection::close()
     {
         QSqlDatabase db = database();
         if (db.isOpen()) {
-            if (m_batchTransaction) db.commit();
+            if (m_batchTransaction) {
+                if (m_direct) m_direct->commit();
+                else db.commit();
+            }
+            m_direct.reset();   // its statement handle must go before the detach
             db.close();
             m_batchTransaction = false;
             m_batch = false;
@@ -252,6 +258,10 @@ void Connection::beginBatch()
 {
     m_batch = true;
     m_batchTransaction = false;
+    if (!m_direct && connected() && database().driverName() == QLatin1String("QIBASE")) {
+        m_direct = std::make_unique<FirebirdDirect>(database());
+        if (!m_direct->valid()) m_direct.reset();
+    }
 }
 
 void Connection::endBatch()
@@ -263,6 +273,10 @@ void Connection::endBatch()
 void Connection::commitBatchTransaction()
 {
     m_batchTransaction = false;
+    if (m_direct) {
+        m_direct->commit();
+        return;
+    }
     QSqlDatabase db = database();
     if (!db.commit()) {
         const QSqlError err = db.lastError();
@@ -275,13 +289,26 @@ void Connection::prepareFor(StatementKind kind)
 {
     if (!m_batch || !connected()) return;
     if (kind == StatementKind::Dml) {
-        if (!m_batchTransaction && database().transaction()) {
+        if (!m_batchTransaction) {
+            if (m_direct) m_direct->begin();
+            else if (!database().transaction()) return;
             m_batchTransaction = true;
             m_sinceCommit.start();
         }
     } else if (m_batchTransaction) {
         commitBatchTransaction();
     }
+}
+
+bool Connection::executesDirectly(const QString &sql, bool hasParams) const
+{
+    return m_batch && m_direct && !hasParams && FirebirdDirect::suitable(sql);
+}
+
+qint64 Connection::executeDirectly(const QString &sql)
+{
+    prepareFor(StatementKind::Dml);
+    return m_direct->execute(sql);
 }
 
 void Connection::afterStatement()

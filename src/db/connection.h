@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
+#include <memory>
 
 #include "db/sqlparams.h"
 
@@ -72,6 +73,10 @@ public:
     void prepareFor(StatementKind kind);
     // Called by Query after a data change ran inside a batch.
     void afterStatement();
+    // Inside a Firebird batch, data changes without parameters go straight through the client
+    // library (see FirebirdDirect); returns the affected rows.
+    bool executesDirectly(const QString &sql, bool hasParams) const;
+    qint64 executeDirectly(const QString &sql);
 
     QSqlDatabase database() const;
     QString connectionName() const { return m_connName; }
@@ -87,6 +92,7 @@ private:
     bool m_batch = false;
     bool m_batchTransaction = false;
     QElapsedTimer m_sinceCommit;
+    std::unique_ptr<class FirebirdDirect> m_direct;
 };
 
 // Raises DatabaseError when query or database reported an error.

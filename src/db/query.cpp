@@ -267,6 +267,11 @@ void Query::run(bool wantRows)
     if (!m_conn) throw ProgramError(QStringLiteral("%1: no connection").arg(objectName()));
     if (!m_conn->connected()) m_conn->open();
     const StatementKind kind = wantRows ? StatementKind::Select : statementKind(m_positional);
+    if (!wantRows && m_conn->executesDirectly(m_positional, !m_markerParams.isEmpty())) {
+        m_rowsAffected = int(m_conn->executeDirectly(m_positional));
+        m_conn->afterStatement();
+        return;
+    }
     m_conn->prepareFor(kind);
 
     auto q = std::make_unique<QSqlQuery>(m_conn->database());
@@ -299,6 +304,7 @@ void Query::run(bool wantRows)
     readFields();
     m_active = true;
     m_row = -1;
+    m_base = 0;
     ensureRow(0);
     setRow(m_rows.isEmpty() ? -1 : 0);
     m_bof = true;
@@ -317,6 +323,7 @@ void Query::close()
     m_q.reset();
     m_active = false;
     m_rows.clear();
+    m_base = 0;
     m_fields.clear();
     m_charLimit.clear();
     m_allFetched = true;
@@ -338,6 +345,12 @@ void Query::readFields()
         const QSqlField f = rec.field(i);
         FieldDef d;
         d.name = f.name();
+        // Qt's Firebird driver reads column names as Latin-1; they arrive in UTF-8.
+        if (!isMy && !isMs) {
+            bool latin1 = true;
+            for (QChar c : d.name) latin1 = latin1 && c.unicode() < 256;
+            if (latin1) d.name = QString::fromUtf8(d.name.toLatin1());
+        }
         d.displayLabel = f.name();
         d.dataType = isMy ? mysqlType(f) : isMs ? odbcType(f) : firebirdType(f);
         int limit = -1;
@@ -404,7 +417,7 @@ int Query::fetchMore(int count)
         fresh << convertRow();
     }
     if (fresh.isEmpty()) return 0;
-    const int first = int(m_rows.size());
+    const int first = fetchedCount();
     emit rowsAboutToBeAppended(first, first + int(fresh.size()) - 1);
     m_rows += fresh;
     emit rowsAppended();
@@ -413,15 +426,15 @@ int Query::fetchMore(int count)
 
 bool Query::ensureRow(int row)
 {
-    while (row >= m_rows.size() && !m_allFetched)
-        fetchMore(qMax(FetchChunk, int(row - m_rows.size() + 1)));
-    return row >= 0 && row < m_rows.size();
+    while (row >= fetchedCount() && !m_allFetched)
+        fetchMore(qMax(FetchChunk, row - fetchedCount() + 1));
+    return row >= m_base && row < fetchedCount();
 }
 
 int Query::recordCount()
 {
     if (!m_active) return 0;
-    if (m_allFetched) return int(m_rows.size());
+    if (m_allFetched) return fetchedCount();
     if (m_recordCount) return *m_recordCount;
     // Counting on the server keeps a large result lazily fetched.
     QSqlQuery c(m_conn->database());
@@ -443,7 +456,7 @@ int Query::recordCount()
     }
     // Not every statement can be wrapped (e.g. ORDER BY in a derived table on SQL Server).
     while (!m_allFetched) fetchMore(4096);
-    return int(m_rows.size());
+    return fetchedCount();
 }
 
 int Query::fieldIndex(const QString &name) const
@@ -462,8 +475,8 @@ int Query::fieldIndexOrThrow(const QString &name) const
 
 QVariant Query::valueAt(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_fields.size()) return {};
-    return m_rows.at(row).at(column);
+    if (row < m_base || row >= fetchedCount() || column < 0 || column >= m_fields.size()) return {};
+    return m_rows.at(row - m_base).at(column);
 }
 
 QVariant Query::value(int column) const
@@ -507,11 +520,17 @@ QString Query::asString(int column) const
 void Query::setRow(int row)
 {
     m_row = row;
+    // A unidirectional query lets go of the rows it has passed.
+    if (m_unidirectional && row - m_base >= 256) {
+        m_rows.remove(0, row - m_base);
+        m_base = row;
+    }
 }
 
 void Query::first()
 {
     requireActive();
+    if (m_base > 0) throw ProgramError(QStringLiteral("%1: a unidirectional query cannot go back").arg(objectName()));
     const bool has = ensureRow(0);
     setRow(has ? 0 : -1);
     m_bof = true;
@@ -535,6 +554,7 @@ void Query::next()
 void Query::prior()
 {
     requireActive();
+    if (m_unidirectional) throw ProgramError(QStringLiteral("%1: a unidirectional query cannot go back").arg(objectName()));
     if (m_row > 0) {
         setRow(m_row - 1);
         m_eof = false;
@@ -549,9 +569,9 @@ void Query::last()
 {
     requireActive();
     while (!m_allFetched) fetchMore(4096);
-    setRow(m_rows.isEmpty() ? -1 : int(m_rows.size()) - 1);
+    setRow(fetchedCount() - 1);
     m_eof = true;
-    m_bof = m_rows.isEmpty();
+    m_bof = fetchedCount() == 0;
     if (!controlsDisabled()) emit afterScroll();
 }
 
@@ -581,10 +601,10 @@ bool Query::locate(const QStringList &fieldNames, const QVariantList &values, Lo
     QVector<int> cols;
     for (const QString &n : fieldNames) cols << fieldIndexOrThrow(n);
     const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    for (int row = 0; ensureRow(row); ++row) {
+    for (int row = m_unidirectional ? qMax(m_row, 0) : 0; ensureRow(row); ++row) {
         bool all = true;
         for (int k = 0; k < cols.size() && all; ++k) {
-            const QVariant have = m_rows.at(row).at(cols.at(k));
+            const QVariant have = valueAt(row, cols.at(k));
             const QVariant want = values.at(k);
             if (want.isNull() || have.isNull()) {
                 all = want.isNull() && have.isNull();

@@ -103,8 +103,13 @@ public:
     bool moveTo(int row);                            // false when there is no such row
     bool locate(const QStringList &fieldNames, const QVariantList &values, LocateOptions options = {});
 
+    // A unidirectional query keeps only the rows around the current one: for walking a large
+    // result once from first to last (exports) without holding it in memory. It cannot go back.
+    void setUnidirectional(bool on) { m_unidirectional = on; }
+    bool unidirectional() const { return m_unidirectional; }
+
     // Lazily fetched rows, for grids.
-    int fetchedCount() const { return int(m_rows.size()); }
+    int fetchedCount() const { return m_base + int(m_rows.size()); }
     bool allFetched() const { return m_allFetched; }
     int fetchMore(int count);                        // returns the number of rows added
     QVariant valueAt(int row, int column) const;
@@ -139,7 +144,9 @@ private:
     QVector<int> m_markerParams;
     std::unique_ptr<QSqlQuery> m_q;
     QVector<FieldDef> m_fields;
-    QVector<QVector<QVariant>> m_rows;
+    QVector<QVector<QVariant>> m_rows;   // rows m_base, m_base + 1, ... of the result
+    int m_base = 0;
+    bool m_unidirectional = false;
     QVector<int> m_charLimit;       // per column: cut fixed-length strings to this many characters
     bool m_active = false;
     bool m_allFetched = true;

@@ -79,6 +79,10 @@ private slots:
         QVERIFY(q.isNull(q.fieldIndex("BT")));
         QVERIFY(q.asString("V").isEmpty());
         QVERIFY_THROWS_EXCEPTION(ProgramError, q.value("NOPE"));
+
+        q.setSql({"SELECT I AS \"Név\" FROM TYPES"});
+        q.open();
+        QCOMPARE(q.fields().at(0).name, QStringLiteral("Név"));   // accented column names survive
     }
 
     void cursorAndCounts()
@@ -117,6 +121,23 @@ private slots:
         }
         QCOMPARE(seen, 3);
         QCOMPARE(q.recordCount(), 3);
+
+        // Unidirectional: one pass over everything, keeping only the rows near the current one.
+        q.setUnidirectional(true);
+        q.setSql({"SELECT ID FROM BIG ORDER BY ID"});
+        q.open();
+        qint64 sum = 0;
+        int rows = 0;
+        for (; !q.eof(); q.next()) {
+            sum += q.value(0).toInt();
+            ++rows;
+        }
+        QCOMPARE(rows, 5000);
+        QCOMPARE(sum, qint64(4999) * 5000 / 2);
+        QVERIFY(!q.valueAt(0, 0).isValid());       // the passed rows were let go
+        QVERIFY_THROWS_EXCEPTION(ProgramError, q.prior());
+        QCOMPARE(q.recordCount(), 5000);
+        q.setUnidirectional(false);
 
         q.setSql({"SELECT ID FROM BIG WHERE ID < 0"});
         q.open();
