@@ -22,7 +22,7 @@ QString statusText(const ISC_STATUS *status)
     char buf[1024];
     const ISC_STATUS *p = status;
     while (fb_interpret(buf, sizeof buf, &p) > 0) lines << QString::fromUtf8(buf);
-    return lines.join(u'\n');
+    return lines.join(u' ');   // one line, as the Qt driver reports it
 }
 
 [[noreturn]] void raise(const ISC_STATUS *status) { throw DatabaseError(statusText(status)); }
