@@ -4,6 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,10 +35,12 @@
 #include "app/errorreport.h"
 #include "app/gridsearch.h"
 #include "app/tablelists.h"
+#include "app/windowrunview.h"
 #include "db/connection.h"
 #include "db/dataaccess.h"
 #include "db/query.h"
 #include "db/querymodel.h"
+#include "export/sqlbe.h"
 #include "util/errors.h"
 #include "util/fileversion.h"
 #include "util/prompt.h"
@@ -144,6 +150,8 @@ Tmain_kvarta::Tmain_kvarta(QWidget *parent) : QMainWindow(parent), wbelepfile(be
     q_sql1->setConnection(FDConnection1);
     ds_grid = named(new QueryModel(this), "ds_grid");
     ds_grid->setQuery(q_sql1);
+    m_runView = std::make_unique<WindowRunView>(*this);
+    m_scriptRunner = std::make_unique<ScriptRunner>(*q_sql1, wrunstate, *m_runView);
 
     buildMenu();
 
@@ -681,6 +689,20 @@ void Tmain_kvarta::connectHandlers()
     connect(Showsystemtables1, &QAction::triggered, this, [this](bool checked) { cb_system->setChecked(checked); });
 
     onButton(sb_font, &Tmain_kvarta::sb_fontClick);
+    // Handlers that tell their callers apart get the sender.
+    auto onButtonFrom = [this](QAbstractButton *b, void (Tmain_kvarta::*handler)(QObject *)) {
+        connect(b, &QAbstractButton::clicked, this,
+                [this, b, handler] { guarded(b, [this, b, handler] { (this->*handler)(b); }); });
+    };
+    onButtonFrom(sb_execute, &Tmain_kvarta::sb_executeClick);
+    onButton(sb_clear, &Tmain_kvarta::sb_clearClick);
+    onButtonFrom(sb_opensql, &Tmain_kvarta::sb_opensqlClick);
+    onButtonFrom(sb_savesql, &Tmain_kvarta::sb_savesqlClick);
+    onButtonFrom(sb_savehistory, &Tmain_kvarta::sb_savesqlClick);
+    onButtonFrom(sb_prevsql, &Tmain_kvarta::sb_prevsqlClick);
+    onButtonFrom(sb_nextsql, &Tmain_kvarta::sb_prevsqlClick);
+    onButton(sb_clearhistory, &Tmain_kvarta::sb_clearhistoryClick);
+    onAction(SavetoCommandarea, &Tmain_kvarta::SavetoCommandareaClick);
     onButton(b_opendgb, &Tmain_kvarta::b_opendgbClick);
     onButton(b_saveconnect, &Tmain_kvarta::b_saveconnectClick);
     connect(cb_mssql, &QComboBox::activated, this, [this] { guarded(cb_mssql, [this] { cb_mssqlClick(); }); });
@@ -998,6 +1020,179 @@ void Tmain_kvarta::cb_mssqlClick()
     e_dbase->setText(e.dbname);
     e_username->setText(e.dbuser);
     e_password->setText(e.password);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script runner
+
+namespace {
+
+const char *const kSqlFilter = "SQL files (*.sql *.SQL)";
+
+// Read-only editor and disabled button for as long as a run lasts; the states they had before
+// (and the run's sender) come back on every way out, a silent abort included.
+class RunLock {
+public:
+    RunLock(QPlainTextEdit *editor, QWidget *button, WindowRunView &view, QObject *sender)
+        : m_editor(editor), m_button(button), m_view(view), m_wasReadOnly(editor->isReadOnly()),
+          m_wasDisabled(button->testAttribute(Qt::WA_ForceDisabled)), m_oldSender(view.sender())
+    {
+        m_editor->setReadOnly(true);
+        m_button->setEnabled(false);
+        m_view.setSender(sender);
+    }
+    ~RunLock()
+    {
+        m_view.setSender(m_oldSender);
+        if (m_button) m_button->setEnabled(!m_wasDisabled);
+        if (m_editor) m_editor->setReadOnly(m_wasReadOnly);
+    }
+    RunLock(const RunLock &) = delete;
+    RunLock &operator=(const RunLock &) = delete;
+
+private:
+    QPointer<QPlainTextEdit> m_editor;
+    QPointer<QWidget> m_button;
+    WindowRunView &m_view;
+    bool m_wasReadOnly;
+    bool m_wasDisabled;
+    QObject *m_oldSender;
+};
+
+QStringList editorLines(const QPlainTextEdit *editor)
+{
+    const QString text = editor->toPlainText();
+    if (text.isEmpty()) return {};
+    return text.split(u'\n');
+}
+
+} // namespace
+
+QStringList Tmain_kvarta::commandLines() const { return editorLines(m_parancs); }
+
+void Tmain_kvarta::setCommandLines(const QStringList &lines) { m_parancs->setPlainText(lines.join(u'\n')); }
+
+void Tmain_kvarta::sb_executeClick(QObject *sender)
+{
+    ScriptRunOptions options;
+    options.enableComments = cb_perstar->isChecked();
+    options.history = cb_history->isChecked();
+    options.stepByStep = cb_step->isChecked();
+    options.abortOnError = cb_aborterror->isChecked();
+    options.justTheSql = cb_justthesql->isChecked();
+    options.unaffectedAsError = cb_unaffected->isChecked();
+
+    const RunLock lock(m_parancs, sb_execute, *m_runView, sender);
+    m_scriptRunner->run(commandLines(), options);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command area tools
+
+void Tmain_kvarta::sb_clearClick()
+{
+    switch (pc_command->currentIndex()) {
+    case 0:
+        m_parancs->clear();
+        m_parancs->setFocus();
+        break;
+    case 1:
+        for (QPlainTextEdit *m : {m_select_select, m_select_from, m_select_groupby, m_select_orderby, m_select_having,
+                                  m_select_where})
+            m->clear();
+        cb_expression->clear();
+        cb_expression->setCurrentIndex(-1);
+        cb_expression->clearEditText();
+        for (int i = 0; i < cb_mezok->count(); ++i) cb_mezok->item(i)->setCheckState(Qt::Unchecked);
+        e_ertek1->clear();
+        e_ertek2->clear();
+        break;
+    case 2:
+        m_insert_fields->clear();
+        m_insert_values->clear();
+        e_insertinto->clear();
+        break;
+    case 7:
+        m_parancs->clear();
+        break;
+    default:
+        break;
+    }
+}
+
+void Tmain_kvarta::sb_opensqlClick(QObject *sender)
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Adja meg a megnyitandó SQL parancsfile nevét!");
+    request.filter = QString::fromLatin1(kSqlFilter);
+    request.defaultSuffix = QStringLiteral("SQL");
+    const QString file = prompter().openFileName(request);
+    if (file.isEmpty() || sender != sb_opensql) return;
+    sb_clearClick();
+    const TextFileContent content = readTextFile(file);
+    setCommandLines(content.lines);
+    wcommandencoding = content.encoding;
+}
+
+void Tmain_kvarta::sb_savesqlClick(QObject *sender)
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Adja meg az SQL parancsfile nevét!");
+    request.filter = QString::fromLatin1(kSqlFilter);
+    request.defaultSuffix = QStringLiteral("SQL");
+    const QString file = prompter().saveFileName(request);
+    if (file.isEmpty()) return;
+    const QStringList lines = sender == sb_savehistory ? editorLines(m_archiv) : commandLines();
+    writeTextFile(file, lines, wcommandencoding);
+    prompter().showMessage(QStringLiteral("A parancs mentve a ") + file + QStringLiteral(" file-ba"));
+}
+
+void Tmain_kvarta::sb_prevsqlClick(QObject *sender)
+{
+    bool changed = false;
+    if (!wacommands.isEmpty()) {
+        if (sender == sb_prevsql && wactcommand >= 2) {
+            --wactcommand;
+            changed = true;
+        } else if (sender == sb_nextsql && wactcommand < wcommandcount) {
+            ++wactcommand;
+            changed = true;
+        }
+    }
+    l_actcommand->setText(QString::number(wactcommand));
+    if (!changed) return;
+    sb_clearClick();
+    setCommandLines(wacommands.value(wactcommand - 1));
+}
+
+void Tmain_kvarta::sb_clearhistoryClick()
+{
+    m_error->clear();
+    m_archiv->clear();
+    wcommandcount = 0;
+    wactcommand = 0;
+    wcommandsuccess = 0;
+    wcommanderror = 0;
+    wacommands.clear();
+    showCounters();
+}
+
+void Tmain_kvarta::SavetoCommandareaClick()
+{
+    if (!q_sql1->active()) return;
+    const QString file = QStringLiteral("TMP_SQL_") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd_hhmmss")) +
+                         QStringLiteral(".SQL");
+    SQLbe(*q_sql1, file, e_sqlname->text(), false, false);
+    // The file is removed whether or not it could be loaded.
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } remove{file};
+    sb_clearClick();
+    const TextFileContent content = readTextFile(file);
+    setCommandLines(content.lines);
+    wcommandencoding = content.encoding;
 }
 
 } // namespace kvarta

@@ -6,9 +6,12 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
 #include "app/savedconnections.h"
 #include "app/types.h"
+#include "util/textfile.h"
+#include "workbench/scriptrunner.h"
 
 class QAction;
 class QCheckBox;
@@ -35,6 +38,7 @@ class ClickLabel;
 class Connection;
 class Query;
 class QueryModel;
+class WindowRunView;
 
 class Tmain_kvarta : public QMainWindow {
     Q_OBJECT
@@ -75,18 +79,40 @@ public:
     void b_saveconnectClick();
     void cb_mssqlClick();
 
+    // Script runner. Runs the command area; failures are reported as coming from sender. With
+    // "Abort after error" the first failure ends the run by raising SilentAbort, which also ends
+    // the calling operation. Raises ProgramError when a run is already in progress.
+    void sb_executeClick(QObject *sender);
+
+    // Command area tools.
+    void sb_clearClick();                      // by the active page of pc_command
+    void sb_opensqlClick(QObject *sender);     // loads the file only for sb_opensql
+    void sb_savesqlClick(QObject *sender);     // sb_savehistory: the "Executed" log; else the command area
+    void sb_prevsqlClick(QObject *sender);     // sb_prevsql: previous entry; sb_nextsql: next one
+    void sb_clearhistoryClick();
+    void SavetoCommandareaClick();
+    // The lines of the command area (none when it is empty).
+    QStringList commandLines() const;
+    void setCommandLines(const QStringList &lines);
+
     // ---- state ---------------------------------------------------------------------------------
     QString wdatabasedriver;
-    qint32 wcommandcount = 0;
-    qint32 wactcommand = 0;
-    qint32 wcommandsuccess = 0;
-    qint32 wcommanderror = 0;
+    // The counters and the command history, shared with the script runner; the w... names below
+    // refer into it.
+    ScriptRunState wrunstate;
+    int &wcommandcount = wrunstate.wcommandcount;
+    int &wactcommand = wrunstate.wactcommand;
+    int &wcommandsuccess = wrunstate.wcommandsuccess;
+    int &wcommanderror = wrunstate.wcommanderror;
+    QList<QStringList> &wacommands = wrunstate.wacommands;
     bool wanvezerlotabla = false;
     QStringList wsql;
     QStringList werrorstring;
     QStringList wnewsql;
     QStringList wdef;
-    QVector<QStringList> wacommands;
+    // The encoding of the file last opened into the command area; command files and the log are
+    // saved in it.
+    TextEncoding wcommandencoding = TextEncoding::Locale;
     QVector<TFieldarray> wfieldarray;
     QVector<Tlogins> waMSSQL;
     // The saved-connections file (BELEP.INI in the current folder).
@@ -284,6 +310,8 @@ private:
     void reportCaught(QObject *sender);
 
     bool m_formShown = false;
+    std::unique_ptr<WindowRunView> m_runView;
+    std::unique_ptr<ScriptRunner> m_scriptRunner;
 };
 
 } // namespace kvarta

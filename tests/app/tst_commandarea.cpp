@@ -1,0 +1,472 @@
+// "&Exec" and the command-area tools of the main window on a real embedded Firebird database:
+// logs, counters, grid, progress bar, re-entry, history stepping, Clear by page, command files
+// in their encodings, and the result turned into INSERT statements.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <unistd.h>
+
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "db/dataaccess.h"
+#include "db/query.h"
+#include "db/querymodel.h"
+#include "testsupport.h"
+#include "util/errors.h"
+#include "util/prompt.h"
+#include "util/scriptedprompter.h"
+#include "util/textfile.h"
+
+using namespace kvarta;
+
+namespace {
+
+QStringList lines(const QPlainTextEdit *m)
+{
+    const QString t = m->toPlainText();
+    return t.isEmpty() ? QStringList() : t.split(u'\n');
+}
+
+// Time stamps of the logs replaced by "T".
+QStringList unstamped(QStringList ls)
+{
+    static const QRegularExpression re(QStringLiteral("\\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}"));
+    for (QString &l : ls) l.replace(re, QStringLiteral("T"));
+    return ls;
+}
+
+QStringList counters(const Tmain_kvarta &w)
+{
+    return {w.l_actcommand->text(), w.l_allcommands->text(), w.l_success->text(), w.l_error->text()};
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList tmpSqlFiles()
+{
+    return QDir::current().entryList({QStringLiteral("TMP_SQL_*")}, QDir::Files);
+}
+
+} // namespace
+
+class TstCommandArea : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_db;
+    QString m_oldCurrent;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<Tmain_kvarta> w;
+
+    // A count read on the window's own connection.
+    int count(const QString &sql)
+    {
+        Query q(nullptr, QStringLiteral("q_check"));
+        q.setConnection(w->FDConnection1);
+        q.setSqlText(sql);
+        q.open();
+        return q.value(0).toInt();
+    }
+
+    void run(const QStringList &script)
+    {
+        w->setCommandLines(script);
+        w->sb_execute->click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_oldCurrent = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));   // TMP_SQL_ files go to the current folder
+        new DataModule(this);
+        m_db = testsupport::newFirebirdFile(m_dir);
+        testsupport::runFirebird(m_db, {
+            "CREATE TABLE ORDERS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))",
+            "CREATE TABLE ORDERS_COPY (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))",
+            "CREATE TABLE TMP_X (ID INTEGER)",
+            "INSERT INTO ORDERS VALUES (1, 'béka')",
+            "INSERT INTO ORDERS VALUES (2, 'it''s')",
+            "INSERT INTO ORDERS VALUES (3, NULL)",
+        });
+    }
+
+    void init()
+    {
+        testsupport::runFirebird(m_db, {"DELETE FROM TMP_X", "INSERT INTO TMP_X VALUES (1)", "INSERT INTO TMP_X VALUES (2)",
+                                        "DELETE FROM ORDERS_COPY"});
+        m_prompter = std::make_unique<ScriptedPrompter>();
+        setPrompter(m_prompter.get());
+        w = std::make_unique<Tmain_kvarta>();
+        w->wbelepfile = m_dir.filePath("BELEP.INI");
+        // As the program does: what escapes a handler goes to the window's error handler.
+        KvartaApplication::instance()->setErrorHandler([this](QObject *s, const QString &c, const QString &m) {
+            w->Hiba_Kezelo(s, c, m);
+        });
+        w->show();
+        w->connectToDatabaseFile(m_db);
+        QVERIFY(w->FDConnection1->connected());
+        w->cb_errormessage->setChecked(false);
+    }
+
+    void cleanup()
+    {
+        KvartaApplication::instance()->setErrorHandler({});
+        w.reset();
+        setPrompter(nullptr);
+        m_prompter.reset();
+    }
+
+    void cleanupTestCase() { QDir::setCurrent(m_oldCurrent); }
+
+    // The worked example through the button: two statements, logs, counters, "Waiting" steps.
+    void execExample()
+    {
+        w->cb_step->setChecked(true);
+        run({"SELECT ID FROM ORDERS;", "/* orders first */", "DELETE FROM TMP_X", "WHERE ID = 1;"});
+        QCOMPARE(unstamped(lines(w->m_archiv)),
+                 QStringList({"/* #1. command, start: T */", "SELECT ID FROM ORDERS", "/* 3 rows selected, end:  T */",
+                              "/* #2. command, start: T */", "DELETE FROM TMP_X", "WHERE ID = 1",
+                              "/* 1 rows affected, end: T */"}));
+        QVERIFY(w->m_error->toPlainText().isEmpty());
+        QCOMPARE(counters(*w), QStringList({"2", "2", "2", "0"}));
+        QCOMPARE(w->l_db->text(), QString("1"));
+        QCOMPARE(w->pc_result->currentIndex(), 0);
+        QCOMPARE(m_prompter->messages, QStringList({"Waiting", "Waiting"}));
+        QVERIFY(w->ProgressBar1->isHidden());
+        QCOMPARE(w->ProgressBar1->maximum(), 4);
+        QVERIFY(!w->q_sql1->active());   // the last statement was not a SELECT
+        QCOMPARE(w->ds_grid->rowCount(), 0);
+        QVERIFY(!w->m_parancs->isReadOnly());
+        QVERIFY(w->sb_execute->isEnabled());
+        QCOMPARE(count("SELECT COUNT(*) FROM TMP_X"), 1);
+
+        // A final SELECT stays open in the grid; the numbering goes on.
+        w->cb_step->setChecked(false);
+        run({"select id, name from orders order by id"});
+        QCOMPARE(unstamped(lines(w->m_archiv)).mid(7),
+                 QStringList({"/* #3. command, start: T */", "select id, name from orders order by id;",
+                              "/* 3 rows selected, end:  T */"}));
+        QCOMPARE(counters(*w), QStringList({"3", "3", "3", "0"}));
+        QCOMPARE(w->l_db->text(), QString("3"));
+        QVERIFY(w->q_sql1->active());
+        QCOMPARE(w->DBGrid1->model()->rowCount(), 3);
+        QCOMPARE(w->DBGrid1->model()->data(w->DBGrid1->model()->index(0, 1)).toString(), QString("béka"));
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 0);
+        QCOMPARE(w->wacommands.last(), QStringList({"select id, name from orders order by id"}));
+    }
+
+    // "Abort after error" ends the run and the caller; another caller's sender names the failure.
+    void abortAfterError()
+    {
+        w->cb_aborterror->setChecked(true);
+        run({"INSERT INTO TMP_X VALUES (10);", "SELECT * FROM NO_SUCH;", "INSERT INTO TMP_X VALUES (11);"});
+        QVERIFY(w->ProgressBar1->isVisible());
+        QCOMPARE(w->ProgressBar1->value(), 2);
+        QCOMPARE(w->pc_result->currentIndex(), 1);
+        QVERIFY(!w->m_parancs->isReadOnly());
+        QVERIFY(w->sb_execute->isEnabled());
+        QCOMPARE(counters(*w), QStringList({"1", "2", "1", "1"}));
+        QCOMPARE(w->l_db->text(), QString("0"));
+        QCOMPARE(w->werrorstring.value(0),
+                 QString("The QToolButton named sb_execute on (p_buttons/p_command/main_kvarta) raised a(n) "
+                         "EDatabaseError exception. Original message:"));
+        QCOMPARE(lines(w->m_error), QStringList({"/* #2. command */", "SELECT * FROM NO_SUCH"}) + w->werrorstring);
+        QCOMPARE(count("SELECT COUNT(*) FROM TMP_X WHERE ID = 10"), 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM TMP_X WHERE ID = 11"), 0);
+        QVERIFY(m_prompter->messages.isEmpty());
+
+        // Called by another operation: the abort reaches it, the report names its sender.
+        w->setCommandLines({"UPDATE NO_SUCH SET A = 1;", "INSERT INTO TMP_X VALUES (12);"});
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, w->sb_executeClick(w->Savealltables));
+        QVERIFY(w->werrorstring.value(0).startsWith("The QAction named Savealltables on () raised a(n) EDatabaseError"));
+        QVERIFY(!w->m_parancs->isReadOnly());
+        QVERIFY(w->sb_execute->isEnabled());
+        QCOMPARE(count("SELECT COUNT(*) FROM TMP_X WHERE ID = 12"), 0);
+        QCOMPARE(counters(*w), QStringList({"1", "3", "1", "2"}));
+    }
+
+    // Events processed during a run cannot start a second one.
+    void reentryRefused()
+    {
+        QStringList script;
+        for (int i = 0; i < 25; ++i) script << QStringLiteral("INSERT INTO TMP_X VALUES (%1);").arg(100 + i);
+        w->setCommandLines(script);
+        bool fired = false, readOnly = false, enabled = true, refused = false, stillLocked = false;
+        int countAtClick = -1;
+        QTimer::singleShot(0, w.get(), [&] {
+            fired = true;
+            readOnly = w->m_parancs->isReadOnly();
+            enabled = w->sb_execute->isEnabled();
+            countAtClick = w->wcommandcount;
+            w->sb_execute->click();
+            try {
+                w->sb_executeClick(w->sb_execute);
+            } catch (const ProgramError &) {
+                refused = true;
+            }
+            stillLocked = w->m_parancs->isReadOnly() && !w->sb_execute->isEnabled();
+        });
+        w->sb_executeClick(w->sb_execute);
+        QVERIFY(fired);
+        QVERIFY(readOnly);
+        QVERIFY(!enabled);
+        QVERIFY(refused);
+        QVERIFY(stillLocked);
+        QVERIFY(countAtClick > 0 && countAtClick < 25);
+        QCOMPARE(w->wcommandcount, 25);
+        QCOMPARE(count("SELECT COUNT(*) FROM TMP_X WHERE ID >= 100"), 25);
+        QVERIFY(!w->m_parancs->isReadOnly());
+        QVERIFY(w->sb_execute->isEnabled());
+        QVERIFY(w->werrorstring.isEmpty());
+    }
+
+    // Presses of "&Prev." (P) and "&Next" (N) after a run of three statements, the second failing.
+    void history_data()
+    {
+        QTest::addColumn<QString>("presses");
+        QTest::addColumn<int>("actual");
+        QTest::addColumn<int>("entry");   // the entry in the command area; 0: the script is still there
+        QTest::newRow("next after the run") << "N" << 3 << 0;
+        QTest::newRow("prev") << "P" << 2 << 2;
+        QTest::newRow("prev down to the first") << "PP" << 1 << 1;
+        QTest::newRow("prev at the first") << "PPP" << 1 << 1;
+        QTest::newRow("back to the last") << "PPNN" << 3 << 3;
+        QTest::newRow("next beyond the last") << "PNNN" << 3 << 3;
+    }
+    void history()
+    {
+        QFETCH(QString, presses);
+        QFETCH(int, actual);
+        QFETCH(int, entry);
+        const QStringList script = {"SELECT ID FROM ORDERS;", "DELETE FROM NO_SUCH", "WHERE ID = 1;",
+                                    "UPDATE TMP_X SET ID = 5 WHERE ID = 1;"};
+        run(script);
+        QCOMPARE(counters(*w), QStringList({"3", "3", "2", "1"}));
+        const QList<QStringList> sent = {{"SELECT ID FROM ORDERS"}, {"DELETE FROM NO_SUCH", "WHERE ID = 1"},
+                                         {"UPDATE TMP_X SET ID = 5 WHERE ID = 1"}};
+        for (QChar c : presses) (c == u'P' ? w->sb_prevsql : w->sb_nextsql)->click();
+        QCOMPARE(w->l_actcommand->text(), QString::number(actual));
+        QCOMPARE(w->commandLines(), entry ? sent.at(entry - 1) : script);
+        QCOMPARE(w->wcommandcount, 3);
+    }
+
+    // After "Clear" of the history both buttons do nothing until a statement runs.
+    void clearHistory()
+    {
+        run({"SELECT ID FROM ORDERS;", "UPDATE TMP_X SET ID = 5 WHERE ID = 99;"});
+        QVERIFY(!w->m_error->toPlainText().isEmpty());   // the unaffected UPDATE
+        w->sb_clearhistory->click();
+        QVERIFY(w->m_archiv->toPlainText().isEmpty());
+        QVERIFY(w->m_error->toPlainText().isEmpty());
+        QCOMPARE(counters(*w), QStringList({"0", "0", "0", "0"}));
+        w->setCommandLines({"typed"});
+        w->sb_prevsql->click();
+        w->sb_nextsql->click();
+        QCOMPARE(w->commandLines(), QStringList{"typed"});
+        QCOMPARE(w->l_actcommand->text(), QString("0"));
+
+        run({"SELECT ID FROM ORDERS WHERE ID = 2"});
+        QCOMPARE(unstamped(lines(w->m_archiv)).value(0), QString("/* #1. command, start: T */"));
+        QCOMPARE(counters(*w), QStringList({"1", "1", "1", "0"}));
+        w->sb_prevsql->click();
+        QCOMPARE(w->commandLines(), QStringList{"SELECT ID FROM ORDERS WHERE ID = 2"});   // unchanged
+    }
+
+    // "&Clear" acts on the active page only.
+    void clearByPage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("command");
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("insert");
+        QTest::newRow("Command") << 0 << true << false << false;
+        QTest::newRow("Select") << 1 << false << true << false;
+        QTest::newRow("Insert") << 2 << false << false << true;
+        QTest::newRow("Update") << 3 << false << false << false;
+        QTest::newRow("Delete") << 4 << false << false << false;
+        QTest::newRow("Options") << 5 << false << false << false;
+        QTest::newRow("Open Database") << 7 << true << false << false;
+    }
+    void clearByPage()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, command);
+        QFETCH(bool, select);
+        QFETCH(bool, insert);
+        const QList<QPlainTextEdit *> selectEditors = {w->m_select_select, w->m_select_from, w->m_select_where,
+                                                       w->m_select_groupby, w->m_select_having, w->m_select_orderby};
+        const QList<QPlainTextEdit *> others = {w->m_update_set, w->m_update_where, w->m_delete_where};
+        for (QPlainTextEdit *m : selectEditors + others + QList<QPlainTextEdit *>{w->m_parancs, w->m_insert_fields,
+                                                                                  w->m_insert_values})
+            m->setPlainText("x");
+        for (QLineEdit *e : {w->e_insertinto, w->e_update, w->e_deletefrom, w->e_ertek1, w->e_ertek2}) e->setText("x");
+        w->cb_expression->addItems({"A", "B"});
+        w->cb_expression->setCurrentIndex(1);
+        for (const char *name : {"ID", "NAME"}) {
+            auto *item = new QListWidgetItem(name, w->cb_mezok);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+
+        w->pc_command->setCurrentIndex(page);
+        w->sb_clear->click();
+        QCOMPARE(w->pc_command->currentIndex(), page);
+        QCOMPARE(w->m_parancs->toPlainText().isEmpty(), command);
+        for (QPlainTextEdit *m : selectEditors) QCOMPARE(m->toPlainText().isEmpty(), select);
+        QCOMPARE(w->cb_expression->count() == 0 && w->cb_expression->currentText().isEmpty(), select);
+        for (int i = 0; i < w->cb_mezok->count(); ++i)
+            QCOMPARE(w->cb_mezok->item(i)->checkState(), select ? Qt::Unchecked : Qt::Checked);
+        QCOMPARE(w->cb_mezok->count(), 2);
+        QCOMPARE(w->e_ertek1->text().isEmpty() && w->e_ertek2->text().isEmpty(), select);
+        QCOMPARE(w->m_insert_fields->toPlainText().isEmpty(), insert);
+        QCOMPARE(w->m_insert_values->toPlainText().isEmpty(), insert);
+        QCOMPARE(w->e_insertinto->text().isEmpty(), insert);
+        for (QPlainTextEdit *m : others) QCOMPARE(m->toPlainText(), QString("x"));
+        QCOMPARE(w->e_update->text(), QString("x"));
+        QCOMPARE(w->e_deletefrom->text(), QString("x"));
+    }
+
+    // A UTF-16 file opened on the Select page, run, and saved back in its own encoding; the
+    // log panel's "Save" writes the "Executed" log.
+    void openAndSaveInTheFilesEncoding()
+    {
+        const QStringList script = {"SELECT NAME FROM ORDERS WHERE NAME = 'béka';", "-- ő",
+                                    "UPDATE TMP_X SET ID = 3 WHERE ID = 2;"};
+        const QString in = m_dir.filePath("in16.sql");
+        {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QString text = script.join("\r\n");
+            f.write("\xFF\xFE");
+            f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        }
+        w->pc_command->setCurrentIndex(1);
+        w->m_select_from->setPlainText("ORDERS");
+        w->setCommandLines({"old"});
+
+        m_prompter->pushOpenFile(in);
+        w->sb_opensqlClick(w->sb_clear);   // only "&Open" itself loads
+        QCOMPARE(w->commandLines(), QStringList{"old"});
+        m_prompter->pushOpenFile(in);
+        w->sb_opensql->click();
+        QCOMPARE(m_prompter->openRequests.size(), 2);
+        QCOMPARE(m_prompter->openRequests.at(1).title, QString("Adja meg a megnyitandó SQL parancsfile nevét!"));
+        QCOMPARE(m_prompter->openRequests.at(1).defaultSuffix, QString("SQL"));
+        QVERIFY(m_prompter->openRequests.at(1).filter.contains("*.sql"));
+        QVERIFY(m_prompter->openRequests.at(1).filter.contains("*.SQL"));
+        QCOMPARE(w->commandLines(), script);
+        QCOMPARE(w->pc_command->currentIndex(), 1);
+        QVERIFY(w->m_select_from->toPlainText().isEmpty());
+
+        const QString out = m_dir.filePath("out16.sql");
+        m_prompter->pushSaveFile(out);
+        w->sb_savesql->click();
+        QCOMPARE(m_prompter->saveRequests.value(0).title, QString("Adja meg az SQL parancsfile nevét!"));
+        QCOMPARE(fileBytes(out), fileBytes(in) + QByteArray("\r\0\n\0", 4));
+        QCOMPARE(m_prompter->messages, QStringList{"A parancs mentve a " + out + " file-ba"});
+
+        w->pc_command->setCurrentIndex(0);
+        w->sb_execute->click();
+        QCOMPARE(w->wcommandsuccess, 2);
+        const QString log = m_dir.filePath("log.sql");
+        m_prompter->pushSaveFile(log);
+        w->sb_savehistory->click();
+        const TextFileContent saved = readTextFile(log);
+        QCOMPARE(saved.encoding, TextEncoding::Utf16LE);
+        QCOMPARE(saved.lines, lines(w->m_archiv));
+        QCOMPARE(unstamped(saved.lines).value(1), QString("SELECT NAME FROM ORDERS WHERE NAME = 'béka'"));
+        QVERIFY(fileBytes(log).contains(QByteArray("\r\0\n\0", 4)));
+        QCOMPARE(m_prompter->messages.size(), 2);
+    }
+
+    // A file that cannot be written: reported as the button's error, no file, no message.
+    void saveToReadOnlyFolder()
+    {
+        const QString folder = m_dir.filePath("locked");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup));
+        bool immutable = false;
+        if (geteuid() == 0)   // root writes through permissions; the immutable flag stops it
+            immutable = QProcess::execute("chattr", {"+i", folder}) == 0;
+        auto unlock = qScopeGuard([&] {
+            if (immutable) QProcess::execute("chattr", {"-i", folder});
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        {
+            QFile probe(folder + "/probe");
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QSKIP("this folder cannot be made read-only here");
+            }
+        }
+        w->cb_errormessage->setChecked(true);
+        w->setCommandLines({"SELECT 1 FROM RDB$DATABASE"});
+        m_prompter->pushSaveFile(folder + "/cmd.sql");
+        w->sb_savesql->click();
+        QCOMPARE(w->werrorstring.value(0), QString("The QToolButton named sb_savesql on (p_buttons/p_command/main_kvarta) "
+                                                   "raised a(n) EInOutError exception. Original message:"));
+        QCOMPARE(m_prompter->messages, QStringList{w->werrorstring.value(1)});
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    }
+
+    // The result as INSERT statements in the command area; they run back into a copy.
+    void saveToCommandArea()
+    {
+        run({"SELECT ID, NAME FROM ORDERS ORDER BY ID"});
+        w->e_sqlname->setText("ORDERS_COPY");
+        w->pc_command->setCurrentIndex(0);
+        w->SavetoCommandarea->trigger();
+        QVERIFY2(w->werrorstring.isEmpty(), qPrintable(w->werrorstring.join('\n')));
+        QCOMPARE(w->commandLines(), QStringList({"Insert Into ORDERS_COPY (ID,NAME) Values (1,'béka');",
+                                                 "Insert Into ORDERS_COPY (ID,NAME) Values (2,'it''s');",
+                                                 "Insert Into ORDERS_COPY (ID) Values (3);"}));
+        QVERIFY(tmpSqlFiles().isEmpty());
+        w->sb_execute->click();
+        QCOMPARE(w->wcommanderror, 0);
+        QCOMPARE(count("SELECT COUNT(*) FROM ORDERS_COPY"), 3);
+        QCOMPARE(count("SELECT COUNT(*) FROM ORDERS_COPY WHERE NAME = 'it''s'"), 1);
+
+        // No open result set: nothing happens.
+        w->setCommandLines({"kept"});
+        w->SavetoCommandarea->trigger();
+        QCOMPARE(w->commandLines(), QStringList{"kept"});
+        QVERIFY(w->werrorstring.isEmpty());
+
+        // An empty result set writes no file: loading it fails after the page was cleared.
+        run({"SELECT ID FROM ORDERS WHERE ID < 0"});
+        QVERIFY(w->q_sql1->active());
+        w->SavetoCommandarea->trigger();
+        QVERIFY(w->commandLines().isEmpty());
+        QVERIFY(w->werrorstring.value(0).startsWith(
+            "The QAction named SavetoCommandarea on () raised a(n) EInOutError exception."));
+        QVERIFY(w->werrorstring.value(1).contains("TMP_SQL_"));
+        QVERIFY(tmpSqlFiles().isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    KvartaApplication app(argc, argv);
+    TstCommandArea tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_commandarea.moc"
