@@ -78,6 +78,17 @@ CONF
   wait_port 3050 30
 }
 
+port_open() { (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null; }
+
+# Debian's packages may have started their own services on these ports at installation.
+free_port() { # port service
+  port_open "$1" || return 0
+  service "$2" stop >/dev/null 2>&1 || invoke-rc.d "$2" stop >/dev/null 2>&1 || true
+  for _ in $(seq 1 50); do port_open "$1" || return 0; sleep 0.2; done
+  echo "port $1 is taken by another program; the tests need it" >&2
+  return 1
+}
+
 stop_all() {
   if [ -f "$D/mariadb/mariadb.pid" ]; then
     kill "$(cat "$D/mariadb/mariadb.pid")" 2>/dev/null || true
@@ -90,7 +101,7 @@ stop_all() {
 }
 
 case "${1:-}" in
-  start) stop_all; start_mariadb; start_firebird; print_env ;;
+  start) stop_all; free_port 3306 mariadb; free_port 3050 firebird3.0; start_mariadb; start_firebird; print_env ;;
   stop) stop_all ;;
   env) print_env ;;
   *) echo "usage: $0 start|stop|env" >&2; exit 2 ;;
