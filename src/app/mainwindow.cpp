@@ -31,7 +31,7 @@
 
 #include "app/application.h"
 #include "app/clicklabel.h"
-#include "app/connectparams.h"
+#include "db/connectparams.h"
 #include "app/errorreport.h"
 #include "app/gridsearch.h"
 #include "app/tablelists.h"
@@ -924,14 +924,13 @@ void Tmain_kvarta::MySQLdatabaseClick()
 void Tmain_kvarta::b_opendgbClick()
 {
     if (wdatabasedriver == QLatin1String("MSSQL")) {
-        FDConnection1->setConnectionString(
-            mssqlConnectionText(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
+        FDConnection1->setParams(
+            mssqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
         FDConnection1->open();
         if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
     } else if (wdatabasedriver == QLatin1String("MySQL")) {
-        FDConnection1->clearParams();
-        for (const QString &line : mysqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()))
-            FDConnection1->addParam(line);
+        FDConnection1->setParams(
+            mysqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
         FDConnection1->open();
         if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
     } else {

@@ -1,5 +1,7 @@
 #include "workbench/batchrun.h"
 
+#include "db/connectparams.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -176,28 +178,8 @@ void setParam(QStringList &params, const QString &name, const QString &value)
 // The parameter list for the driver, as the "Open Database" page builds it.
 QStringList connectionParams(const BatchArguments &a)
 {
-    if (a.driver == QLatin1String("MySQL")) {
-        // "host:port" names another port than 3306.
-        QString host = a.server;
-        QString port = QStringLiteral("3306");
-        const int colon = a.server.indexOf(u':');
-        if (colon > 0 && a.server.count(u':') == 1) {
-            bool ok = false;
-            const int n = a.server.mid(colon + 1).toInt(&ok);
-            if (ok && n > 0 && n < 65536) {
-                host = a.server.left(colon);
-                port = QString::number(n);
-            }
-        }
-        return {QStringLiteral("DriverID=MySQL"), QStringLiteral("Database=") + a.database,
-                QStringLiteral("User_Name=") + a.user, QStringLiteral("Password=") + a.password,
-                QStringLiteral("Server=") + host, QStringLiteral("Port=") + port};
-    }
-    if (a.driver == QLatin1String("MSSQL")) {
-        return {QStringLiteral("DriverID=MSSQL"), QStringLiteral("Server=") + a.server,
-                QStringLiteral("Database=") + a.database, QStringLiteral("User_name=") + a.user,
-                QStringLiteral("PASSWORD=") + a.password};
-    }
+    if (a.driver == QLatin1String("MySQL")) return mysqlParams(a.server, a.database, a.user, a.password);
+    if (a.driver == QLatin1String("MSSQL")) return mssqlParams(a.server, a.database, a.user, a.password);
     // Firebird: a local file through the embedded engine, "host:path" (or --server) on a server.
     QString text = a.database;
     if (!a.server.isEmpty()) {

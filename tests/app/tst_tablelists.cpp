@@ -2,7 +2,8 @@
 // parameter lists typed connections are made of.
 #include <QtTest>
 
-#include "app/connectparams.h"
+#include "db/connectparams.h"
+#include "db/connection.h"
 #include "app/tablelists.h"
 
 using namespace kvarta;
@@ -61,8 +62,14 @@ private slots:
 
     void mssqlText()
     {
-        QCOMPARE(mssqlConnectionText("srv\\SQL", "FIRM", "sa", "pw"),
-                 QString("DriverID=MSSQL;Server=srv\\SQL;Database=FIRM;User_name=sa;PASSWORD=pw"));
+        // A ";" in the password stays inside it.
+        QCOMPARE(mssqlParams("srv\\SQL", "FIRM", "sa", "p;Database=master"),
+                 (QStringList{"DriverID=MSSQL", "Server=srv\\SQL", "Database=FIRM", "User_name=sa",
+                              "PASSWORD=p;Database=master"}));
+        Connection c;
+        c.setParams(mssqlParams("srv", "FIRM", "sa", "p;Database=master"));
+        QCOMPARE(c.param("Database"), QStringLiteral("FIRM"));
+        QVERIFY(odbcConnectionString(c.params()).contains("PWD={p;Database=master}"));
     }
 
     void mysql_data()

@@ -1,12 +1,12 @@
-#include "app/connectparams.h"
+#include "db/connectparams.h"
 
 namespace kvarta {
 
-QString mssqlConnectionText(const QString &server, const QString &database, const QString &user,
-                            const QString &password)
+QStringList mssqlParams(const QString &server, const QString &database, const QString &user,
+                        const QString &password)
 {
-    return QStringLiteral("DriverID=MSSQL;Server=") + server + QStringLiteral(";Database=") + database
-           + QStringLiteral(";User_name=") + user + QStringLiteral(";PASSWORD=") + password;
+    return {QStringLiteral("DriverID=MSSQL"), QStringLiteral("Server=") + server, QStringLiteral("Database=") + database,
+            QStringLiteral("User_name=") + user, QStringLiteral("PASSWORD=") + password};
 }
 
 QStringList mysqlParams(const QString &server, const QString &database, const QString &user,

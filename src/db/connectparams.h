@@ -5,9 +5,10 @@
 
 namespace kvarta {
 
-// "DriverID=MSSQL;Server=<server>;Database=<database>;User_name=<user>;PASSWORD=<password>".
-QString mssqlConnectionText(const QString &server, const QString &database, const QString &user,
-                            const QString &password);
+// "DriverID=MSSQL", "Server=", "Database=", "User_name=", "PASSWORD=" in this order. Given as a
+// list (not one ";"-separated text), so a ";" inside a value cannot shift or add parameters.
+QStringList mssqlParams(const QString &server, const QString &database, const QString &user,
+                        const QString &password);
 
 // "DriverID=MySQL", "Database=", "User_Name=", "Password=", "Server=", "Port=" in this order.
 // The port is 3306 unless the server is written "host:port" (one colon, digits after it).
