@@ -1,0 +1,151 @@
+#include "catalogue/fieldinfo.h"
+
+#include "catalogue/tda.h"
+
+namespace kvarta {
+
+namespace {
+
+bool isDriver(const QString &driver, const char *id)
+{
+    return driver.compare(QLatin1String(id), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString AnyFieldType(FieldType pdbtipus)
+{
+    switch (pdbtipus) {
+    case FieldType::ftString:
+        return QStringLiteral("VARCHAR");
+    case FieldType::ftSmallint:
+        return QStringLiteral("SMALLINT");
+    case FieldType::ftInteger: case FieldType::ftWord: case FieldType::ftBCD: case FieldType::ftBytes:
+    case FieldType::ftVarBytes: case FieldType::ftAutoInc: case FieldType::ftLargeint: case FieldType::ftLongWord:
+    case FieldType::ftShortint: case FieldType::ftByte:
+        return QStringLiteral("INTEGER");
+    case FieldType::ftBoolean:
+        return QStringLiteral("BOOLEAN");
+    case FieldType::ftFloat: case FieldType::ftCurrency: case FieldType::ftExtended: case FieldType::ftSingle:
+        return QStringLiteral("FLOAT");
+    case FieldType::ftBlob:
+        return QStringLiteral("BLOB");
+    case FieldType::ftMemo:
+        return QStringLiteral("MEMO");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}
+
+QString IBFieldType(const QString &pdbtipus)
+{
+    if (pdbtipus == QLatin1String("VARYING")) return QStringLiteral("VARCHAR");
+    if (pdbtipus == QLatin1String("LONG")) return QStringLiteral("INTEGER");
+    if (pdbtipus == QLatin1String("SHORT")) return QStringLiteral("SMALLINT");
+    if (pdbtipus == QLatin1String("DOUBLE")) return QStringLiteral("DOUBLE PRECISION");
+    return pdbtipus;
+}
+
+QString MSFieldType(int pdbtipus)
+{
+    Query &q = *da().q_MStype;
+    QString result = QStringLiteral("Unknown");
+    q.close();
+    q.setParamValue(QStringLiteral("PXUSERTYPE"), pdbtipus);
+    q.open();
+    if (!q.isEmpty()) result = catalogueName(q, QStringLiteral("NAME")).toUpper();
+    return result;
+}
+
+bool IBDomainNotNull(const QString &pdomain)
+{
+    Query &q = *da().q_IBDomain;
+    QParamOpen(q, {QStringLiteral("DOMAINNAME")}, {pdomain}, 0);
+    const bool result = !q.isEmpty() && catalogueInt(q, QStringLiteral("NULL_FLAG")) == 1;
+    q.close();
+    return result;
+}
+
+bool IBFieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull)
+{
+    Query &q = *da().q_IBField;
+    QParamOpen(q, {QStringLiteral("TNAME"), QStringLiteral("FNAME")}, {ptable, pfield}, 0);
+    bool result = false;
+    if (q.isEmpty()) {
+        whossz = 0;
+        wtipus = QStringLiteral("nil");
+    } else {
+        whossz = catalogueInt(q, QStringLiteral("FIELD_LENGTH"));
+        wtipus = IBFieldType(catalogueName(q, QStringLiteral("FIELD_TYPE")));
+        const QString source = catalogueName(q, QStringLiteral("FIELD_SOURCE"));
+        // A column of a user domain refuses NULL exactly when its domain does.
+        const bool notNull = source.startsWith(QLatin1String("RDB$")) ? catalogueInt(q, QStringLiteral("NULL_FLAG")) == 1
+                                                                       : IBDomainNotNull(source);
+        wnotnull = notNull;
+        result = true;
+    }
+    q.close();
+    return result;
+}
+
+bool MSFieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull)
+{
+    Query &q = *da().q_MStablefield;
+    q.close();
+    q.setParamValue(QStringLiteral("TNAME"), ptable);
+    q.setParamValue(QStringLiteral("FNAME"), pfield);
+    q.open();
+    bool result = false;
+    if (q.isEmpty()) {
+        whossz = 0;
+        wtipus = QStringLiteral("nil");
+    } else {
+        whossz = catalogueInt(q, QStringLiteral("LENGTH"));
+        const int xtype = catalogueInt(q, QStringLiteral("XTYPE"));
+        const bool notNull = catalogueInt(q, QStringLiteral("ISNULLABLE")) == 0;
+        wtipus = MSFieldType(xtype);
+        wnotnull = notNull;
+        result = true;
+    }
+    q.close();
+    return result;
+}
+
+bool FieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull)
+{
+    if (isDriver(catalogueDriver(), "IB")) return IBFieldInfo(ptable, pfield, whossz, wtipus, wnotnull);
+    return MSFieldInfo(ptable, pfield, whossz, wtipus, wnotnull);
+}
+
+QString Kulcs(const QString &ptablename, int &pkeynum)
+{
+    pkeynum = 0;
+    QString result;
+    const QString driver = catalogueDriver();
+    Query *q = nullptr;
+    QString column;
+    if (isDriver(driver, "MSSQL")) {
+        q = da().q_MSsysindex;
+        q->close();
+        q->setParamValue(QStringLiteral("PTABLE"), ptablename);
+        q->setParamValue(QStringLiteral("PINDEXNAME"), QStringLiteral("PK_") + ptablename);
+        column = QStringLiteral("NAME");
+    } else if (isDriver(driver, "IB")) {
+        q = da().q_IBtablekeys;
+        q->close();
+        q->setParamValue(QStringLiteral("PKEYTYPE"), QStringLiteral("PRIMARY KEY"));
+        q->setParamValue(QStringLiteral("PTABLE"), ptablename);
+        column = QStringLiteral("RDB$FIELD_NAME");
+    } else {
+        return result;
+    }
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        if (!result.isEmpty()) result += u',';
+        result += catalogueName(*q, column);
+        ++pkeynum;
+    }
+    return result;
+}
+
+} // namespace kvarta
