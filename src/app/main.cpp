@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/quitsignals.h"
+#include "catalogue/tda.h"
 #include "db/dataaccess.h"
 #include "workbench/batchrun.h"
 #include "workbench/demodb.h"
@@ -28,7 +29,7 @@ int runBatch(int argc, char **argv)
     arguments.remove(0, 2);   // program name and "run"
     QTextStream out(stdout);
     QTextStream err(stderr);
-    kvarta::DataModule da;
+    kvarta::Tda da;
     const int rc = kvarta::runBatchCommand(arguments, out, err);
     out.flush();
     err.flush();
@@ -70,7 +71,7 @@ int main(int argc, char **argv)
 
     // The windows and the data module, in start-up order.
     kvarta::Tmain_kvarta main_kvarta;
-    kvarta::DataModule da(&main_kvarta);
+    kvarta::Tda da(&main_kvarta);
     kvarta::WidgetPrompter widgetPrompter(&main_kvarta);
     kvarta::setPrompter(&widgetPrompter);
 
