@@ -329,6 +329,29 @@ private slots:
         // --password wins over the variable.
         QCOMPARE(runBatch(base + QStringList{QStringLiteral("--password"), good, s}).code, 0);
     }
+
+    // The server drops the connection in the middle of a script: every later statement is tried,
+    // fails and is logged; nothing hangs or crashes.
+    void connectionLostMidScript()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        const QString s = writeFile(m_dir, QStringLiteral("lost.sql"),
+                                    "SELECT 1 AS one;\n"
+                                    "KILL CONNECTION CONNECTION_ID();\n"
+                                    "SELECT 2 AS two;\n"
+                                    "SELECT 3 AS three;\n");
+        const Outcome o = runBatch({QStringLiteral("--driver"), QStringLiteral("MySQL"), QStringLiteral("--server"),
+                                    qEnvironmentVariable("KVARTA_TEST_MYSQL_HOST") + u':'
+                                        + qEnvironmentVariable("KVARTA_TEST_MYSQL_PORT", QStringLiteral("3306")),
+                                    QStringLiteral("--database"), qEnvironmentVariable("KVARTA_TEST_MYSQL_DATABASE"),
+                                    QStringLiteral("--user"), qEnvironmentVariable("KVARTA_TEST_MYSQL_USER"),
+                                    QStringLiteral("--password"), qEnvironmentVariable("KVARTA_TEST_MYSQL_PASSWORD"), s});
+        QCOMPARE(o.code, 1);
+        QVERIFY(o.out.contains(QStringLiteral("/* #1. command, start: T */")));
+        // The statements after the drop were each tried and logged as failures.
+        QVERIFY2(o.err.contains(QStringLiteral("/* #3. command */")), qPrintable(o.err.join(u'\n')));
+        QVERIFY2(o.err.contains(QStringLiteral("/* #4. command */")), qPrintable(o.err.join(u'\n')));
+    }
 };
 
 QTEST_MAIN(TestBatchRun)
