@@ -325,7 +325,7 @@ void Query::close()
     m_rows.clear();
     m_base = 0;
     m_fields.clear();
-    m_charLimit.clear();
+    m_trimPadding.clear();
     m_allFetched = true;
     m_recordCount.reset();
     m_row = -1;
@@ -340,7 +340,7 @@ void Query::readFields()
     const bool isMy = drv.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0;
     const bool isMs = drv.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0;
     m_fields.clear();
-    m_charLimit.clear();
+    m_trimPadding.clear();
     for (int i = 0; i < rec.count(); ++i) {
         const QSqlField f = rec.field(i);
         FieldDef d;
@@ -353,12 +353,13 @@ void Query::readFields()
         }
         d.displayLabel = f.name();
         d.dataType = isMy ? mysqlType(f) : isMs ? odbcType(f) : firebirdType(f);
-        int limit = -1;
+        // Fixed-length text comes padded with blanks to its byte length, whatever its character
+        // set; the padding is removed, as data-access layers usually do for CHAR values.
+        const bool trimPadding = d.dataType == FieldType::ftFixedChar;
         if (!isMy && !isMs) {
             // Firebird reports lengths in bytes of the connection character set (UTF8: 4 a character).
             if (d.dataType == FieldType::ftString || d.dataType == FieldType::ftFixedChar) {
                 d.size = qMax(1, int(f.length() / 4));
-                if (d.dataType == FieldType::ftFixedChar) limit = d.size;
             } else {
                 d.size = int(f.length());
             }
@@ -374,7 +375,7 @@ void Query::readFields()
         d.required = f.requiredStatus() == QSqlField::Required;
         d.displayWidth = defaultDisplayWidth(d.dataType, d.size, d.precision);
         m_fields << d;
-        m_charLimit << limit;
+        m_trimPadding << trimPadding;
     }
 }
 
@@ -388,9 +389,11 @@ QVector<QVariant> Query::convertRow() const
             const FieldType t = m_fields.at(i).dataType;
             if ((t == FieldType::ftMemo || t == FieldType::ftWideMemo) && v.metaType().id() == QMetaType::QByteArray)
                 v = QString::fromUtf8(v.toByteArray());
-            else if (m_charLimit.at(i) > 0 && v.metaType().id() == QMetaType::QString) {
-                const QString s = v.toString();
-                if (s.size() > m_charLimit.at(i)) v = s.left(m_charLimit.at(i));
+            else if (m_trimPadding.at(i) && v.metaType().id() == QMetaType::QString) {
+                QString s = v.toString();
+                int end = int(s.size());
+                while (end > 0 && s.at(end - 1) == u' ') --end;
+                if (end < s.size()) v = s.left(end);
             }
         }
         row << v;

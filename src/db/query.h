@@ -147,7 +147,7 @@ private:
     QVector<QVector<QVariant>> m_rows;   // rows m_base, m_base + 1, ... of the result
     int m_base = 0;
     bool m_unidirectional = false;
-    QVector<int> m_charLimit;       // per column: cut fixed-length strings to this many characters
+    QVector<bool> m_trimPadding;    // per column: remove the blanks that pad fixed-length text
     bool m_active = false;
     bool m_allFetched = true;
     std::optional<int> m_recordCount;

@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(q.fields().at(q.fieldIndex("V")).size, 10);
         QCOMPARE(q.fields().at(q.fieldIndex("N")).scale, 4);
         QCOMPARE(q.value("BI").toLongLong(), Q_INT64_C(9223372036854775807));
-        QCOMPARE(q.value("C").toString(), QStringLiteral("ő    "));   // CHAR(5), not the byte length
+        QCOMPARE(q.value("C").toString(), QStringLiteral("ő"));   // CHAR padding removed
         QCOMPARE(q.asString("V"), QStringLiteral("x'y"));
         QCOMPARE(q.asString("BT"), QStringLiteral("szöveg blob"));
         QCOMPARE(q.value("BB").toByteArray(), QByteArray("\x01\x02", 2));
@@ -83,6 +83,13 @@ private slots:
         q.setSql({"SELECT I AS \"Név\" FROM TYPES"});
         q.open();
         QCOMPARE(q.fields().at(0).name, QStringLiteral("Név"));   // accented column names survive
+
+        // Fixed-length text in other character sets keeps all its characters.
+        q.setSql({"SELECT CAST('CASCADE' AS CHAR(11) CHARACTER SET NONE) R,",
+                  "       CAST('árvíz' AS CHAR(7) CHARACTER SET UTF8) U FROM RDB$DATABASE"});
+        q.open();
+        QCOMPARE(q.asString("R"), QStringLiteral("CASCADE"));
+        QCOMPARE(q.asString("U"), QStringLiteral("árvíz"));
     }
 
     void cursorAndCounts()
