@@ -12,6 +12,7 @@
 #include "catalogue/tda.h"
 #include "db/dataaccess.h"
 #include "workbench/batchrun.h"
+#include "workbench/structurebatch.h"
 #include "workbench/demodb.h"
 #include "ui/widgetprompter.h"
 #include "util/errors.h"
@@ -36,6 +37,23 @@ int runBatch(int argc, char **argv)
     return rc;
 }
 
+// "kvarta structure ...": the structure script without a window.
+int runStructure(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("kvarta"));
+    QCoreApplication::setApplicationName(QStringLiteral("kvarta"));
+    QStringList arguments = app.arguments();
+    arguments.remove(0, 2);   // program name and "structure"
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    kvarta::Tda da;
+    const int rc = kvarta::runStructureCommand(arguments, out, err);
+    out.flush();
+    err.flush();
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -45,6 +63,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return runBatch(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "structure") == 0) return runStructure(argc, argv);
 
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);

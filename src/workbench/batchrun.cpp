@@ -1,7 +1,5 @@
 #include "workbench/batchrun.h"
 
-#include "db/connectparams.h"
-
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,28 +14,17 @@
 #include "db/query.h"
 #include "util/errors.h"
 #include "util/textfile.h"
+#include "workbench/batchconnect.h"
 #include "workbench/scriptrunner.h"
 
 namespace kvarta {
 
 namespace {
 
-const QString passwordVariable = QStringLiteral("KVARTA_PASSWORD");
 const QString runName = QStringLiteral("kvarta_run");
 
-// The first line of the error handler's two-line report, for objects of a run without a window:
-// they sit in no container, hence the empty "()". The window's own report line lives with the
-// window; this one must not depend on it.
-QString reportFirstLine(const QString &className, const QString &exceptionClass)
-{
-    return QStringLiteral("The ") + className + QStringLiteral(" named ") + runName + QStringLiteral(" on ()")
-           + QStringLiteral(" raised a(n) ") + exceptionClass + QStringLiteral(" exception. Original message:");
-}
-
-QStringList report(const QString &className, const Error &e)
-{
-    return {reportFirstLine(className, e.className()), e.message()};
-}
+// The error handler's report for objects of a run without a window.
+QStringList report(const QString &className, const Error &e) { return batchErrorReport(runName, className, e); }
 
 // One result value on a tab-separated line: tab, line breaks and backslash are written as the
 // escapes "\t", "\n", "\r" and "\\" so that every row stays on one line.
@@ -155,45 +142,11 @@ private:
 };
 
 struct BatchArguments {
-    QString driver = QStringLiteral("IB");
-    QString server, database, user, password;
-    bool userGiven = false, passwordGiven = false;
+    BatchConnectionArguments connection;
     ScriptRunOptions options;
     bool printResult = false;
     QStringList scripts;
 };
-
-void setParam(QStringList &params, const QString &name, const QString &value)
-{
-    for (QString &line : params) {
-        const int eq = line.indexOf(u'=');
-        if (eq > 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0) {
-            line = name + u'=' + value;
-            return;
-        }
-    }
-    params << name + u'=' + value;
-}
-
-// The parameter list for the driver, as the "Open Database" page builds it.
-QStringList connectionParams(const BatchArguments &a)
-{
-    if (a.driver == QLatin1String("MySQL")) return mysqlParams(a.server, a.database, a.user, a.password);
-    if (a.driver == QLatin1String("MSSQL")) return mssqlParams(a.server, a.database, a.user, a.password);
-    // Firebird: a local file through the embedded engine, "host:path" (or --server) on a server.
-    QString text = a.database;
-    if (!a.server.isEmpty()) {
-        text = a.server + u':' + a.database;
-    } else if (splitFirebirdDatabase(text).server.isEmpty() && QFileInfo(text).isRelative()
-               && QFileInfo::exists(text)) {
-        // The engine would not look for a relative name in the current folder.
-        text = QFileInfo(text).absoluteFilePath();
-    }
-    QStringList params = konnektParams({}, text, QStringLiteral("IB"));
-    if (a.userGiven) setParam(params, QStringLiteral("User_Name"), a.user);
-    if (a.passwordGiven) setParam(params, QStringLiteral("Password"), a.password);
-    return params;
-}
 
 // Reads the command line; an empty result means the arguments are fine.
 QString parseArguments(const QStringList &arguments, BatchArguments &a, bool &help)
@@ -201,41 +154,20 @@ QString parseArguments(const QStringList &arguments, BatchArguments &a, bool &he
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOpt({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption driverOpt(QStringLiteral("driver"), QString(), QStringLiteral("id"));
-    const QCommandLineOption serverOpt(QStringLiteral("server"), QString(), QStringLiteral("host"));
-    const QCommandLineOption databaseOpt(QStringLiteral("database"), QString(), QStringLiteral("db"));
-    const QCommandLineOption userOpt(QStringLiteral("user"), QString(), QStringLiteral("user"));
-    const QCommandLineOption passwordOpt(QStringLiteral("password"), QString(), QStringLiteral("password"));
+    const BatchConnectionOptions connectionOpts;
     const QCommandLineOption abortOpt(QStringLiteral("abort-after-error"));
     const QCommandLineOption commentsOpt(QStringLiteral("keep-comments"));
     const QCommandLineOption unaffectedOpt(QStringLiteral("unaffected-is-error"));
     const QCommandLineOption justOpt(QStringLiteral("just-wrong-lines"));
     const QCommandLineOption printOpt(QStringLiteral("print-result"));
-    p.addOptions({helpOpt, driverOpt, serverOpt, databaseOpt, userOpt, passwordOpt, abortOpt, commentsOpt,
-                  unaffectedOpt, justOpt, printOpt});
+    p.addOption(helpOpt);
+    connectionOpts.addTo(p);
+    p.addOptions({abortOpt, commentsOpt, unaffectedOpt, justOpt, printOpt});
     if (!p.parse(QStringList{QStringLiteral("kvarta run")} + arguments)) return p.errorText();
     help = p.isSet(helpOpt);
     if (help) return {};
 
-    if (p.isSet(driverOpt)) {
-        const QString d = p.value(driverOpt);
-        a.driver.clear();
-        for (const QString &known : {QStringLiteral("IB"), QStringLiteral("MySQL"), QStringLiteral("MSSQL")})
-            if (d.compare(known, Qt::CaseInsensitive) == 0) a.driver = known;
-        if (a.driver.isEmpty()) return QStringLiteral("Unknown driver \"%1\" (IB, MySQL or MSSQL).").arg(d);
-    }
-    a.server = p.value(serverOpt);
-    a.database = p.value(databaseOpt);
-    if (a.database.isEmpty()) return QStringLiteral("No database given (--database).");
-    a.userGiven = p.isSet(userOpt);
-    a.user = p.value(userOpt);
-    a.passwordGiven = p.isSet(passwordOpt);
-    if (a.passwordGiven) {
-        a.password = p.value(passwordOpt);
-    } else if (qEnvironmentVariableIsSet(qPrintable(passwordVariable))) {
-        a.passwordGiven = true;
-        a.password = qEnvironmentVariable(qPrintable(passwordVariable));
-    }
+    if (const QString problem = connectionOpts.read(p, a.connection); !problem.isEmpty()) return problem;
     a.options.abortOnError = p.isSet(abortOpt);
     a.options.enableComments = p.isSet(commentsOpt);
     a.options.unaffectedAsError = p.isSet(unaffectedOpt);
@@ -270,17 +202,9 @@ QString batchUsage()
         "error, in the window's line formats. Scripts run one after another with one statement\n"
         "numbering; \"-\" reads a script from standard input. Script files may be UTF-8 (with or\n"
         "without byte-order mark), UTF-16 with byte-order mark, or Windows-1250.\n"
-        "\n"
-        "Connection:\n"
-        "  --driver ID        IB (Firebird, the default), MySQL or MSSQL.\n"
-        "  --server HOST      Server name. For IB a plain DB is a local file opened by the\n"
-        "                     embedded engine, and \"host:path\" (or --server) a database on a\n"
-        "                     server. For MySQL \"host:port\" names another port than 3306.\n"
-        "  --database DB      Database (file or path for IB, database name otherwise).\n"
-        "  --user USER        User name (IB: SYSDBA unless given).\n"
-        "  --password PASS    Password. Without it the environment variable KVARTA_PASSWORD\n"
-        "                     is used when set (IB: otherwise the default password). The\n"
-        "                     password is never printed.\n"
+        "\n")
+        + batchConnectionUsage()
+        + QStringLiteral(
         "\n"
         "Options (as on the window's \"Options\" page):\n"
         "  --keep-comments       \"Enable /* */\": comments are kept and reach the server.\n"
@@ -320,7 +244,7 @@ int runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
 
     Connection conn(nullptr, runName);
     try {
-        conn.setParams(connectionParams(a));
+        conn.setParams(batchConnectionParams(a.connection));
         conn.open();
     } catch (const Error &e) {
         for (const QString &l : report(QStringLiteral("Connection"), e)) err << l << '\n';

@@ -1,0 +1,172 @@
+#include "catalogue/checkbatch.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTextStream>
+#include <memory>
+
+#include "catalogue/structurecheck.h"
+#include "catalogue/tda.h"
+#include "db/connection.h"
+#include "db/dataaccess.h"
+#include "db/query.h"
+#include "util/errors.h"
+#include "util/textfile.h"
+#include "workbench/batchconnect.h"
+#include "workbench/scriptrunner.h"
+
+namespace kvarta {
+
+namespace {
+
+const QString checkName = QStringLiteral("kvarta_check");
+
+int usageError(QTextStream &err, const QString &problem)
+{
+    err << "kvarta check: " << problem << '\n' << "Try 'kvarta check --help'.\n";
+    err.flush();
+    return CheckUsageOrScript;
+}
+
+void writeReport(QTextStream &err, const QString &className, const Error &e)
+{
+    for (const QString &l : batchErrorReport(checkName, className, e)) err << l << '\n';
+    err.flush();
+}
+
+// The runner's logs on the two streams: "Executed" to out, "Error" to err.
+class CheckRunView : public ScriptRunView {
+public:
+    CheckRunView(QTextStream &out, QTextStream &err) : m_out(out), m_err(err) {}
+    void appendExecuted(const QStringList &lines) override
+    {
+        for (const QString &l : lines) m_out << l << '\n';
+    }
+    void clearExecuted() override {}
+    void appendError(const QStringList &lines) override
+    {
+        m_out.flush();
+        for (const QString &l : lines) m_err << l << '\n';
+        m_err.flush();
+    }
+    void clearError() override {}
+    void showPage(int) override {}
+    void setRowsAffected(qint64) override {}
+    void countersChanged() override {}
+    void progressStart(int, int) override {}
+    void progressStep(int) override {}
+    void progressEnd() override {}
+    QStringList reportFailure(const Error &error) override
+    {
+        return batchErrorReport(checkName, QStringLiteral("ScriptRunner"), error);
+    }
+    void waitStep() override {}
+    void selectOpened() override {}
+
+private:
+    QTextStream &m_out;
+    QTextStream &m_err;
+};
+
+} // namespace
+
+QString checkUsage()
+{
+    return QStringLiteral(
+        "Usage: kvarta check [--driver IB|MySQL|MSSQL] [--server HOST] --database DB\n"
+        "                    [--user USER] [--password PASSWORD] SCRIPT [--apply]\n"
+        "\n"
+        "Compares the structure script SCRIPT (as \"Save structure\" writes it) with the database\n"
+        "and prints the statements that bring the database in line with it, one per line, as\n"
+        "\"Check Structure\" puts them into the command area: new tables and columns, changed\n"
+        "types, lengths and nullability, changed primary keys and indexes; on Firebird every\n"
+        "foreign key is dropped and those of the script are added again. Domains are never\n"
+        "created.\n"
+        "\n")
+        + batchConnectionUsage()
+        + QStringLiteral(
+        "\n"
+        "Options:\n"
+        "  --apply            Run the statements through the script runner afterwards, as\n"
+        "                     \"Update structure\" does; its \"Executed\" log follows on standard\n"
+        "                     output, its \"Error\" log goes to standard error.\n"
+        "  -h, --help         Show this text.\n"
+        "\n"
+        "Exit status: 0 done (with --apply: every statement succeeded), 1 a statement failed,\n"
+        "2 bad usage, a failed connection, a missing or unreadable script or a failed check.\n");
+}
+
+int runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOpt({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption applyOpt(QStringLiteral("apply"));
+    const BatchConnectionOptions connectionOpts;
+    p.addOption(helpOpt);
+    connectionOpts.addTo(p);
+    p.addOption(applyOpt);
+    if (!p.parse(QStringList{QStringLiteral("kvarta check")} + args)) return usageError(err, p.errorText());
+    if (p.isSet(helpOpt)) {
+        out << checkUsage();
+        out.flush();
+        return CheckDone;
+    }
+    BatchConnectionArguments a;
+    if (const QString problem = connectionOpts.read(p, a); !problem.isEmpty()) return usageError(err, problem);
+    const QStringList positional = p.positionalArguments();
+    if (positional.isEmpty()) return usageError(err, QStringLiteral("No script given."));
+    if (positional.size() > 1) return usageError(err, QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(1)));
+    const QString script = positional.first();
+    if (const QFileInfo fi(script); !fi.exists() || !fi.isFile())
+        return usageError(err, QStringLiteral("Definíciós file: ") + script + QStringLiteral(" nem található"));
+
+    std::unique_ptr<Tda> ownModule;
+    if (!dataModule()) ownModule = std::make_unique<Tda>();
+
+    Connection conn(nullptr, checkName);
+    try {
+        conn.setParams(batchConnectionParams(a));
+        conn.open();
+    } catch (const Error &e) {
+        writeReport(err, QStringLiteral("Connection"), e);
+        return CheckUsageOrScript;
+    }
+    SetAllConnection(conn);
+
+    QStringList wnewsql;
+    try {
+        StructureCheck check;
+        wnewsql = check.run(readTextFile(script).lines);
+    } catch (const Error &e) {
+        writeReport(err, QStringLiteral("StructureCheck"), e);
+        conn.close();
+        return CheckUsageOrScript;
+    }
+    for (const QString &l : wnewsql) out << l << '\n';
+    out.flush();
+
+    int code = CheckDone;
+    if (p.isSet(applyOpt) && !wnewsql.isEmpty()) {
+        Query query(nullptr, QStringLiteral("q_sql1"));
+        query.setConnection(&conn);
+        ScriptRunState state;
+        CheckRunView view(out, err);
+        ScriptRunner runner(query, state, view);
+        ScriptRunOptions options;
+        options.unaffectedAsError = false;   // DDL changes no rows
+        try {
+            runner.run(wnewsql, options);
+        } catch (const Error &e) {
+            writeReport(err, QStringLiteral("ScriptRunner"), e);
+            code = CheckStatementFailed;
+        }
+        out.flush();
+        if (state.wcommanderror > 0) code = CheckStatementFailed;
+        query.close();
+    }
+    conn.close();
+    return code;
+}
+
+} // namespace kvarta

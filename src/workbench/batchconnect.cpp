@@ -1,0 +1,107 @@
+#include "workbench/batchconnect.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include "db/connectparams.h"
+#include "db/dataaccess.h"
+#include "util/errors.h"
+
+namespace kvarta {
+
+namespace {
+
+const QString passwordVariable = QStringLiteral("KVARTA_PASSWORD");
+
+void setParam(QStringList &params, const QString &name, const QString &value)
+{
+    for (QString &line : params) {
+        const int eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0) {
+            line = name + u'=' + value;
+            return;
+        }
+    }
+    params << name + u'=' + value;
+}
+
+} // namespace
+
+BatchConnectionOptions::BatchConnectionOptions()
+    : m_driver(QStringLiteral("driver"), QString(), QStringLiteral("id")),
+      m_server(QStringLiteral("server"), QString(), QStringLiteral("host")),
+      m_database(QStringLiteral("database"), QString(), QStringLiteral("db")),
+      m_user(QStringLiteral("user"), QString(), QStringLiteral("user")),
+      m_password(QStringLiteral("password"), QString(), QStringLiteral("password"))
+{
+}
+
+void BatchConnectionOptions::addTo(QCommandLineParser &parser) const
+{
+    parser.addOptions({m_driver, m_server, m_database, m_user, m_password});
+}
+
+QString BatchConnectionOptions::read(const QCommandLineParser &p, BatchConnectionArguments &a) const
+{
+    if (p.isSet(m_driver)) {
+        const QString d = p.value(m_driver);
+        a.driver.clear();
+        for (const QString &known : {QStringLiteral("IB"), QStringLiteral("MySQL"), QStringLiteral("MSSQL")})
+            if (d.compare(known, Qt::CaseInsensitive) == 0) a.driver = known;
+        if (a.driver.isEmpty()) return QStringLiteral("Unknown driver \"%1\" (IB, MySQL or MSSQL).").arg(d);
+    }
+    a.server = p.value(m_server);
+    a.database = p.value(m_database);
+    if (a.database.isEmpty()) return QStringLiteral("No database given (--database).");
+    a.userGiven = p.isSet(m_user);
+    a.user = p.value(m_user);
+    a.passwordGiven = p.isSet(m_password);
+    if (a.passwordGiven) {
+        a.password = p.value(m_password);
+    } else if (qEnvironmentVariableIsSet(qPrintable(passwordVariable))) {
+        a.passwordGiven = true;
+        a.password = qEnvironmentVariable(qPrintable(passwordVariable));
+    }
+    return {};
+}
+
+QString batchConnectionUsage()
+{
+    return QStringLiteral(
+        "Connection:\n"
+        "  --driver ID        IB (Firebird, the default), MySQL or MSSQL.\n"
+        "  --server HOST      Server name. For IB a plain DB is a local file opened by the\n"
+        "                     embedded engine, and \"host:path\" (or --server) a database on a\n"
+        "                     server. For MySQL \"host:port\" names another port than 3306.\n"
+        "  --database DB      Database (file or path for IB, database name otherwise).\n"
+        "  --user USER        User name (IB: SYSDBA unless given).\n"
+        "  --password PASS    Password. Without it the environment variable KVARTA_PASSWORD\n"
+        "                     is used when set (IB: otherwise the default password). The\n"
+        "                     password is never printed.\n");
+}
+
+QStringList batchConnectionParams(const BatchConnectionArguments &a)
+{
+    if (a.driver == QLatin1String("MySQL")) return mysqlParams(a.server, a.database, a.user, a.password);
+    if (a.driver == QLatin1String("MSSQL")) return mssqlParams(a.server, a.database, a.user, a.password);
+    QString text = a.database;
+    if (!a.server.isEmpty()) {
+        text = a.server + u':' + a.database;
+    } else if (splitFirebirdDatabase(text).server.isEmpty() && QFileInfo(text).isRelative()
+               && QFileInfo::exists(text)) {
+        text = QFileInfo(text).absoluteFilePath();
+    }
+    QStringList params = konnektParams({}, text, QStringLiteral("IB"));
+    if (a.userGiven) setParam(params, QStringLiteral("User_Name"), a.user);
+    if (a.passwordGiven) setParam(params, QStringLiteral("Password"), a.password);
+    return params;
+}
+
+QStringList batchErrorReport(const QString &objectName, const QString &className, const Error &e)
+{
+    return {QStringLiteral("The ") + className + QStringLiteral(" named ") + objectName + QStringLiteral(" on ()")
+                + QStringLiteral(" raised a(n) ") + e.className() + QStringLiteral(" exception. Original message:"),
+            e.message()};
+}
+
+} // namespace kvarta

@@ -1,0 +1,127 @@
+#include "workbench/structurebatch.h"
+
+#include <QCommandLineParser>
+#include <QTextStream>
+#include <algorithm>
+
+#include "catalogue/structureexport.h"
+#include "db/connection.h"
+#include "db/dataaccess.h"
+#include "util/errors.h"
+#include "util/textfile.h"
+#include "workbench/batchconnect.h"
+
+namespace kvarta {
+
+namespace {
+
+const QString structureName = QStringLiteral("kvarta_structure");
+
+// The "Tables" list of the window right after connecting, with its options as designed: no
+// system tables, no names beginning with "TMP", qualifiers removed, sorted case-insensitively
+// (ties case-sensitively).
+QStringList tableList(const Connection &conn)
+{
+    QStringList names;
+    for (QString name : conn.tableNames(false)) {
+        if (name.startsWith(QLatin1String("TMP"), Qt::CaseSensitive)) continue;
+        name.remove(0, name.lastIndexOf(u'.') + 1);
+        names << name;
+    }
+    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int ci = QString::compare(a, b, Qt::CaseInsensitive);
+        return ci != 0 ? ci < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
+    return names;
+}
+
+int usageError(QTextStream &err, const QString &problem)
+{
+    err << "kvarta structure: " << problem << '\n' << "Try 'kvarta structure --help'.\n";
+    err.flush();
+    return StructureUsageOrConnection;
+}
+
+void writeReport(QTextStream &err, const QString &className, const Error &e)
+{
+    for (const QString &l : batchErrorReport(structureName, className, e)) err << l << '\n';
+    err.flush();
+}
+
+} // namespace
+
+QString structureUsage()
+{
+    return QStringLiteral(
+        "Usage: kvarta structure [--driver IB|MySQL|MSSQL] [--server HOST] --database DB\n"
+        "                        [--user USER] [--password PASSWORD] [--out FILE]\n"
+        "\n"
+        "Writes the structure of the database as the DDL script of \"Save structure\": domains,\n"
+        "tables, primary keys, foreign keys, indexes, views and triggers. Tables and views are\n"
+        "those of the window's \"Tables\" list (no system tables, none beginning with \"TMP\").\n"
+        "For MySQL and MSSQL the script is its header line only.\n"
+        "\n")
+        + batchConnectionUsage()
+        + QStringLiteral(
+        "\n"
+        "Output:\n"
+        "  --out FILE         Write the script to FILE (lines ended by CR LF, an existing file\n"
+        "                     is replaced) instead of standard output.\n"
+        "  -h, --help         Show this text.\n"
+        "\n"
+        "Exit status: 0 the script was written, 1 reading the catalogue or writing the file\n"
+        "failed (nothing is written then), 2 bad usage or a failed connection.\n");
+}
+
+int runStructureCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOpt({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption outOpt(QStringLiteral("out"), QString(), QStringLiteral("file"));
+    const BatchConnectionOptions connectionOpts;
+    p.addOption(helpOpt);
+    connectionOpts.addTo(p);
+    p.addOption(outOpt);
+    if (!p.parse(QStringList{QStringLiteral("kvarta structure")} + args)) return usageError(err, p.errorText());
+    if (p.isSet(helpOpt)) {
+        out << structureUsage();
+        out.flush();
+        return StructureWritten;
+    }
+    BatchConnectionArguments a;
+    if (const QString problem = connectionOpts.read(p, a); !problem.isEmpty()) return usageError(err, problem);
+    if (!p.positionalArguments().isEmpty())
+        return usageError(err, QStringLiteral("Unexpected argument \"%1\".").arg(p.positionalArguments().constFirst()));
+    if (p.isSet(outOpt) && p.value(outOpt).isEmpty()) return usageError(err, QStringLiteral("No file given (--out)."));
+
+    Connection conn(nullptr, structureName);
+    try {
+        conn.setParams(batchConnectionParams(a));
+        conn.open();
+    } catch (const Error &e) {
+        writeReport(err, QStringLiteral("Connection"), e);
+        return StructureUsageOrConnection;
+    }
+    SetAllConnection(conn);
+
+    int code = StructureWritten;
+    try {
+        // Only Firebird has a structure beyond the header line.
+        const QStringList tables = a.driver == QLatin1String("IB") ? tableList(conn) : QStringList();
+        const QStringList lines = structureScript(conn.param(QStringLiteral("Database")), tables);
+        if (p.isSet(outOpt)) {
+            writeTextFile(p.value(outOpt), lines);
+        } else {
+            for (const QString &l : lines) out << l << '\n';
+            out.flush();
+        }
+    } catch (const Error &e) {
+        writeReport(err, QStringLiteral("StructureExport"), e);
+        code = StructureFailed;
+    }
+    conn.close();
+    return code;
+}
+
+} // namespace kvarta

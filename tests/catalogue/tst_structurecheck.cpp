@@ -1,0 +1,494 @@
+// Structure check and update from a script: reading and classifying the script, the table,
+// primary-key and index checks on a real embedded Firebird file, the round trip through the
+// structure export into an empty database, MySQL against the MariaDB test server, bad scripts
+// and the "kvarta check" command.
+#include <QtTest>
+
+#include "catalogue/checkbatch.h"
+#include "catalogue/structurecheck.h"
+#include "catalogue/structureexport.h"
+#include "catalogue/tda.h"
+#include "catalogueschema.h"
+#include "testsupport.h"
+#include "util/errors.h"
+#include "util/scriptedprompter.h"
+#include "util/textfile.h"
+#include "workbench/scriptrunner.h"
+
+using namespace kvarta;
+
+namespace {
+
+// The runner's view for applying generated statements: keeps the error log.
+class CollectingView : public ScriptRunView {
+public:
+    QStringList errors;
+    void appendExecuted(const QStringList &) override {}
+    void clearExecuted() override {}
+    void appendError(const QStringList &lines) override { errors << lines; }
+    void clearError() override {}
+    void showPage(int) override {}
+    void setRowsAffected(qint64) override {}
+    void countersChanged() override {}
+    void progressStart(int, int) override {}
+    void progressStep(int) override {}
+    void progressEnd() override {}
+    QStringList reportFailure(const Error &e) override { return {e.message()}; }
+    void waitStep() override {}
+    void selectOpened() override {}
+};
+
+// The fixture beyond the catalogue schema: indexes, a foreign key declared without a name, a
+// trigger whose body holds ";".
+QStringList extraSchema()
+{
+    return {"CREATE INDEX IDX_PARTNER_NEV ON PARTNER (NEV, CEG)",
+            "CREATE INDEX IDX_NAPLO ON NAPLO (SOR)",
+            "ALTER TABLE NAPLO ADD FOREIGN KEY (SOR) REFERENCES TETEL (ID) ON UPDATE CASCADE ON DELETE CASCADE",
+            "CREATE TRIGGER TR_NAPLO FOR NAPLO BEFORE INSERT AS BEGIN\n  NEW.SZOVEG = UPPER(NEW.SZOVEG); /* a;b */\nEND"};
+}
+
+QStringList lines(const QString &text) { return text.split(u'\n'); }
+
+QStringList sortedLines(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+// The script's sections that describe tables, columns and keys (header, views and triggers left out).
+QStringList structurePart(const QStringList &script)
+{
+    QStringList r;
+    for (const QString &l : script) {
+        if (l.startsWith(QLatin1String("/* Views")) || l.startsWith(QLatin1String("/* Trigger"))) break;
+        if (!l.startsWith(QLatin1String("/* Structure Of Database"))) r << l;
+    }
+    while (!r.isEmpty() && r.last().isEmpty()) r.removeLast();
+    return r;
+}
+
+} // namespace
+
+class TstStructureCheck : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_db;
+    Connection *m_conn = nullptr;
+    Tda *m_da = nullptr;
+    QString m_fkDrop;   // the drop lines every Firebird check starts with, sorted
+
+    QStringList check(const QString &script)
+    {
+        StructureCheck c;
+        return c.run(lines(script));
+    }
+    // A check's statements without the foreign-key drops that every Firebird check begins with.
+    QStringList checkBody(const QString &script)
+    {
+        const QStringList r = check(script);
+        if (r.size() < 2 || !r.contains("ALTER TABLE TETEL DROP CONSTRAINT FK_TETEL_PARTNER;")
+            || !r.at(0).contains(" DROP CONSTRAINT ") || !r.at(1).contains(" DROP CONSTRAINT "))
+            return QStringList{"unexpected drops:"} + r;
+        return r.mid(2);
+    }
+    QStringList tables(const Connection &c)
+    {
+        QStringList t = c.tableNames(false);
+        t.sort();
+        return t;
+    }
+    void connectTo(const QString &db)
+    {
+        delete m_conn;
+        m_conn = new Connection(this);
+        QVERIFY(FDKonnekt(*m_conn, db, "IB"));
+        SetAllConnection(*m_conn);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_db = testsupport::newFirebirdFile(m_dir);
+        testsupport::runFirebird(m_db, catalogueSchema() + extraSchema());
+        m_da = new Tda(this);
+        connectTo(m_db);
+    }
+
+    void prepareLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("prepared");
+        QTest::addColumn<bool>("terminator");
+        QTest::newRow("literal keeps its case") << "  nev varchar(10) default 'abc; /* x */' not null,"
+                                                << "NEV VARCHAR(10) DEFAULT 'abc; /* x */' NOT NULL," << false;
+        QTest::newRow("tab and end comment") << "a\tinteger, /* the key; */" << "A INTEGER," << false;
+        QTest::newRow("comment in the middle") << "create index/*x*/i on t(a);" << "CREATE INDEX I ON T(A);" << true;
+        QTest::newRow("line comment") << "b smallint -- counter; old" << "B SMALLINT" << false;
+    }
+    void prepareLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, prepared);
+        QFETCH(bool, terminator);
+        bool inComment = false, t = false;
+        QCOMPARE(prepareStructureLine(line, inComment, t), prepared);
+        QCOMPARE(t, terminator);
+        QVERIFY(!inComment);
+    }
+
+    // A comment over several lines is removed whole; empty lines neither join nor end statements.
+    void statementsAcrossComments()
+    {
+        const auto st = readStructureStatements(lines("/* Structure */\n\ncreate table T /* a\n(;) */\n(A INTEGER\n\n);\nEND"));
+        QCOMPARE(st.size(), 2);
+        QCOMPARE(st.at(0).lines, (QStringList{"CREATE TABLE T", "(A INTEGER", ");"}));
+        QCOMPARE(st.at(0).lineNumbers, (QVector<int>{3, 5, 7}));
+        QVERIFY(st.at(0).terminated);
+        QVERIFY(!st.at(1).terminated);
+    }
+
+    void classification_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("wtodo");
+        QTest::addColumn<QString>("wtable");
+        QTest::addColumn<QString>("name");   // constraint, index or domain
+        QTest::addColumn<QString>("wkeydef");
+        QTest::newRow("domain") << "CREATE DOMAIN D_AS AS VARCHAR(10) DEFAULT 'AS' NOT NULL;" << "DOMAIN" << "" << "D_AS" << "";
+        QTest::newRow("table") << "CREATE TABLE PERSON\n(\nA INTEGER\n);" << "CREATE" << "PERSON" << "" << "";
+        QTest::newRow("table with ( on its line") << "CREATE TABLE PERSON(A INTEGER);" << "CREATE" << "PERSON" << "" << "";
+        QTest::newRow("index, ON inside its name") << "CREATE INDEX IDX_PERSON ON PERSON(NAME);" << "INDEX" << "PERSON"
+                                                   << "IDX_PERSON" << "NAME";
+        QTest::newRow("index with blanks") << "CREATE INDEX IX ON PERSON ( A , B );" << "INDEX" << "PERSON" << "IX" << "A,B";
+        QTest::newRow("primary key") << "ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (A, B);" << "PRIMARY" << "T" << "PK_T" << "A,B";
+        QTest::newRow("primary key without a name") << "ALTER TABLE T ADD PRIMARY KEY (A);" << "PRIMARY" << "T" << "" << "A";
+        QTest::newRow("foreign key") << "ALTER TABLE T ADD CONSTRAINT F FOREIGN KEY (A) REFERENCES U (A);" << "FOREIGN" << "" << "" << "";
+        QTest::newRow("view") << "CREATE VIEW V (A)\nAS\nSELECT A FROM T;" << "NO" << "" << "" << "";
+        QTest::newRow("alter without constraint") << "ALTER TABLE T ADD X INTEGER;" << "NO" << "" << "" << "";
+    }
+    void classification()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, wtodo);
+        QFETCH(QString, wtable);
+        QFETCH(QString, name);
+        QFETCH(QString, wkeydef);
+        const auto st = readStructureStatements(lines(statement));
+        QCOMPARE(st.size(), 1);
+        const StructureStatementInfo info = classifyStructureStatement(st.first());
+        QCOMPARE(info.wtodo, wtodo);
+        QCOMPARE(info.wtable, wtable);
+        QCOMPARE(info.wkeydef, wkeydef);
+        const QString got = wtodo == "DOMAIN" ? info.domainName : wtodo == "INDEX" ? info.windex : info.wconstraint;
+        QCOMPARE(got, name);
+        if (wtodo == "DOMAIN") QCOMPARE(info.domainDef, QStringLiteral("VARCHAR(10) DEFAULT 'AS' NOT NULL;"));
+    }
+
+    void columnTypes_data()
+    {
+        QTest::addColumn<QString>("definition");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("varchar, default with comma") << "VARCHAR(60) DEFAULT 'A, B' NOT NULL" << "VARCHAR(60)";
+        QTest::newRow("char varying") << "CHARACTER VARYING (5)" << "VARCHAR(5)";
+        QTest::newRow("char") << "CHAR(3) CHARACTER SET NONE" << "CHAR(3)";
+        QTest::newRow("numeric") << "NUMERIC(15, 2) DEFAULT 0" << "NUMERIC(15,2)";
+        QTest::newRow("decimal") << "DECIMAL(9,3)" << "DECIMAL(9,3)";
+        QTest::newRow("int64 of the old script") << "INT64" << "BIGINT";
+        QTest::newRow("double") << "DOUBLE PRECISION" << "DOUBLE PRECISION";
+        QTest::newRow("text blob") << "BLOB SUB_TYPE TEXT" << "BLOB SUB_TYPE 1";
+        QTest::newRow("blob with segment size") << "BLOB SUB_TYPE 0 SEGMENT SIZE 80" << "BLOB SUB_TYPE 0";
+        QTest::newRow("domain") << "D_KOD NOT NULL" << "";
+    }
+    void columnTypes()
+    {
+        QFETCH(QString, definition);
+        QFETCH(QString, type);
+        QCOMPARE(canonicalColumnType(definition), type);
+    }
+
+    // The checks against the fixture database, one script each. Every Firebird check starts with
+    // the drops of the database's foreign keys (two here).
+    void firebirdChecks_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("new table, literal kept as written")
+            << "create table UJ\n(\n  A integer not null,\n  B varchar(10) default 'abc, d'\n);"
+            << QStringList{"CREATE TABLE UJ", "(", "A INTEGER NOT NULL,", "B VARCHAR(10) DEFAULT 'abc, d'", ");"};
+        QTest::newRow("new column") << "CREATE TABLE NAPLO\n(\nSOR INTEGER,\nC INTEGER DEFAULT 'x'\n);"
+                                    << QStringList{"ALTER TABLE NAPLO ADD C INTEGER DEFAULT 'x';"};
+        QTest::newRow("longer varchar") << "CREATE TABLE NAPLO\n(\nSZOVEG VARCHAR(60)\n);"
+                                        << QStringList{"ALTER TABLE NAPLO ALTER COLUMN SZOVEG TYPE  VARCHAR(60);"};
+        QTest::newRow("nullable becomes NOT NULL") << "CREATE TABLE NAPLO\n(\nSOR INTEGER NOT NULL\n);"
+                                                   << QStringList{"ALTER TABLE NAPLO ALTER COLUMN SOR SET NOT NULL;"};
+        QTest::newRow("NOT NULL becomes nullable") << "CREATE TABLE NAPLO\n(\nJEL CHAR(2)\n);"
+                                                   << QStringList{"ALTER TABLE NAPLO ALTER COLUMN JEL DROP NOT NULL;"};
+        QTest::newRow("new primary key") << "ALTER TABLE NAPLO ADD CONSTRAINT PK_NAPLO PRIMARY KEY (SOR);"
+                                         << QStringList{"ALTER TABLE NAPLO ADD CONSTRAINT PK_NAPLO PRIMARY KEY (SOR);"};
+        QTest::newRow("new index") << "CREATE INDEX IDX_NAPLO_SZ ON NAPLO(SZOVEG);"
+                                   << QStringList{"CREATE INDEX IDX_NAPLO_SZ ON NAPLO(SZOVEG);"};
+        QTest::newRow("index on other columns") << "CREATE INDEX IDX_PARTNER_NEV ON PARTNER(NEV);"
+                                                << QStringList{"DROP INDEX IDX_PARTNER_NEV;", "CREATE INDEX IDX_PARTNER_NEV ON PARTNER(NEV);"};
+        QTest::newRow("same index, blanks in the list") << "CREATE INDEX IDX_PARTNER_NEV ON PARTNER ( NEV, CEG );" << QStringList{};
+        QTest::newRow("foreign key passed on") << "ALTER TABLE TETEL ADD CONSTRAINT FK_X FOREIGN KEY (CEG,KOD) REFERENCES PARTNER (CEG,KOD);"
+                                               << QStringList{"ALTER TABLE TETEL ADD CONSTRAINT FK_X FOREIGN KEY (CEG,KOD) REFERENCES PARTNER (CEG,KOD);"};
+        // Upper-casing leaves literals alone.
+        QTest::newRow("mend 1: quoted default of a new column")
+            << "CREATE TABLE NAPLO\n(\nMEGJ varchar(5) default 'abc'\n);"
+            << QStringList{"ALTER TABLE NAPLO ADD MEGJ VARCHAR(5) DEFAULT 'abc';"};
+        // A domain followed by more words and a default with a comma are read right.
+        QTest::newRow("mend 2: domain NOT NULL, default with comma")
+            << "CREATE DOMAIN D_MEGJ AS VARCHAR(30) DEFAULT 'a, ''b''';\n"
+               "CREATE TABLE PARTNER\n(\nKOD D_KOD NOT NULL,\nALKOD D_KOD,\nMEGJ D_MEGJ NOT NULL,\nCIM VARCHAR(60) DEFAULT 'Fő út 1, ''B'' épület' NOT NULL\n);"
+            << QStringList{};
+        QTest::newRow("mend 2: a real change behind a domain")
+            << "CREATE DOMAIN D_HOSSZU AS VARCHAR(50);\nCREATE TABLE NAPLO\n(\nSZOVEG D_HOSSZU\n);"
+            << QStringList{"ALTER TABLE NAPLO ALTER COLUMN SZOVEG TYPE  D_HOSSZU;"};
+        // The export's CHAR(n), NUMERIC(p,s), DECIMAL(p,s), BIGINT and blob sub-types.
+        QTest::newRow("mend 4: full types unchanged")
+            << "CREATE TABLE PARTNER\n(\nORSZAG CHAR(3) DEFAULT 'HU',\nEGYENLEG NUMERIC(15,2) DEFAULT 0,\nARFOLYAM DECIMAL(9,3),\n"
+               "SORSZAM BIGINT,\nSULY DOUBLE PRECISION,\nJEGYZET BLOB SUB_TYPE 1 SEGMENT SIZE 80,\nKEP BLOB SUB_TYPE 0 SEGMENT SIZE 80,\n"
+               "OSSZEG D_OSSZEG\n);"
+            << QStringList{};
+        QTest::newRow("mend 4: changed precision and char length")
+            << "CREATE TABLE PARTNER\n(\nORSZAG CHAR(4),\nEGYENLEG NUMERIC(18,4)\n);"
+            << QStringList{"ALTER TABLE PARTNER ALTER COLUMN ORSZAG TYPE  CHAR(4);",
+                           "ALTER TABLE PARTNER ALTER COLUMN EGYENLEG TYPE  NUMERIC(18,4);"};
+        // PARTNER's key was declared without a name (INTEG_nn): compared by table and columns.
+        QTest::newRow("mend 5: unnamed key, same columns") << "ALTER TABLE PARTNER ADD PRIMARY KEY (CEG,KOD);" << QStringList{};
+        QTest::newRow("mend 5: generated name, same columns") << "ALTER TABLE PARTNER ADD CONSTRAINT INTEG_999 PRIMARY KEY (CEG,KOD);" << QStringList{};
+        QTest::newRow("mend 5: generated foreign key name dropped")
+            << "ALTER TABLE NAPLO ADD CONSTRAINT INTEG_77 FOREIGN KEY (SOR) REFERENCES TETEL (ID);"
+            << QStringList{"ALTER TABLE NAPLO ADD FOREIGN KEY (SOR) REFERENCES TETEL (ID);"};
+        QTest::newRow("mend 5: table-level key of CREATE TABLE")
+            << "CREATE TABLE PARTNER\n(\nCEG INTEGER NOT NULL,\nPRIMARY KEY (CEG, KOD)\n);" << QStringList{};
+    }
+    void firebirdChecks()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, expected);
+        QCOMPARE(checkBody(script), expected);
+    }
+
+    // Keys whose columns changed are dropped under their real name and added again.
+    void primaryKeyChanges()
+    {
+        QStringList r = checkBody("ALTER TABLE PARTNER ADD PRIMARY KEY (KOD,CEG);");
+        QVERIFY2(r.size() == 2, qPrintable(r.join('\n')));
+        QVERIFY2(QRegularExpression("^ALTER TABLE PARTNER DROP CONSTRAINT INTEG_\\d+;$").match(r.at(0)).hasMatch(), qPrintable(r.at(0)));
+        QCOMPARE(r.at(1), QStringLiteral("ALTER TABLE PARTNER ADD PRIMARY KEY (KOD,CEG);"));
+        // A named key where the table has its key under a generated name: replaced by the named one.
+        r = checkBody("ALTER TABLE TETEL ADD CONSTRAINT PK_TETEL PRIMARY KEY (ID);");
+        QCOMPARE(r.size(), 2);
+        QVERIFY2(r.at(0).startsWith("ALTER TABLE TETEL DROP CONSTRAINT INTEG_"), qPrintable(r.at(0)));
+        QCOMPARE(r.at(1), QStringLiteral("ALTER TABLE TETEL ADD CONSTRAINT PK_TETEL PRIMARY KEY (ID);"));
+        // The drops at the start name every foreign key of the database.
+        const QStringList all = check("");
+        QCOMPARE(all.size(), 2);
+        QVERIFY(all.contains("ALTER TABLE TETEL DROP CONSTRAINT FK_TETEL_PARTNER;"));
+    }
+
+    // Export, check against the same database, build an empty one from the script, compare.
+    void roundTrip()
+    {
+        const QStringList script = structureScript(m_db, tables(*m_conn));
+        QVERIFY(script.contains("/* Trigger definitions */"));
+        QVERIFY(script.contains("/* Views */"));
+        const QString file = m_dir.filePath("structure.sql");
+        writeTextFile(file, script);
+
+        // Against itself: only the foreign keys, dropped and added again.
+        QStringList same;
+        QVERIFY(StructureFromSQL(file, m_db, same));
+        QStringList fkLines;
+        for (const QString &l : script)
+            if (l.contains(" FOREIGN KEY ")) fkLines << l.toUpper();
+        QCOMPARE(fkLines.size(), 2);
+        QVERIFY2(same.size() == 4, qPrintable(same.join('\n')));
+        QCOMPARE(sortedLines(same.mid(2)), sortedLines(fkLines));
+        for (const QString &l : same.mid(0, 2)) QVERIFY2(l.contains(" DROP CONSTRAINT "), qPrintable(l));
+
+        // An empty database with the script's domains, brought up by "Update structure".
+        const QString fresh = testsupport::newFirebirdFile(m_dir, "fresh.fdb");
+        QStringList domains;
+        for (QString l : script)
+            if (l.startsWith("CREATE DOMAIN ")) domains << l.chopped(1);
+        QCOMPARE(domains.size(), 3);
+        testsupport::runFirebird(fresh, domains);
+        connectTo(fresh);
+        QStringList update;
+        QVERIFY(StructureFromSQL(file, fresh, update));
+        Query q1(nullptr, "q_sql1");
+        q1.setConnection(m_conn);
+        ScriptRunState state;
+        CollectingView view;
+        ScriptRunner runner(q1, state, view);
+        ScriptRunOptions options;
+        options.unaffectedAsError = false;
+        runner.run(update, options);
+        QVERIFY2(view.errors.isEmpty(), qPrintable(view.errors.join('\n')));
+        QCOMPARE(state.wcommanderror, 0);
+        QVERIFY(state.wcommandsuccess > 5);
+        q1.close();
+
+        // The same tables, columns, keys and indexes: the new database's script says the same.
+        const QStringList freshTables = tables(*m_conn);
+        const QStringList freshScript = structurePart(structureScript(fresh, freshTables));
+        connectTo(m_db);
+        QStringList originalTables = tables(*m_conn);
+        originalTables.removeAll("V_PARTNER");   // views are not made by the update
+        QCOMPARE(freshTables, originalTables);
+        const QStringList originalScript = structurePart(structureScript(m_db, originalTables));
+        QCOMPARE(sortedLines(freshScript), sortedLines(originalScript));
+
+        // And the script checked against the new database again: only the foreign keys.
+        connectTo(fresh);
+        QStringList again;
+        QVERIFY(StructureFromSQL(file, fresh, again));
+        QCOMPARE(again.size(), 4);
+        QCOMPARE(sortedLines(again.mid(2)), sortedLines(fkLines));
+        connectTo(m_db);
+    }
+
+    // Scripts that cannot be read: a clear error, and the caller's list stays as it was.
+    void badScripts_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unterminated comment") << "CREATE TABLE NAPLO\n/* open\n(\nSOR INTEGER\n);" << "2. sor";
+        QTest::newRow("missing ; between tables") << "CREATE TABLE A\n(\nX INTEGER\n)\nCREATE TABLE B\n(\nY INTEGER\n);" << "5. sor";
+        QTest::newRow("missing ; at the end") << "CREATE TABLE A\n(\nX INTEGER\n)" << "1. sor";
+        QTest::newRow("garbage before a statement") << "HELLO WORLD\nCREATE INDEX I ON T(A);" << "1. sor";
+        QTest::newRow("garbage line in a table") << "CREATE TABLE NAPLO\n(\nSOR INTEGER,\nTHIS IS GARBAGE\n);" << "4. sor";
+        QTest::newRow("column without type") << "CREATE TABLE NAPLO\n(\nSOR\n);" << "3. sor";
+        QTest::newRow("length not a number") << "CREATE TABLE NAPLO\n(\nSZOVEG VARCHAR(6O)\n);" << "6O";
+        QTest::newRow("domain length not a number") << "CREATE DOMAIN D AS CHAR(X);" << "1. sor";
+        QTest::newRow("table name too long") << "CREATE TABLE ABCDEFGHIJKLMNOPQRSTUVWXYZ_12345\n(\nA INTEGER\n);" << "30";
+        QTest::newRow("index without ON") << "CREATE INDEX I T(A);" << "ON";
+        QTest::newRow("key list of garbage") << "ALTER TABLE T ADD PRIMARY KEY (A B);" << "A B";
+        QTest::newRow("primary key without columns") << "ALTER TABLE T ADD PRIMARY KEY;" << "1. sor";
+    }
+    void badScripts()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        const QString file = m_dir.filePath("bad.sql");
+        writeTextFile(file, lines(script));
+        QStringList wnewsql{"previous"};
+        try {
+            StructureFromSQL(file, m_db, wnewsql);
+            QFAIL("no error raised");
+        } catch (const StructureScriptError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QCOMPARE(e.className(), QStringLiteral("EStructureScriptError"));
+        }
+        QCOMPARE(wnewsql, QStringList{"previous"});
+    }
+
+    void missingFile()
+    {
+        ScriptedPrompter p;
+        Prompter *old = setPrompter(&p);
+        QStringList wnewsql{"previous"};
+        const QString file = m_dir.filePath("nincs.sql");
+        QVERIFY(!StructureFromSQL(file, m_db, wnewsql));
+        setPrompter(old);
+        QCOMPARE(p.messages, QStringList{"Definíciós file: " + file + " nem található"});
+        QCOMPARE(wnewsql, QStringList{"previous"});
+        QCOMPARE(structureUpdateQuestion(), QStringLiteral("Indulhat a struktúra módosítás?"));
+    }
+
+    // MariaDB: columns, key and indexes read from information_schema; names stored in lower case.
+    void mysqlCheck()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        const QString host = qEnvironmentVariable("KVARTA_TEST_MYSQL_HOST");
+        const int port = qEnvironmentVariable("KVARTA_TEST_MYSQL_PORT", "3306").toInt();
+        const QString user = qEnvironmentVariable("KVARTA_TEST_MYSQL_USER");
+        const QString pw = qEnvironmentVariable("KVARTA_TEST_MYSQL_PASSWORD");
+        const QString dbname = qEnvironmentVariable("KVARTA_TEST_MYSQL_DATABASE");
+        testsupport::runPlain("QMYSQL", dbname,
+                              {"DROP TABLE IF EXISTS chk_tetel", "DROP TABLE IF EXISTS chk_uj",
+                               "CREATE TABLE chk_tetel (id INT NOT NULL, nev VARCHAR(40) NOT NULL, megj VARCHAR(20),"
+                               " osszeg DECIMAL(15,2), db SMALLINT, PRIMARY KEY (id))",
+                               "CREATE INDEX idx_chk_nev ON chk_tetel (nev)"},
+                              host, port, user, pw);
+        Connection my(this, "mysql_check");
+        my.setParams(testsupport::mysqlParams());
+        my.open();
+        SetAllConnection(my);
+        const QString same = "CREATE TABLE CHK_TETEL\n(\nID INTEGER NOT NULL,\nNEV VARCHAR(40) NOT NULL,\nMEGJ VARCHAR(20),\n"
+                             "OSSZEG NUMERIC(15,2),\nDB SMALLINT\n);\nALTER TABLE CHK_TETEL ADD CONSTRAINT PK_CHK PRIMARY KEY (ID);\n"
+                             "CREATE INDEX IDX_CHK_NEV ON CHK_TETEL(NEV);\n";
+        QCOMPARE(check(same), QStringList{});
+        const QString changed = "CREATE TABLE CHK_TETEL\n(\nID INTEGER NOT NULL,\nNEV VARCHAR(60) NOT NULL,\nMEGJ VARCHAR(20) NOT NULL,\n"
+                                "UJ INTEGER\n);\nALTER TABLE CHK_TETEL ADD PRIMARY KEY (ID, NEV);\n"
+                                "CREATE INDEX IDX_CHK_NEV ON CHK_TETEL(NEV, MEGJ);\nCREATE TABLE CHK_UJ\n(\nA INTEGER\n);\n";
+        const QStringList expected{"ALTER TABLE chk_tetel MODIFY COLUMN nev VARCHAR(60) NOT NULL;",
+                                   "ALTER TABLE chk_tetel MODIFY COLUMN megj VARCHAR(20) NOT NULL;",
+                                   "ALTER TABLE chk_tetel ADD UJ INTEGER;",
+                                   "ALTER TABLE chk_tetel DROP PRIMARY KEY;",
+                                   "ALTER TABLE chk_tetel ADD PRIMARY KEY (ID,NEV);",
+                                   "DROP INDEX IDX_CHK_NEV ON chk_tetel;",
+                                   "CREATE INDEX IDX_CHK_NEV ON chk_tetel(NEV,MEGJ);",
+                                   "CREATE TABLE CHK_UJ", "(", "A INTEGER", ");"};
+        const QStringList got = check(changed);
+        QCOMPARE(got, expected);
+        // The statements run on the server, and then the script finds nothing more to do.
+        Query q1(nullptr, "q_sql1");
+        q1.setConnection(&my);
+        ScriptRunState state;
+        CollectingView view;
+        ScriptRunner runner(q1, state, view);
+        ScriptRunOptions options;
+        options.unaffectedAsError = false;
+        runner.run(got, options);
+        QVERIFY2(view.errors.isEmpty(), qPrintable(view.errors.join('\n')));
+        q1.close();
+        QCOMPARE(check(changed), QStringList{});
+        testsupport::runPlain("QMYSQL", dbname, {"DROP TABLE IF EXISTS chk_tetel", "DROP TABLE IF EXISTS CHK_UJ"}, host, port, user, pw);
+        connectTo(m_db);
+    }
+
+    // "kvarta check": statements on standard output; --apply runs them and reports failures.
+    void batchCommand()
+    {
+        const QString db = testsupport::newFirebirdFile(m_dir, "batch.fdb");
+        testsupport::runFirebird(db, {"CREATE TABLE T (A INTEGER, B VARCHAR(5))"});
+        const QString ok = m_dir.filePath("ok.sql");
+        writeTextFile(ok, {"CREATE TABLE T", "(", "A INTEGER,", "B VARCHAR(9),", "C INTEGER", ");"});
+        const auto runCheck = [&](const QStringList &args, QString &out, QString &err) {
+            QTextStream o(&out), e(&err);
+            const int code = runCheckCommand(args, o, e);
+            o.flush();
+            e.flush();
+            return code;
+        };
+        QString out, err;
+        QCOMPARE(runCheck({"--database", db, ok}, out, err), 0);
+        QCOMPARE(out, QStringLiteral("ALTER TABLE T ALTER COLUMN B TYPE  VARCHAR(9);\nALTER TABLE T ADD C INTEGER;\n"));
+        out.clear();
+        QCOMPARE(runCheck({"--database", db, ok, "--apply"}, out, err), 0);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        out.clear();
+        QCOMPARE(runCheck({"--database", db, ok}, out, err), 0);
+        QCOMPARE(out, QString());
+        // Firebird refuses to shorten an INTEGER into one character: exit 1, the error on err.
+        const QString failing = m_dir.filePath("failing.sql");
+        writeTextFile(failing, {"CREATE TABLE T", "(", "A VARCHAR(1)", ");"});
+        QCOMPARE(runCheck({"--database", db, failing, "--apply"}, out, err), 1);
+        QVERIFY(!err.isEmpty());
+        err.clear();
+        const QString bad = m_dir.filePath("bad.sql");
+        writeTextFile(bad, {"CREATE TABLE T", "(", "A VARCHAR(x)", ");"});
+        QCOMPARE(runCheck({"--database", db, bad}, out, err), 2);
+        QVERIFY2(err.contains("EStructureScriptError"), qPrintable(err));
+        QCOMPARE(runCheck({"--database", db}, out, err), 2);
+        connectTo(m_db);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStructureCheck)
+#include "tst_structurecheck.moc"
