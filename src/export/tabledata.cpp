@@ -1,0 +1,89 @@
+#include "export/tabledata.h"
+
+#include "db/query.h"
+#include "export/sqlbe.h"
+#include "util/textfile.h"
+#include "workbench/scriptrunner.h"
+
+namespace kvarta {
+
+bool isTmpTableName(const QString &name) { return name.startsWith(QLatin1String("TMP"), Qt::CaseSensitive); }
+
+void selectAllTables(SaveTablesPage &page)
+{
+    for (TableCheckItem &item : page.tables) item.checked = !(page.ignoreTmp && isTmpTableName(item.name));
+}
+
+void selectNoTables(SaveTablesPage &page)
+{
+    for (TableCheckItem &item : page.tables) item.checked = false;
+}
+
+FileDialogRequest tableScriptDialogRequest(const QString &databaseParam)
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Kérem adja meg a tárolás helyét!");
+    request.filter = QStringLiteral("SQL files (*.sql *.SQL)");
+    request.defaultSuffix = QStringLiteral("SQL");
+    request.initialPath = databaseParam + QStringLiteral(".SQL");
+    return request;
+}
+
+QString chooseTableScriptFile(const QString &databaseParam)
+{
+    return prompter().saveFileName(tableScriptDialogRequest(databaseParam));
+}
+
+bool tableScriptFileGiven(const SaveTablesPage &page) { return !page.fileName.trimmed().isEmpty(); }
+
+QString tableScriptFile(const QString &fileName, bool oneFile, const QString &table)
+{
+    const QString f = fileName.trimmed();
+    if (oneFile) return f;
+    return f.left(qMax(0, f.size() - 4)) + u'_' + table.toUpper() + QStringLiteral(".sql");
+}
+
+QStringList tableSelectLines(const QString &table)
+{
+    return {QStringLiteral("Select *"), QStringLiteral("From ") + table.toUpper() + u';'};
+}
+
+bool saveTableScripts(const SaveTablesPage &page, Query &q_sql1, ScriptRunner &runner,
+                      const ScriptRunOptions &options, const std::function<void(const QStringList &)> &showCommand)
+{
+    if (!tableScriptFileGiven(page)) return false;
+
+    // SQLbe walks each result once from the first row to the last: the rows passed need not be
+    // kept. The grid's own setting comes back, and the query is closed, whatever happens.
+    struct ForwardOnly {
+        Query &q;
+        bool was;
+        ~ForwardOnly()
+        {
+            q.close();
+            q.setUnidirectional(was);
+        }
+    } forwardOnly{q_sql1, q_sql1.unidirectional()};
+    q_sql1.close();
+    q_sql1.setUnidirectional(true);
+
+    bool first = true;
+    for (const TableCheckItem &item : page.tables) {
+        if (!item.checked) continue;
+        const QString name = item.name.toUpper();
+        if (first && page.oneFile && page.overwrite) writeTextFile(page.fileName.trimmed(), {});
+        first = false;
+
+        const QStringList command = tableSelectLines(name);
+        if (showCommand) showCommand(command);
+        runner.run(command, options);
+        // Several tables follow one another in one file; a file per table is replaced when overwriting.
+        const bool append = page.oneFile || !page.overwrite;
+        SQLbe(q_sql1, tableScriptFile(page.fileName, page.oneFile, name), name, append, page.withDelete);
+    }
+    return true;
+}
+
+void showCompareNotReady() { prompter().showMessage(QStringLiteral("not ready yet")); }
+
+} // namespace kvarta
