@@ -26,6 +26,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,6 +37,8 @@
 #include "app/gridsearch.h"
 #include "app/tablelists.h"
 #include "app/windowrunview.h"
+#include "catalogue/tableclone.h"
+#include "catalogue/tda.h"
 #include "db/connection.h"
 #include "db/dataaccess.h"
 #include "db/query.h"
@@ -44,6 +47,8 @@
 #include "util/errors.h"
 #include "util/fileversion.h"
 #include "util/prompt.h"
+#include "workbench/conditionbuilder.h"
+#include "workbench/statementbuilder.h"
 
 namespace kvarta {
 
@@ -118,6 +123,20 @@ QFont courier()
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
     return f;
+}
+
+// Puts text into a drop-down with an edit field: selects the item of that text, or types it
+// when no item has it.
+void setComboText(QComboBox *c, const QString &text)
+{
+    if (c->currentText() == text) return;
+    const int at = c->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at >= 0) {
+        c->setCurrentIndex(at);
+    } else {
+        c->setCurrentIndex(-1);
+        c->setEditText(text);
+    }
 }
 
 QFrame *panel(QWidget *parent, const char *name)
@@ -270,12 +289,9 @@ void Tmain_kvarta::buildCommandPanel()
     Label4 = clickLabel(p_buttons, "Label4", QStringLiteral("SELECT"));
     cbx_select = named(new QComboBox(p_buttons), "cbx_select");
     cbx_select->setEditable(true);
-    cbx_select->addItems({QStringLiteral("SELECT *"), QStringLiteral("SELECT"), QStringLiteral("SELECT COUNT (*) DARAB"),
-                          QStringLiteral("SELECT MAX ( ) MAXIKA"), QStringLiteral("SELECT MIN ( ) MINIKE"),
-                          QStringLiteral("SELECT DISTINCT")});
+    cbx_select->addItems(builder::selectHeadItems());
     compact(cbx_select, 80);
-    cbx_select->setCurrentIndex(-1);
-    cbx_select->setEditText(QStringLiteral("SELECT COUNT(*)"));
+    setComboText(cbx_select, builder::selectHeadInitialText());
     LWhere = clickLabel(p_buttons, "LWhere", QStringLiteral("WHERE"));
     LOrderBy = clickLabel(p_buttons, "LOrderBy", QStringLiteral("ORDER BY"));
     LInsert = clickLabel(p_buttons, "LInsert", QStringLiteral("INSERT"));
@@ -283,10 +299,9 @@ void Tmain_kvarta::buildCommandPanel()
     LDelete = clickLabel(p_buttons, "LDelete", QStringLiteral("DELETE"));
     cbx_alter = named(new QComboBox(p_buttons), "cbx_alter");
     cbx_alter->setEditable(true);
-    cbx_alter->addItems({QStringLiteral("ALTER TABLE akt_table ADD"), QStringLiteral("ALTER TABLE akt_table ALTER   TYPE"),
-                         QStringLiteral("ALTER TABLE akt_table ADD CONSTRAINT")});
+    cbx_alter->addItems(builder::alterHeadItems());
     compact(cbx_alter, 80);
-    cbx_alter->setCurrentIndex(2);
+    setComboText(cbx_alter, builder::alterHeadInitialText());
     row->addWidget(Label4);
     row->addWidget(cbx_select, 2);
     for (QLabel *l : {static_cast<QLabel *>(LWhere), static_cast<QLabel *>(LOrderBy), static_cast<QLabel *>(LInsert),
@@ -504,20 +519,14 @@ void Tmain_kvarta::buildFieldPanel()
     b_none = pushButton(p_fields, "b_none", QStringLiteral("None"), QStringLiteral("Unselect all fields"));
     b_go = pushButton(p_fields, "b_go", QStringLiteral("Go"));
     cb_operator = named(new QComboBox(p_fields), "cb_operator");
-    cb_operator->addItems({QString(), QStringLiteral(" NOT "), QStringLiteral(" AND "), QStringLiteral(" OR ")});
+    cb_operator->addItems(builder::logicalOperatorItems());
     cb_operator->setCurrentIndex(-1);
     cb_plusfelt = checkBox(p_fields, "cb_plusfelt", QStringLiteral("Add"), false);
     cb_func = named(new QComboBox(p_fields), "cb_func");
-    cb_func->addItems({QString(), QStringLiteral("COUNT(*)"), QStringLiteral("SUM"), QStringLiteral("MIN"), QStringLiteral("MAX"),
-                       QStringLiteral("DISTINCT"), QStringLiteral("SUBSTR"), QStringLiteral("LOWER"), QString()});
+    cb_func->addItems(builder::functionItems());
     cb_func->setCurrentIndex(-1);
     cb_feltetel = named(new QComboBox(p_fields), "cb_feltetel");
-    cb_feltetel->addItems({QStringLiteral("    (nincs)"), QStringLiteral("=   (egyenlő)"), QStringLiteral("<>  (nem egyenlő)"),
-                           QStringLiteral("<   (kisebb)"), QStringLiteral("<=  (kisebb, vagy egyenlő)"),
-                           QStringLiteral(">   (nagyobb)"), QStringLiteral(">=  (nagyobb, vagy egyenlő)"),
-                           QStringLiteral("()  (tól - ig)"), QStringLiteral("x%  (szöveg kezdete egyezik)"),
-                           QStringLiteral("%x% (szöveget tartalmaz)"), QStringLiteral("%x  (szöveg vége egyezik)"),
-                           QStringLiteral("NULL (nincs értéke)"), QStringLiteral("NOT NULL (van értéke)")});
+    cb_feltetel->addItems(builder::conditionItems());
     cb_feltetel->setCurrentIndex(-1);
     e_ertek1 = lineEdit(p_fields, "e_ertek1");
     e_ertek2 = lineEdit(p_fields, "e_ertek2");
@@ -709,6 +718,40 @@ void Tmain_kvarta::connectHandlers()
     connect(e_keres, &QLineEdit::textChanged, this, [this] { guarded(e_keres, [this] { e_keresChange(); }); });
 
     connect(FDConnection1, &Connection::afterConnect, this, &Tmain_kvarta::FDConnection1AfterConnect);
+
+    // Statement and condition builders.
+    auto onLabel = [this](ClickLabel *l, void (Tmain_kvarta::*handler)()) {
+        connect(l, &ClickLabel::clicked, this, [this, l, handler] { guarded(l, [this, handler] { (this->*handler)(); }); });
+    };
+    // A drop-down's handler runs when the user chooses an item, not when code changes it.
+    auto onChoice = [this](QComboBox *c, void (Tmain_kvarta::*handler)()) {
+        connect(c, &QComboBox::activated, this, [this, c, handler] { guarded(c, [this, handler] { (this->*handler)(); }); });
+    };
+    onChoice(cb_tablak, &Tmain_kvarta::cb_tablakClick);
+    connect(pc_command, &QTabWidget::currentChanged, this, [this] {
+        if (!m_applyingBuilder) guarded(pc_command, [this] { pc_commandChange(); });
+    });
+    onLabel(Label4, &Tmain_kvarta::Label4Click);
+    onChoice(cbx_select, &Tmain_kvarta::cbx_selectClick);
+    onChoice(cbx_alter, &Tmain_kvarta::cbx_alterClick);
+    onLabel(LWhere, &Tmain_kvarta::LWhereClick);
+    onLabel(LOrderBy, &Tmain_kvarta::LOrderByClick);
+    onLabel(LInsert, &Tmain_kvarta::LInsertClick);
+    onLabel(LUpdate, &Tmain_kvarta::LUpdateClick);
+    onLabel(LDelete, &Tmain_kvarta::LDeleteClick);
+    onLabel(l_select, &Tmain_kvarta::l_selectClick);
+    onLabel(l_orderby, &Tmain_kvarta::l_orderbyClick);
+    onLabel(l_groupby, &Tmain_kvarta::l_groupbyClick);
+    onButtonFrom(b_all, &Tmain_kvarta::b_allClick);
+    onButtonFrom(b_none, &Tmain_kvarta::b_allClick);
+    onButton(b_go, &Tmain_kvarta::b_goClick);
+    connect(cb_mezok, &QListWidget::itemClicked, this, [this] { guarded(cb_mezok, [this] { cb_mezokClick(); }); });
+    onButton(b_okfelt, &Tmain_kvarta::b_okfeltClick);
+    onButton(b_nofelt, &Tmain_kvarta::b_nofeltClick);
+    onButton(b_cancelfelt, &Tmain_kvarta::b_cancelfeltClick);
+    onChoice(cb_feltetel, &Tmain_kvarta::cb_feltetelClick);
+    onChoice(cb_operator, &Tmain_kvarta::cb_operatorClick);
+    onButton(sb_build, &Tmain_kvarta::sb_buildClick);
 
     // Navigator and grid follow the result query's current row, and move it.
     auto navigate = [this](QToolButton *b, void (Query::*move)()) {
@@ -1081,6 +1124,9 @@ void Tmain_kvarta::sb_executeClick(QObject *sender)
     options.justTheSql = cb_justthesql->isChecked();
     options.unaffectedAsError = cb_unaffected->isChecked();
 
+    // On the "Select" page the parts are joined into the command area first.
+    withBuilder([](BuilderState &s) { builder::BuildBeforeExec(s); });
+
     const RunLock lock(m_parancs, sb_execute, *m_runView, sender);
     m_scriptRunner->run(commandLines(), options);
 }
@@ -1090,34 +1136,11 @@ void Tmain_kvarta::sb_executeClick(QObject *sender)
 
 void Tmain_kvarta::sb_clearClick()
 {
-    switch (pc_command->currentIndex()) {
-    case 0:
-        m_parancs->clear();
-        m_parancs->setFocus();
-        break;
-    case 1:
-        for (QPlainTextEdit *m : {m_select_select, m_select_from, m_select_groupby, m_select_orderby, m_select_having,
-                                  m_select_where})
-            m->clear();
-        cb_expression->clear();
-        cb_expression->setCurrentIndex(-1);
-        cb_expression->clearEditText();
-        for (int i = 0; i < cb_mezok->count(); ++i) cb_mezok->item(i)->setCheckState(Qt::Unchecked);
-        e_ertek1->clear();
-        e_ertek2->clear();
-        break;
-    case 2:
-        m_insert_fields->clear();
-        m_insert_values->clear();
-        e_insertinto->clear();
-        break;
-    case 7:
-        m_parancs->clear();
-        break;
-    default:
-        break;
-    }
+    withBuilder(builder::clearActivePage);
+    if (pc_command->currentIndex() == PageCommand) m_parancs->setFocus();
 }
+
+void Tmain_kvarta::sb_buildClick() { BuildCommand(); }
 
 void Tmain_kvarta::sb_opensqlClick(QObject *sender)
 {
@@ -1192,6 +1215,259 @@ void Tmain_kvarta::SavetoCommandareaClick()
     const TextFileContent content = readTextFile(file);
     setCommandLines(content.lines);
     wcommandencoding = content.encoding;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Statement and condition builders
+
+namespace {
+
+QStringList linesOf(const QPlainTextEdit *m) { return kvarta::editorLines(m->toPlainText()); }
+
+void setLines(QPlainTextEdit *m, const QStringList &lines)
+{
+    const QString text = editorText(lines);
+    if (linesOf(m) != kvarta::editorLines(text)) m->setPlainText(text);
+}
+
+void setText(QLineEdit *e, const QString &text)
+{
+    if (e->text() != text) e->setText(text);
+}
+
+void setIndex(QComboBox *c, int index)
+{
+    if (c->currentIndex() != index) c->setCurrentIndex(index);
+}
+
+QStringList itemsOf(const QComboBox *c)
+{
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+    return items;
+}
+
+// Items and selected item of a drop-down whose list the builder fills (cb_expression). Text typed
+// into its edit field stays while nothing is selected, unless the list was emptied.
+void setItems(QComboBox *c, const QStringList &items, int index)
+{
+    const QString typed = c->currentText();
+    const bool replaced = itemsOf(c) != items;
+    if (replaced) {
+        c->clear();
+        c->addItems(items);
+    }
+    setIndex(c, index);
+    if (replaced && index < 0 && c->isEditable()) {
+        if (items.isEmpty())
+            c->clearEditText();
+        else
+            c->setEditText(typed);
+    }
+}
+
+// The field list: rebuilt only when its names differ; check marks and the selected item set.
+void setFieldList(QListWidget *list, const QVector<FieldListItem> &fields, int selected)
+{
+    bool same = list->count() == fields.size();
+    for (int i = 0; same && i < fields.size(); ++i) same = list->item(i)->text() == fields.at(i).name;
+    if (!same) {
+        list->clear();
+        for (const FieldListItem &f : fields) {
+            auto *item = new QListWidgetItem(f.name, list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+    for (int i = 0; i < fields.size(); ++i) {
+        const Qt::CheckState state = fields.at(i).checked ? Qt::Checked : Qt::Unchecked;
+        if (list->item(i)->checkState() != state) list->item(i)->setCheckState(state);
+    }
+    if (selected >= 0 && selected < list->count()) {
+        if (list->currentRow() != selected || !list->item(selected)->isSelected()) list->setCurrentRow(selected);
+    } else if (!list->selectedItems().isEmpty()) {
+        list->clearSelection();
+    }
+}
+
+} // namespace
+
+BuilderState Tmain_kvarta::builderState() const
+{
+    BuilderState s;
+    s.table = cb_tablak->currentText();
+    s.tableInfo = linesOf(MemoTInfo);
+    s.activePage = pc_command->currentIndex();
+    s.fieldPanelVisible = !p_fields->isHidden();
+    s.command = linesOf(m_parancs);
+
+    s.selectSelect = linesOf(m_select_select);
+    s.selectFrom = linesOf(m_select_from);
+    s.selectWhere = linesOf(m_select_where);
+    s.selectGroupby = linesOf(m_select_groupby);
+    s.selectHaving = linesOf(m_select_having);
+    s.selectOrderby = linesOf(m_select_orderby);
+    s.expressionItems = itemsOf(cb_expression);
+    s.expressionIndex = cb_expression->currentIndex();
+
+    s.insertInto = e_insertinto->text();
+    s.insertFields = linesOf(m_insert_fields);
+    s.insertValues = linesOf(m_insert_values);
+    s.update = e_update->text();
+    s.updateSet = linesOf(m_update_set);
+    s.updateWhere = linesOf(m_update_where);
+    s.deleteFrom = e_deletefrom->text();
+    s.deleteWhere = linesOf(m_delete_where);
+
+    s.qualified = cb_qualified->isChecked();
+    s.clearBefore = cb_clear->isChecked();
+    s.selectHead = cbx_select->currentText();
+    s.alterHead = cbx_alter->currentText();
+
+    s.fields.clear();
+    for (int i = 0; i < cb_mezok->count(); ++i) {
+        const QListWidgetItem *item = cb_mezok->item(i);
+        s.fields.append(FieldListItem{item->text(), item->checkState() == Qt::Checked});
+    }
+    const QList<QListWidgetItem *> selected = cb_mezok->selectedItems();
+    s.selectedField = selected.isEmpty() ? -1 : cb_mezok->row(selected.constFirst());
+    s.wfieldarray = wfieldarray;
+
+    s.inputs.operatorIndex = cb_operator->currentIndex();
+    s.inputs.add = cb_plusfelt->isChecked();
+    s.inputs.functionIndex = cb_func->currentIndex();
+    s.inputs.conditionIndex = cb_feltetel->currentIndex();
+    s.inputs.value1 = e_ertek1->text();
+    s.inputs.value2 = e_ertek2->text();
+    // Its own state: the whole panel is disabled while no database is connected.
+    s.inputs.value2Enabled = e_ertek2->isEnabledTo(p_fields);
+    s.inputs.conditionText = e_felt->text();
+    return s;
+}
+
+void Tmain_kvarta::applyBuilderState(const BuilderState &s)
+{
+    // The table is only read by the builders: cb_tablak is left as it is.
+    setLines(MemoTInfo, s.tableInfo);
+    setLines(m_parancs, s.command);
+
+    setLines(m_select_select, s.selectSelect);
+    setLines(m_select_from, s.selectFrom);
+    setLines(m_select_where, s.selectWhere);
+    setLines(m_select_groupby, s.selectGroupby);
+    setLines(m_select_having, s.selectHaving);
+    setLines(m_select_orderby, s.selectOrderby);
+    setItems(cb_expression, s.expressionItems, s.expressionIndex);
+
+    setText(e_insertinto, s.insertInto);
+    setLines(m_insert_fields, s.insertFields);
+    setLines(m_insert_values, s.insertValues);
+    setText(e_update, s.update);
+    setLines(m_update_set, s.updateSet);
+    setLines(m_update_where, s.updateWhere);
+    setText(e_deletefrom, s.deleteFrom);
+    setLines(m_delete_where, s.deleteWhere);
+
+    setComboText(cbx_select, s.selectHead);
+    setComboText(cbx_alter, s.alterHead);
+
+    setFieldList(cb_mezok, s.fields, s.selectedField);
+    wfieldarray = s.wfieldarray;
+
+    setIndex(cb_operator, s.inputs.operatorIndex);
+    if (cb_plusfelt->isChecked() != s.inputs.add) cb_plusfelt->setChecked(s.inputs.add);
+    setIndex(cb_func, s.inputs.functionIndex);
+    setIndex(cb_feltetel, s.inputs.conditionIndex);
+    setText(e_ertek1, s.inputs.value1);
+    setText(e_ertek2, s.inputs.value2);
+    if (e_ertek2->isEnabledTo(p_fields) != s.inputs.value2Enabled) e_ertek2->setEnabled(s.inputs.value2Enabled);
+    setText(e_felt, s.inputs.conditionText);
+
+    // Last, and without running the page rule again: the state has it applied.
+    if (p_fields->isHidden() == s.fieldPanelVisible) p_fields->setVisible(s.fieldPanelVisible);
+    if (pc_command->currentIndex() != s.activePage) {
+        m_applyingBuilder = true;
+        pc_command->setCurrentIndex(s.activePage);
+        m_applyingBuilder = false;
+    }
+}
+
+template <typename F>
+void Tmain_kvarta::withBuilder(F &&rule)
+{
+    BuilderState s = builderState();
+    rule(s);
+    applyBuilderState(s);
+}
+
+void Tmain_kvarta::cb_tablakClick()
+{
+    const QString table = cb_tablak->currentText();
+    // The CREATE TABLE text of the table, built and not run; none when the server has no such text.
+    QStringList cloneLines;
+    if (!table.isEmpty() && TableClone(table, QString(), false, true)) cloneLines = da().q_sql->sql();
+    withBuilder([&](BuilderState &s) { builder::cb_tablakClick(s, table, cloneLines); });
+}
+
+void Tmain_kvarta::pc_commandChange()
+{
+    BuilderState s = builderState();
+    const bool fillsFrom = s.activePage == PageSelect && firstLine(s.selectFrom).isEmpty();
+    builder::pc_commandChange(s);
+    applyBuilderState(s);
+    if (fillsFrom) m_select_from->moveCursor(QTextCursor::Start);
+}
+
+void Tmain_kvarta::Label4Click() { withBuilder(builder::Label4Click); }
+void Tmain_kvarta::cbx_selectClick() { withBuilder(builder::cbx_selectClick); }
+void Tmain_kvarta::cbx_alterClick() { withBuilder(builder::cbx_alterClick); }
+void Tmain_kvarta::LWhereClick() { withBuilder(builder::LWhereClick); }
+void Tmain_kvarta::LOrderByClick() { withBuilder(builder::LOrderByClick); }
+void Tmain_kvarta::LInsertClick() { withBuilder(builder::LInsertClick); }
+void Tmain_kvarta::LUpdateClick() { withBuilder(builder::LUpdateClick); }
+void Tmain_kvarta::LDeleteClick() { withBuilder(builder::LDeleteClick); }
+void Tmain_kvarta::l_selectClick() { withBuilder(builder::l_selectClick); }
+void Tmain_kvarta::l_orderbyClick() { withBuilder(builder::l_orderbyClick); }
+void Tmain_kvarta::l_groupbyClick() { withBuilder(builder::l_groupbyClick); }
+
+void Tmain_kvarta::b_allClick(QObject *sender)
+{
+    const bool check = sender == b_all;
+    withBuilder([check](BuilderState &s) { builder::b_allClick(s, check); });
+}
+
+void Tmain_kvarta::b_goClick() { withBuilder(builder::b_goClick); }
+
+void Tmain_kvarta::cb_mezokClick()
+{
+    const int index = cb_mezok->currentRow();
+    withBuilder([index](BuilderState &s) { builder::cb_mezokClick(s, index); });
+}
+
+void Tmain_kvarta::BuildCommand() { withBuilder(builder::BuildCommand); }
+
+QString Tmain_kvarta::Feltetel(const QString &n) const { return builder::Feltetel(builderState(), n); }
+
+void Tmain_kvarta::b_okfeltClick() { withBuilder(builder::b_okfeltClick); }
+void Tmain_kvarta::b_nofeltClick() { withBuilder(builder::b_nofeltClick); }
+void Tmain_kvarta::b_cancelfeltClick() { withBuilder(builder::b_cancelfeltClick); }
+void Tmain_kvarta::ClearWhere() { withBuilder(builder::ClearWhere); }
+
+void Tmain_kvarta::cb_feltetelClick()
+{
+    const int index = cb_feltetel->currentIndex();
+    withBuilder([index](BuilderState &s) { builder::cb_feltetelClick(s, index); });
+}
+
+void Tmain_kvarta::cb_operatorClick()
+{
+    const int index = cb_operator->currentIndex();
+    withBuilder([index](BuilderState &s) { builder::cb_operatorClick(s, index); });
+}
+
+void Tmain_kvarta::AddToWhere(int index)
+{
+    withBuilder([index](BuilderState &s) { builder::AddToWhere(s, index); });
 }
 
 } // namespace kvarta

@@ -86,6 +86,7 @@ public:
 
     // Command area tools.
     void sb_clearClick();                      // by the active page of pc_command
+    void sb_buildClick();                      // "&Build": BuildCommand
     void sb_opensqlClick(QObject *sender);     // loads the file only for sb_opensql
     void sb_savesqlClick(QObject *sender);     // sb_savehistory: the "Executed" log; else the command area
     void sb_prevsqlClick(QObject *sender);     // sb_prevsql: previous entry; sb_nextsql: next one
@@ -94,6 +95,36 @@ public:
     // The lines of the command area (none when it is empty).
     QStringList commandLines() const;
     void setCommandLines(const QStringList &lines);
+
+    // Statement builder. Each handler copies the controls into a builder state, applies the
+    // builder's rule of the same name and copies the state back (see workbench/statementbuilder.h).
+    void cb_tablakClick();                     // the table chosen in cb_tablak
+    void pc_commandChange();
+    void Label4Click();
+    void cbx_selectClick();
+    void cbx_alterClick();
+    void LWhereClick();
+    void LOrderByClick();
+    void LInsertClick();
+    void LUpdateClick();
+    void LDeleteClick();
+    void l_selectClick();
+    void l_orderbyClick();
+    void l_groupbyClick();
+    void b_allClick(QObject *sender);          // b_all checks every field, b_none unchecks them
+    void b_goClick();
+    void cb_mezokClick();                      // the current item of cb_mezok was clicked
+    void BuildCommand();
+
+    // Condition builder (workbench/conditionbuilder.h).
+    QString Feltetel(const QString &n) const;  // from the current condition inputs
+    void b_okfeltClick();
+    void b_nofeltClick();
+    void b_cancelfeltClick();
+    void ClearWhere();
+    void cb_feltetelClick();                   // the item chosen in cb_feltetel
+    void cb_operatorClick();                   // the item chosen in cb_operator
+    void AddToWhere(int index);
 
     // ---- state ---------------------------------------------------------------------------------
     QString wdatabasedriver;
@@ -303,6 +334,14 @@ private:
     void readSavedConnections();
     void syncGridToQuery();
 
+    // The builders' view of the controls, and the controls set from it (only what differs is
+    // written, so cursors and selections that did not change stay).
+    BuilderState builderState() const;
+    void applyBuilderState(const BuilderState &s);
+    // builderState(), rule(state), applyBuilderState().
+    template <typename F>
+    void withBuilder(F &&rule);
+
     // Runs a handler; an exception it raises is reported as coming from sender, the way the
     // application reports exceptions escaping any event handler.
     template <typename F>
@@ -310,6 +349,8 @@ private:
     void reportCaught(QObject *sender);
 
     bool m_formShown = false;
+    // Set while applyBuilderState changes the page: the builder has applied the page rule already.
+    bool m_applyingBuilder = false;
     std::unique_ptr<WindowRunView> m_runView;
     std::unique_ptr<ScriptRunner> m_scriptRunner;
 };

@@ -1,20 +1,12 @@
 #pragma once
 // Records shared by the main window's builders.
-#include <QString>
-#include <QtGlobal>
+#include "workbench/statementbuilder.h"
 
 namespace kvarta {
 
-// One position of the statement and condition builders' field list. "operator" is a C++
+// One position of the statement and condition builders' field list: the builders' own record,
+// so the window's wfieldarray goes to and from the builder state unchanged. "operator" is a C++
 // keyword, so that member is spelled operator_.
-struct TFieldarray {
-    QString fieldname;
-    QString operator_;
-    QString relation;
-    QString value1;
-    QString value2;
-    QString where;
-    qint8 counter = 0;
-};
+using TFieldarray = BuilderField;
 
 } // namespace kvarta
