@@ -13,6 +13,8 @@
 #include "db/dataaccess.h"
 #include "workbench/batchrun.h"
 #include "workbench/structurebatch.h"
+#include "catalogue/checkbatch.h"
+#include "export/tablebatch.h"
 #include "workbench/demodb.h"
 #include "ui/widgetprompter.h"
 #include "util/errors.h"
@@ -20,35 +22,31 @@
 
 namespace {
 
-// "kvarta run ...": the script runner without a window.
-int runBatch(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("kvarta"));
-    QCoreApplication::setApplicationName(QStringLiteral("kvarta"));
-    QStringList arguments = app.arguments();
-    arguments.remove(0, 2);   // program name and "run"
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    kvarta::Tda da;
-    const int rc = kvarta::runBatchCommand(arguments, out, err);
-    out.flush();
-    err.flush();
-    return rc;
-}
+using BatchCommand = int (*)(const QStringList &, QTextStream &, QTextStream &);
 
-// "kvarta structure ...": the structure script without a window.
-int runStructure(int argc, char **argv)
+// The commands that work without a window: "kvarta run ...", "kvarta structure ...", ...
+struct BatchEntry {
+    const char *name;
+    BatchCommand command;
+};
+const BatchEntry batchCommands[] = {
+    {"run", &kvarta::runBatchCommand},
+    {"structure", &kvarta::runStructureCommand},
+    {"check", &kvarta::runCheckCommand},
+    {"save-tables", &kvarta::runSaveTablesCommand},
+};
+
+int runWithoutWindow(BatchCommand command, int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("kvarta"));
     QCoreApplication::setApplicationName(QStringLiteral("kvarta"));
     QStringList arguments = app.arguments();
-    arguments.remove(0, 2);   // program name and "structure"
+    arguments.remove(0, 2);   // program name and command
     QTextStream out(stdout);
     QTextStream err(stderr);
     kvarta::Tda da;
-    const int rc = kvarta::runStructureCommand(arguments, out, err);
+    const int rc = command(arguments, out, err);
     out.flush();
     err.flush();
     return rc;
@@ -62,14 +60,16 @@ int main(int argc, char **argv)
     // conversion; naming it once keeps long scripts from paying that per statement.
     if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");
-    if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return runBatch(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "structure") == 0) return runStructure(argc, argv);
+    if (argc >= 2)
+        for (const BatchEntry &entry : batchCommands)
+            if (std::strcmp(argv[1], entry.name) == 0) return runWithoutWindow(entry.command, argc, argv);
 
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Kvarta SQL workbench.\n\nBatch mode, without a window:\n")
-                                  + kvarta::batchUsage());
+    cli.setApplicationDescription(QStringLiteral("Kvarta SQL workbench.\n\nCommands without a window:\n\n")
+                                  + kvarta::batchUsage() + u'\n' + kvarta::structureUsage() + u'\n'
+                                  + kvarta::checkUsage() + u'\n' + kvarta::saveTablesUsage());
     const QCommandLineOption help = cli.addHelpOption();
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Open the embedded demo database (created on first use)."));
     cli.addOption(demo);
