@@ -36,16 +36,7 @@ public:
         m_err.flush();
     }
     void clearError() override {}
-    void showPage(int) override {}
-    void setRowsAffected(qint64) override {}
-    void countersChanged() override {}
-    void progressStart(int, int) override {}
-    void progressStep(int) override {}
-    void progressEnd() override {}
     QStringList reportFailure(const Error &error) override { return report(QStringLiteral("ScriptRunner"), error); }
-    void waitStep() override {}
-    void selectOpened() override {}
-
 private:
     QTextStream &m_out;
     QTextStream &m_err;

@@ -71,12 +71,6 @@ public:
         m_err.flush();
     }
     void clearError() override {}
-    void showPage(int) override {}
-    void setRowsAffected(qint64) override {}
-    void countersChanged() override {}
-    void progressStart(int, int) override {}
-    void progressStep(int) override {}
-    void progressEnd() override {}
     void processPendingEvents() override
     {
         // Someone watching the log sees it move; flushing every few lines would cost more.
@@ -87,7 +81,6 @@ public:
         m_selectOpened = false;
         return report(QStringLiteral("ScriptRunner"), error);
     }
-    void waitStep() override {}
     void selectOpened() override { m_selectOpened = m_keepResult; }
 
     void flush()

@@ -42,19 +42,20 @@ public:
     virtual void clearExecuted() = 0;
     virtual void appendError(const QStringList &lines) = 0;      // "Error" log (m_error)
     virtual void clearError() = 0;
-    virtual void showPage(int resultPageIndex) = 0;              // page of pc_result to bring forward
-    virtual void setRowsAffected(qint64 rows) = 0;               // "Rows affected:"
-    virtual void countersChanged() = 0;                          // show the four counters of ScriptRunState
-    virtual void progressStart(int minimum, int maximum) = 0;    // show the bar at position minimum
-    virtual void progressStep(int position) = 0;                 // after every input line
-    virtual void progressEnd() = 0;                              // hide the bar
+    // What only a screen shows; a view without one (batch commands, tests) may ignore it.
+    virtual void showPage(int resultPageIndex) { Q_UNUSED(resultPageIndex) }   // page of pc_result to bring forward
+    virtual void setRowsAffected(qint64 rows) { Q_UNUSED(rows) }               // "Rows affected:"
+    virtual void countersChanged() {}                          // show the four counters of ScriptRunState
+    virtual void progressStart(int minimum, int maximum) { Q_UNUSED(minimum) Q_UNUSED(maximum) }
+    virtual void progressStep(int position) { Q_UNUSED(position) }            // after every input line
+    virtual void progressEnd() {}                              // hide the bar
     // Every tenth input line: let pending user-interface events run (repaint, the step box...).
     virtual void processPendingEvents() {}
     // The error handler (Hiba_Kezelo) for a failed statement, with the run's sender; returns the
     // two report lines it recorded.
     virtual QStringList reportFailure(const Error &error) = 0;
-    virtual void waitStep() = 0;                                 // "Step by step": the "Waiting" message
-    virtual void selectOpened() = 0;                             // the query is open on its first row: show it in the grid
+    virtual void waitStep() {}                                   // "Step by step": the "Waiting" message
+    virtual void selectOpened() {}                               // the query is open on its first row: show it in the grid
 };
 
 // The log lines. n is the statement's number, t1/t2 its start and end as formatted by logTime().

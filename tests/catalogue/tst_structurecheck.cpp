@@ -27,15 +27,7 @@ public:
     void clearExecuted() override {}
     void appendError(const QStringList &lines) override { errors << lines; }
     void clearError() override {}
-    void showPage(int) override {}
-    void setRowsAffected(qint64) override {}
-    void countersChanged() override {}
-    void progressStart(int, int) override {}
-    void progressStep(int) override {}
-    void progressEnd() override {}
     QStringList reportFailure(const Error &e) override { return {e.message()}; }
-    void waitStep() override {}
-    void selectOpened() override {}
 };
 
 // The fixture beyond the catalogue schema: indexes, a foreign key declared without a name, a

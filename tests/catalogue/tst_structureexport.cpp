@@ -69,15 +69,7 @@ struct ErrorLogView : ScriptRunView {
     void clearExecuted() override {}
     void appendError(const QStringList &lines) override { errors += lines; }
     void clearError() override {}
-    void showPage(int) override {}
-    void setRowsAffected(qint64) override {}
-    void countersChanged() override {}
-    void progressStart(int, int) override {}
-    void progressStep(int) override {}
-    void progressEnd() override {}
     QStringList reportFailure(const Error &e) override { return {e.className(), e.message()}; }
-    void waitStep() override {}
-    void selectOpened() override {}
 };
 
 // The script up to its trigger section (and the blank line before the heading).

@@ -26,19 +26,11 @@ struct RecordingView : ScriptRunView {
     void clearExecuted() override { executed.clear(); }
     void appendError(const QStringList &lines) override { error << lines; }
     void clearError() override { error.clear(); }
-    void showPage(int) override {}
-    void setRowsAffected(qint64) override {}
-    void countersChanged() override {}
-    void progressStart(int, int) override {}
-    void progressStep(int) override {}
-    void progressEnd() override {}
     QStringList reportFailure(const Error &e) override
     {
         failures << e.message();
         return {e.className(), e.message()};
     }
-    void waitStep() override {}
-    void selectOpened() override {}
 };
 
 QByteArray fileBytes(const QString &path)

@@ -28,15 +28,7 @@ struct RecordingView : ScriptRunView {
     void clearExecuted() override { executed.clear(); }
     void appendError(const QStringList &lines) override { error << lines; }
     void clearError() override { error.clear(); }
-    void showPage(int) override {}
-    void setRowsAffected(qint64) override {}
-    void countersChanged() override {}
-    void progressStart(int, int) override {}
-    void progressStep(int) override {}
-    void progressEnd() override {}
     QStringList reportFailure(const Error &e) override { return {e.className(), e.message()}; }
-    void waitStep() override {}
-    void selectOpened() override {}
 };
 
 // The file's lines; a missing file gives "<missing>", a file without line ends nothing.
