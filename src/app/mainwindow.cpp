@@ -37,6 +37,8 @@
 #include "app/gridsearch.h"
 #include "app/tablelists.h"
 #include "app/windowrunview.h"
+#include "catalogue/structurecheck.h"
+#include "catalogue/structureexport.h"
 #include "catalogue/tableclone.h"
 #include "catalogue/tda.h"
 #include "db/connection.h"
@@ -753,6 +755,20 @@ void Tmain_kvarta::connectHandlers()
     onChoice(cb_operator, &Tmain_kvarta::cb_operatorClick);
     onButton(sb_build, &Tmain_kvarta::sb_buildClick);
 
+    // Database structure tools.
+    auto onActionFrom = [this](QAction *a, void (Tmain_kvarta::*handler)(QObject *)) {
+        connect(a, &QAction::triggered, this, [this, a, handler] { guarded(a, [this, a, handler] { (this->*handler)(a); }); });
+    };
+    onAction(Savestructure, &Tmain_kvarta::SavestructureClick);
+    onActionFrom(CheckStructure, &Tmain_kvarta::CheckStructureClick);
+    onActionFrom(Updatestructure, &Tmain_kvarta::CheckStructureClick);
+    onAction(Savealltables, &Tmain_kvarta::SavealltablesClick);
+    onAction(Compare, &Tmain_kvarta::CompareClick);
+    onButton(b_savebrowse, &Tmain_kvarta::b_savebrowseClick);
+    onButton(b_selectall, &Tmain_kvarta::b_selectallClick);
+    onButton(b_selectnone, &Tmain_kvarta::b_selectnoneClick);
+    onButton(b_saveall, &Tmain_kvarta::b_saveallClick);
+
     // Navigator and grid follow the result query's current row, and move it.
     auto navigate = [this](QToolButton *b, void (Query::*move)()) {
         connect(b, &QToolButton::clicked, this, [this, b, move] {
@@ -987,14 +1003,8 @@ void Tmain_kvarta::Disconnect1Click()
     ToggleEnable(false);
 }
 
-void Tmain_kvarta::Database1Click()
-{
-    const bool ignoreTmp = cb_notmp->isChecked();
-    for (int i = 0; i < cb_selecttable->count(); ++i) {
-        QListWidgetItem *item = cb_selecttable->item(i);
-        item->setCheckState(ignoreTmp && startsWithTmp(item->text()) ? Qt::Unchecked : Qt::Checked);
-    }
-}
+// Opening the menu marks the tables to save the way "Select all" does.
+void Tmain_kvarta::Database1Click() { b_selectallClick(); }
 
 void Tmain_kvarta::FDConnection1AfterConnect()
 {
@@ -1114,7 +1124,7 @@ QStringList Tmain_kvarta::commandLines() const { return editorLines(m_parancs); 
 
 void Tmain_kvarta::setCommandLines(const QStringList &lines) { m_parancs->setPlainText(lines.join(u'\n')); }
 
-void Tmain_kvarta::sb_executeClick(QObject *sender)
+ScriptRunOptions Tmain_kvarta::runOptions() const
 {
     ScriptRunOptions options;
     options.enableComments = cb_perstar->isChecked();
@@ -1123,12 +1133,25 @@ void Tmain_kvarta::sb_executeClick(QObject *sender)
     options.abortOnError = cb_aborterror->isChecked();
     options.justTheSql = cb_justthesql->isChecked();
     options.unaffectedAsError = cb_unaffected->isChecked();
+    return options;
+}
 
+void Tmain_kvarta::withRunner(QObject *sender,
+                              const std::function<void(ScriptRunner &, const ScriptRunOptions &)> &body)
+{
+    const ScriptRunOptions options = runOptions();
+    const RunLock lock(m_parancs, sb_execute, *m_runView, sender);
+    body(*m_scriptRunner, options);
+}
+
+void Tmain_kvarta::sb_executeClick(QObject *sender)
+{
     // On the "Select" page the parts are joined into the command area first.
     withBuilder([](BuilderState &s) { builder::BuildBeforeExec(s); });
 
-    const RunLock lock(m_parancs, sb_execute, *m_runView, sender);
-    m_scriptRunner->run(commandLines(), options);
+    withRunner(sender, [this](ScriptRunner &runner, const ScriptRunOptions &options) {
+        runner.run(commandLines(), options);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1469,5 +1492,106 @@ void Tmain_kvarta::AddToWhere(int index)
 {
     withBuilder([index](BuilderState &s) { builder::AddToWhere(s, index); });
 }
+
+// ---------------------------------------------------------------------------------------------
+// Database structure tools
+
+void Tmain_kvarta::SavestructureClick()
+{
+    m_dbstru->clear();
+    QStringList tables;
+    for (int i = 0; i < cb_tablak->count(); ++i) tables << cb_tablak->itemText(i);
+    const QString databaseName = editorLines(m_info).value(1);
+    // The lines stay on the page as they are made, also when a catalogue query fails half-way.
+    writeStructureScript(databaseName, tables, [this](const QString &line) { m_dbstru->appendPlainText(line); });
+    pc_result->setCurrentWidget(m_dbstru->parentWidget());   // "DB Structure"
+    saveStructureScript(editorLines(m_dbstru));
+    pc_result->setFocus();
+}
+
+void Tmain_kvarta::CheckStructureClick(QObject *sender)
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Adja meg a struktúra leíró SQL file nevét!");
+    request.filter = QString::fromLatin1(kSqlFilter);
+    request.defaultSuffix = QStringLiteral("SQL");
+    const QString file = prompter().openFileName(request);
+    if (file.isEmpty()) {
+        // The statements of the last check come back.
+        setCommandLines(wnewsql);
+        return;
+    }
+    if (!StructureFromSQL(file, FDConnection1->param(QStringLiteral("Database")), wnewsql)) return;
+    sb_clearClick();
+    setCommandLines(wnewsql);
+    if (sender != Updatestructure) return;
+    if (prompter().messageZID(structureUpdateQuestion(), 0, {}) != 0) return;
+    sb_executeClick(sender);
+}
+
+SaveTablesPage Tmain_kvarta::saveTablesPage() const
+{
+    SaveTablesPage page;
+    page.fileName = e_saveall->text();
+    page.oneFile = rb_1file->isChecked();
+    page.withDelete = cb_withdelete->isChecked();
+    page.ignoreTmp = cb_notmp->isChecked();
+    page.overwrite = cb_overwrite->isChecked();
+    for (int i = 0; i < cb_selecttable->count(); ++i) {
+        const QListWidgetItem *item = cb_selecttable->item(i);
+        page.tables.append({item->text(), item->checkState() == Qt::Checked});
+    }
+    return page;
+}
+
+void Tmain_kvarta::showTableChecks(const SaveTablesPage &page)
+{
+    for (int i = 0; i < cb_selecttable->count() && i < page.tables.size(); ++i)
+        cb_selecttable->item(i)->setCheckState(page.tables.at(i).checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void Tmain_kvarta::SavealltablesClick()
+{
+    pc_command->setCurrentIndex(PageSaveDatabase);
+    p_saveall->setVisible(true);
+    b_saveall->setEnabled(true);
+}
+
+void Tmain_kvarta::b_savebrowseClick()
+{
+    const QString file = chooseTableScriptFile(FDConnection1->param(QStringLiteral("Database")));
+    if (!file.isEmpty()) e_saveall->setText(file);
+}
+
+void Tmain_kvarta::b_selectallClick()
+{
+    SaveTablesPage page = saveTablesPage();
+    selectAllTables(page);
+    showTableChecks(page);
+}
+
+void Tmain_kvarta::b_selectnoneClick()
+{
+    SaveTablesPage page = saveTablesPage();
+    selectNoTables(page);
+    showTableChecks(page);
+}
+
+void Tmain_kvarta::b_saveallClick()
+{
+    const SaveTablesPage page = saveTablesPage();
+    if (!tableScriptFileGiven(page)) {
+        b_savebrowse->setFocus();
+        return;
+    }
+    // "Go" stays disabled until "Save tables" is chosen again, also when the save fails.
+    b_saveall->setEnabled(false);
+    withRunner(b_saveall, [this, &page](ScriptRunner &runner, const ScriptRunOptions &options) {
+        saveTableScripts(page, *q_sql1, runner, options, [this](const QStringList &lines) { setCommandLines(lines); });
+    });
+    p_saveall->setVisible(false);
+}
+
+void Tmain_kvarta::CompareClick() { showCompareNotReady(); }
 
 } // namespace kvarta

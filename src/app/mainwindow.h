@@ -6,10 +6,12 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "app/savedconnections.h"
 #include "app/types.h"
+#include "export/tabledata.h"
 #include "util/textfile.h"
 #include "workbench/scriptrunner.h"
 
@@ -125,6 +127,20 @@ public:
     void cb_feltetelClick();                   // the item chosen in cb_feltetel
     void cb_operatorClick();                   // the item chosen in cb_operator
     void AddToWhere(int index);
+
+    // Database structure tools ("Database" menu and the "Save database" page).
+    // Writes the structure script to the "DB Structure" page and offers to save it.
+    void SavestructureClick();
+    // "Check Structure" and "Update structure": sender tells them apart; only Updatestructure
+    // asks, and on "Igen" runs the generated statements. Errors of the script or the catalogue
+    // propagate and leave the command area as it was.
+    void CheckStructureClick(QObject *sender);
+    void SavealltablesClick();                 // shows the "Save database" page's panel
+    void b_savebrowseClick();
+    void b_selectallClick();
+    void b_selectnoneClick();
+    void b_saveallClick();                     // "Go"
+    void CompareClick();
 
     // ---- state ---------------------------------------------------------------------------------
     QString wdatabasedriver;
@@ -347,6 +363,17 @@ private:
     template <typename F>
     void guarded(QObject *sender, F &&handler);
     void reportCaught(QObject *sender);
+
+    // The run options of the "Options" page.
+    ScriptRunOptions runOptions() const;
+    // Gives body the window's script runner with the options of the "Options" page, the command
+    // area read-only and "&Exec" disabled for as long as it lasts; failures of the run are
+    // reported as coming from sender.
+    void withRunner(QObject *sender, const std::function<void(ScriptRunner &, const ScriptRunOptions &)> &body);
+
+    // The "Save database" page as the table-script logic sees it, and its check marks set back.
+    SaveTablesPage saveTablesPage() const;
+    void showTableChecks(const SaveTablesPage &page);
 
     bool m_formShown = false;
     // Set while applyBuilderState changes the page: the builder has applied the page rule already.
