@@ -35,7 +35,7 @@
 #include "db/connectparams.h"
 #include "app/errorreport.h"
 #include "app/gridsearch.h"
-#include "app/tablelists.h"
+#include "db/tablelists.h"
 #include "app/windowrunview.h"
 #include "catalogue/structurecheck.h"
 #include "catalogue/structureexport.h"

@@ -1,5 +1,7 @@
 #include "export/tabledata.h"
 
+#include "db/tablelists.h"
+
 #include "db/query.h"
 #include "export/sqlbe.h"
 #include "util/textfile.h"
@@ -7,11 +9,10 @@
 
 namespace kvarta {
 
-bool isTmpTableName(const QString &name) { return name.startsWith(QLatin1String("TMP"), Qt::CaseSensitive); }
 
 void selectAllTables(SaveTablesPage &page)
 {
-    for (TableCheckItem &item : page.tables) item.checked = !(page.ignoreTmp && isTmpTableName(item.name));
+    for (TableCheckItem &item : page.tables) item.checked = !(page.ignoreTmp && startsWithTmp(item.name));
 }
 
 void selectNoTables(SaveTablesPage &page)

@@ -31,8 +31,6 @@ struct SaveTablesPage {
     QList<TableCheckItem> tables;  // cb_selecttable, in list order
 };
 
-// Whether the first three characters of the name are exactly "TMP" (case-sensitive).
-bool isTmpTableName(const QString &name);
 
 // "Select all": every item checked, then the TMP ones unchecked when ignoreTmp is set.
 void selectAllTables(SaveTablesPage &page);

@@ -1,5 +1,7 @@
 #include "workbench/structurebatch.h"
 
+#include "db/tablelists.h"
+
 #include <QCommandLineParser>
 #include <QTextStream>
 #include <algorithm>
@@ -22,17 +24,7 @@ const QString structureName = QStringLiteral("kvarta_structure");
 // (ties case-sensitively).
 QStringList tableList(const Connection &conn)
 {
-    QStringList names;
-    for (QString name : conn.tableNames(false)) {
-        if (name.startsWith(QLatin1String("TMP"), Qt::CaseSensitive)) continue;
-        name.remove(0, name.lastIndexOf(u'.') + 1);
-        names << name;
-    }
-    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int ci = QString::compare(a, b, Qt::CaseInsensitive);
-        return ci != 0 ? ci < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
-    });
-    return names;
+    return sortedForList(buildTableLists(conn.tableNames(false), true).tablak);
 }
 
 int usageError(QTextStream &err, const QString &problem)

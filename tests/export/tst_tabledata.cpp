@@ -9,6 +9,7 @@
 
 #include "db/dataaccess.h"
 #include "export/tablebatch.h"
+#include "db/tablelists.h"
 #include "export/tabledata.h"
 #include "testsupport.h"
 #include "util/errors.h"

@@ -1,4 +1,4 @@
-#include "app/tablelists.h"
+#include "db/tablelists.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include "db/connectparams.h"
 #include "db/connection.h"
-#include "app/tablelists.h"
+#include "db/tablelists.h"
 
 using namespace kvarta;
 
