@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "workbench/structurebatch.h"
 #include "catalogue/checkbatch.h"
 #include "export/tablebatch.h"
+#include "export/exportbatch.h"
+#include "export/listbatch.h"
 #include "workbench/demodb.h"
 #include "ui/widgetprompter.h"
 #include "util/errors.h"
@@ -34,7 +37,29 @@ const BatchEntry batchCommands[] = {
     {"structure", &kvarta::runStructureCommand},
     {"check", &kvarta::runCheckCommand},
     {"save-tables", &kvarta::runSaveTablesCommand},
+    {"export", &kvarta::runExportCommand},
 };
+
+// "kvarta list" paints the report, which needs fonts: a GUI application, off screen when there is
+// no display.
+int listWithoutWindow(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("kvarta"));
+    QCoreApplication::setApplicationName(QStringLiteral("kvarta"));
+    QStringList arguments = app.arguments();
+    arguments.remove(0, 2);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    kvarta::Tda da;
+    const int rc = kvarta::runListCommand(arguments, out, err);
+    out.flush();
+    err.flush();
+    return rc;
+}
 
 int runWithoutWindow(BatchCommand command, int argc, char **argv)
 {
@@ -60,6 +85,7 @@ int main(int argc, char **argv)
     // conversion; naming it once keeps long scripts from paying that per statement.
     if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");
+    if (argc >= 2 && std::strcmp(argv[1], "list") == 0) return listWithoutWindow(argc, argv);
     if (argc >= 2)
         for (const BatchEntry &entry : batchCommands)
             if (std::strcmp(argv[1], entry.name) == 0) return runWithoutWindow(entry.command, argc, argv);
@@ -69,7 +95,8 @@ int main(int argc, char **argv)
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Kvarta SQL workbench.\n\nCommands without a window:\n\n")
                                   + kvarta::batchUsage() + u'\n' + kvarta::structureUsage() + u'\n'
-                                  + kvarta::checkUsage() + u'\n' + kvarta::saveTablesUsage());
+                                  + kvarta::checkUsage() + u'\n' + kvarta::saveTablesUsage() + u'\n'
+                                  + kvarta::exportUsage() + u'\n' + kvarta::listUsage());
     const QCommandLineOption help = cli.addHelpOption();
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Open the embedded demo database (created on first use)."));
     cli.addOption(demo);

@@ -1,0 +1,137 @@
+#include "export/exportbatch.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include "db/connection.h"
+#include "db/query.h"
+#include "export/exporttargets.h"
+#include "util/errors.h"
+#include "workbench/batchconnect.h"
+#include "workbench/batchrun.h"
+
+namespace kvarta {
+
+namespace {
+
+const QString exportName = QStringLiteral("kvarta_export");
+
+struct ExportArguments {
+    QString sql, fileName, tableName;
+};
+
+QString parseArguments(const QStringList &args, ExportArguments &a, BatchConnectionArguments &connection,
+                       bool &help)
+{
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const BatchConnectionOptions connectionOpts;
+    const QCommandLineOption queryOpt(QStringLiteral("query"), QString(), QStringLiteral("sql"));
+    const QCommandLineOption tableOpt(QStringLiteral("table"), QString(), QStringLiteral("name"));
+    const QCommandLineOption outOpt(QStringLiteral("out"), QString(), QStringLiteral("file"));
+    const QCommandLineOption intoOpt(QStringLiteral("insert-into"), QString(), QStringLiteral("name"));
+    p.addOption(helpOpt);
+    connectionOpts.addTo(p);
+    p.addOptions({queryOpt, tableOpt, outOpt, intoOpt});
+    if (!p.parse(QStringList{QStringLiteral("kvarta export")} + args)) return p.errorText();
+    help = p.isSet(helpOpt);
+    if (help) return {};
+    if (const QString problem = connectionOpts.read(p, connection); !problem.isEmpty()) return problem;
+    if (!p.positionalArguments().isEmpty())
+        return QStringLiteral("Unexpected argument: ") + p.positionalArguments().constFirst();
+    if (p.isSet(queryOpt) == p.isSet(tableOpt)) return QStringLiteral("Give either --query or --table.");
+    a.sql = p.isSet(queryOpt) ? p.value(queryOpt).trimmed()
+                              : QStringLiteral("Select * From ") + p.value(tableOpt).trimmed();
+    if (p.isSet(queryOpt) && a.sql.isEmpty()) return QStringLiteral("The query is empty.");
+    if (p.isSet(tableOpt) && p.value(tableOpt).trimmed().isEmpty()) return QStringLiteral("The table name is empty.");
+    a.fileName = p.value(outOpt);
+    if (a.fileName.isEmpty()) return QStringLiteral("No output file given (--out).");
+    const QString ext = fileKindExtension(a.fileName);
+    if (Tqexportfm().ExtX(ext) == 0)
+        return QStringLiteral("The output file's extension must be .xls, .xlsx, .xlsm, .dbf, .txt or .sql.");
+    a.tableName = p.value(intoOpt).trimmed();
+    return {};
+}
+
+} // namespace
+
+QString exportUsage()
+{
+    return QStringLiteral(
+        "Usage: kvarta export [--driver IB|MySQL|MSSQL] [--server HOST] --database DB\n"
+        "                     [--user USER] [--password PASSWORD]\n"
+        "                     (--query SQL | --table NAME) --out FILE [--insert-into NAME]\n"
+        "\n"
+        "Saves the rows of a query as the main window's \"Save\" does, without dialogs. The kind\n"
+        "of file is chosen by its extension (in any case): .xlsx, .xlsm, .xls a workbook with one\n"
+        "sheet; .txt fixed-width text; .sql an INSERT script; .dbf a dBase III table. An existing\n"
+        "file is replaced; when the export fails it is left as it was.\n"
+        "\n")
+        + batchConnectionUsage()
+        + QStringLiteral(
+        "\n"
+        "Export:\n"
+        "  --query SQL        The SELECT statement whose rows are saved.\n"
+        "  --table NAME       Save all rows of a table (\"Select * From NAME\").\n"
+        "  --out FILE         The file to write.\n"
+        "  --insert-into NAME The table named in the INSERT statements of a .sql file (default:\n"
+        "                     the first table after FROM in the query).\n"
+        "  -h, --help         Show this text.\n"
+        "\n"
+        "Exit status: 0 the file was written, 1 the query failed, gave no rows or the file could\n"
+        "not be written, 2 bad usage or a failed connection.\n");
+}
+
+int runExportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    ExportArguments a;
+    BatchConnectionArguments connection;
+    bool help = false;
+    const QString problem = parseArguments(args, a, connection, help);
+    if (help) {
+        out << exportUsage();
+        out.flush();
+        return BatchAllSucceeded;
+    }
+    if (!problem.isEmpty()) {
+        err << "kvarta export: " << problem << '\n' << "Try 'kvarta export --help'.\n";
+        err.flush();
+        return BatchUsageOrConnection;
+    }
+    Connection conn(nullptr, exportName);
+    try {
+        conn.setParams(batchConnectionParams(connection));
+        conn.open();
+    } catch (const Error &e) {
+        for (const QString &l : batchErrorReport(exportName, QStringLiteral("Connection"), e)) err << l << '\n';
+        err.flush();
+        return BatchUsageOrConnection;
+    }
+
+    int code = BatchAllSucceeded;
+    try {
+        Query q_sql1(nullptr, QStringLiteral("q_sql1"));
+        q_sql1.setConnection(&conn);
+        q_sql1.setUnidirectional(true);
+        q_sql1.setSqlText(a.sql);
+        q_sql1.open();
+        if (q_sql1.isEmpty()) {
+            err << "Nincs adat, amit tárolni lehetne.\n";
+            code = BatchStatementFailed;
+        } else {
+            exportQueryToFile(q_sql1, a.fileName, a.tableName);
+            out << QFileInfo(a.fileName).absoluteFilePath() << '\n';
+        }
+    } catch (const Error &e) {
+        for (const QString &l : batchErrorReport(exportName, QStringLiteral("Query"), e)) err << l << '\n';
+        code = BatchStatementFailed;
+    }
+    out.flush();
+    err.flush();
+    conn.close();
+    return code;
+}
+
+} // namespace kvarta

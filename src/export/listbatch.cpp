@@ -1,0 +1,137 @@
+#include "export/listbatch.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include "db/connection.h"
+#include "db/query.h"
+#include "export/listreport.h"
+#include "util/errors.h"
+#include "workbench/batchconnect.h"
+#include "workbench/batchrun.h"
+
+namespace kvarta {
+
+namespace {
+
+const QString listName = QStringLiteral("kvarta_list");
+
+struct ListArguments {
+    BatchConnectionArguments connection;
+    QString sql, title, pdf;
+};
+
+QString parseArguments(const QStringList &args, ListArguments &a, bool &help)
+{
+    QCommandLineParser p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const BatchConnectionOptions connectionOpts;
+    const QCommandLineOption queryOpt(QStringLiteral("query"), QString(), QStringLiteral("sql"));
+    const QCommandLineOption tableOpt(QStringLiteral("table"), QString(), QStringLiteral("name"));
+    const QCommandLineOption titleOpt(QStringLiteral("title"), QString(), QStringLiteral("text"));
+    const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QString(), QStringLiteral("file"));
+    p.addOption(helpOpt);
+    connectionOpts.addTo(p);
+    p.addOptions({queryOpt, tableOpt, titleOpt, pdfOpt});
+    if (!p.parse(QStringList{QStringLiteral("kvarta list")} + args)) return p.errorText();
+    help = p.isSet(helpOpt);
+    if (help) return {};
+    if (const QString problem = connectionOpts.read(p, a.connection); !problem.isEmpty()) return problem;
+    if (!p.positionalArguments().isEmpty())
+        return QStringLiteral("Unexpected argument: ") + p.positionalArguments().first();
+    if (p.isSet(queryOpt) == p.isSet(tableOpt)) return QStringLiteral("Give either --query or --table.");
+    a.sql = p.isSet(queryOpt) ? p.value(queryOpt)
+                              : QStringLiteral("Select * From ") + p.value(tableOpt).trimmed().toUpper();
+    if (a.sql.trimmed().isEmpty()) return QStringLiteral("The query is empty.");
+    if (!p.isSet(titleOpt)) return QStringLiteral("No title given (--title).");
+    a.title = p.value(titleOpt);
+    a.pdf = p.value(pdfOpt);
+    if (a.pdf.isEmpty()) return QStringLiteral("No PDF file given (--pdf).");
+    return {};
+}
+
+void writeReport(QTextStream &err, const QString &className, const Error &e)
+{
+    for (const QString &l : batchErrorReport(listName, className, e)) err << l << '\n';
+    err.flush();
+}
+
+} // namespace
+
+QString listUsage()
+{
+    return QStringLiteral(
+        "Usage: kvarta list [--driver IB|MySQL|MSSQL] [--server HOST] --database DB\n"
+        "                   [--user USER] [--password PASSWORD]\n"
+        "                   (--query SQL | --table NAME) --title TEXT --pdf FILE\n"
+        "\n"
+        "Writes the list report of a query's rows to a PDF file, as the list preview shows it:\n"
+        "a page header with the title, \"Készült: \" and the date, \"Lapszám: \" and the page\n"
+        "number; the column names and each row's values side by side in a fixed-pitch font, on\n"
+        "up to three lines per row; A4, portrait or landscape by the width of the first line.\n"
+        "\n")
+        + batchConnectionUsage()
+        + QStringLiteral(
+        "\n"
+        "List:\n"
+        "  --query SQL      The SELECT statement whose rows are listed.\n"
+        "  --table NAME     List \"Select * From NAME\" (the name in upper case).\n"
+        "  --title TEXT     The report's title.\n"
+        "  --pdf FILE       The PDF file to write (replaced when it exists).\n"
+        "  -h, --help       Show this text.\n"
+        "\n"
+        "Standard output gets the number of rows and pages written.\n"
+        "Exit status: 0 the PDF was written, 1 the query failed or the file could not be\n"
+        "written, 2 bad usage or a failed connection.\n");
+}
+
+int runListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    ListArguments a;
+    bool help = false;
+    const QString problem = parseArguments(args, a, help);
+    if (help) {
+        out << listUsage();
+        out.flush();
+        return BatchAllSucceeded;
+    }
+    if (!problem.isEmpty()) {
+        err << "kvarta list: " << problem << '\n' << "Try 'kvarta list --help'.\n";
+        err.flush();
+        return BatchUsageOrConnection;
+    }
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        err << "kvarta list: painting the report needs a GUI application (QT_QPA_PLATFORM=offscreen).\n";
+        err.flush();
+        return BatchUsageOrConnection;
+    }
+    Connection conn(nullptr, listName);
+    try {
+        conn.setParams(batchConnectionParams(a.connection));
+        conn.open();
+    } catch (const Error &e) {
+        writeReport(err, QStringLiteral("Connection"), e);
+        return BatchUsageOrConnection;
+    }
+    int code = BatchAllSucceeded;
+    try {
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(&conn);
+        q.setSqlText(a.sql);
+        q.open();
+        ListReport report(q, a.title);
+        const int pages = report.writePdf(a.pdf);
+        out << "Rows: " << q.recordCount() << ", pages: " << pages << ", file: " << a.pdf << '\n';
+    } catch (const Error &e) {
+        writeReport(err, e.className() == QLatin1String("EDatabaseError") ? QStringLiteral("Query")
+                                                                          : QStringLiteral("ListReport"), e);
+        code = BatchStatementFailed;
+    }
+    out.flush();
+    conn.close();
+    return code;
+}
+
+} // namespace kvarta

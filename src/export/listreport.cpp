@@ -1,0 +1,161 @@
+#include "export/listreport.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "db/query.h"
+#include "util/errors.h"
+
+namespace kvarta {
+
+namespace {
+
+// Design units are 1/96 inch, the unit the band and label sizes are given in.
+constexpr double kDesignDpi = 96.0;
+constexpr int kPageHeaderHeight = 64;     // title, "Készült", "Lapszám" and the logo place
+constexpr int kLogoWidth = 120;           // left part of the page header kept for a logo
+constexpr double kMarginMm = 8.0;
+
+class Units {
+public:
+    explicit Units(const QPagedPaintDevice &d) : m_scale(d.logicalDpiY() / kDesignDpi) {}
+    double operator()(double designUnits) const { return designUnits * m_scale; }
+    double toDesign(double px) const { return px / m_scale; }
+private:
+    double m_scale;
+};
+
+QFont fixedFont(int pointSize)
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    f.setPointSize(pointSize);
+    return f;
+}
+
+QFont headerFont(int pointSize, bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+// Paints one band at top (design units from the printable area's top) and returns its height.
+void paintBand(QPainter &p, const Units &u, double top, double width, const ListBandLayout &band,
+               int fontSize, bool lineBelow)
+{
+    p.setFont(fixedFont(fontSize));
+    for (int i = 0; i < 3; ++i) {
+        if (band.lineHeights[i] <= 0 || band.lines[i].isEmpty()) continue;
+        const QRectF r(0, u(top + kListLineTops[i]), u(width), u(band.lineHeights[i]));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, band.lines[i]);
+    }
+    if (lineBelow) {
+        const double y = u(top + band.height) - 1;
+        p.drawLine(QPointF(0, y), QPointF(u(width), y));
+    }
+}
+
+} // namespace
+
+QVector<ListColumn> listColumns(const Query &q)
+{
+    QVector<ListColumn> cols;
+    for (const FieldDef &f : q.fields()) cols.append({f.name, f.displayWidth});
+    return cols;
+}
+
+QStringList listRowValues(const Query &q)
+{
+    QStringList values;
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        QString v = q.isNull(i) ? QString() : q.asString(i);
+        v.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        v.replace(u'\n', u' ');
+        v.replace(u'\r', u' ');
+        values.append(v);
+    }
+    return values;
+}
+
+ListReport::ListReport(Query &q, const QString &title) : m_q(q), m_title(title)
+{
+    m_layout = layoutListReport(listColumns(q));
+}
+
+void ListReport::setUpPage(QPagedPaintDevice &device) const
+{
+    const QPageLayout::Orientation o = m_layout.orientation == ListOrientation::Landscape
+                                           ? QPageLayout::Landscape : QPageLayout::Portrait;
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), o,
+                                     QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                                     QPageLayout::Millimeter));
+}
+
+int ListReport::render(QPagedPaintDevice &device)
+{
+    QPainter p;
+    if (!p.begin(&device)) throw InOutError(QStringLiteral("A lista nem nyomtatható."));
+    const Units u(device);
+    const double pageWidth = u.toDesign(device.width());
+    const double pageHeight = u.toDesign(device.height());
+    p.setPen(Qt::black);
+
+    int page = 0;
+    double y = 0;
+    auto startPage = [&] {
+        if (page > 0) device.newPage();
+        ++page;
+        // Page header: logo place (empty) at the left, title centred, date and page number right.
+        p.setFont(headerFont(14, true));
+        p.drawText(QRectF(u(kLogoWidth), 0, u(pageWidth - 2 * kLogoWidth), u(kPageHeaderHeight)),
+                   Qt::AlignCenter | Qt::TextDontClip, m_title);
+        p.setFont(headerFont(8, false));
+        p.drawText(QRectF(0, 0, u(pageWidth), u(16)), Qt::AlignRight | Qt::AlignTop,
+                   QStringLiteral("Készült: ") + m_date.toString(QStringLiteral("yyyy.MM.dd")));
+        p.drawText(QRectF(0, u(16), u(pageWidth), u(16)), Qt::AlignRight | Qt::AlignTop,
+                   QStringLiteral("Lapszám: ") + QString::number(page));
+        const double line = u(kPageHeaderHeight) - 1;
+        p.drawLine(QPointF(0, line), QPointF(u(pageWidth), line));
+        y = kPageHeaderHeight + 4;
+        paintBand(p, u, y, pageWidth, m_layout.header, m_layout.fontSize, true);
+        y += m_layout.header.height + 2;
+    };
+
+    startPage();
+    if (m_q.active()) {
+        for (m_q.first(); !m_q.eof(); m_q.next()) {
+            const ListBandLayout row = layoutListRow(m_layout, listRowValues(m_q));
+            // A row that does not fit goes onto a new page, unless the page has no row yet.
+            if (y + row.height > pageHeight && y > kPageHeaderHeight + 4 + m_layout.header.height + 2)
+                startPage();
+            paintBand(p, u, y, pageWidth, row, m_layout.fontSize, false);
+            y += row.height;
+        }
+    }
+    p.end();
+    return page;
+}
+
+int ListReport::writePdf(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw InOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    QPdfWriter writer(&file);
+    writer.setResolution(300);
+    writer.setTitle(m_title);
+    writer.setCreator(QStringLiteral("Kvarta"));
+    setUpPage(writer);
+    return render(writer);
+}
+
+} // namespace kvarta

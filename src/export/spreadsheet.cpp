@@ -1,0 +1,652 @@
+#include "export/spreadsheet.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+#include <dlfcn.h>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include <freexl.h>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+#include <quazip/quazipnewinfo.h>
+#include <xlsxwriter.h>
+
+#include "util/errors.h"
+
+namespace kvarta::sheet {
+
+namespace {
+
+// libxlsxwriter carries its own minizip while QuaZip exports functions of the same names with
+// other signatures; loaded with RTLD_DEEPBIND the writer binds to its own minizip.
+struct Lxw {
+    decltype(&::workbook_new_opt) workbook_new_opt;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet;
+    decltype(&::workbook_add_format) workbook_add_format;
+    decltype(&::format_set_num_format) format_set_num_format;
+    decltype(&::workbook_close) workbook_close;
+    decltype(&::worksheet_write_string) worksheet_write_string;
+    decltype(&::worksheet_write_number) worksheet_write_number;
+    decltype(&::worksheet_write_boolean) worksheet_write_boolean;
+    decltype(&::worksheet_set_column) worksheet_set_column;
+    decltype(&::lxw_strerror) lxw_strerror;
+};
+
+const Lxw &lxw()
+{
+    static const Lxw *api = []() -> const Lxw * {
+        void *h = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        if (!h) return nullptr;
+        static Lxw a;
+        bool ok = true;
+        auto get = [&](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+            ok = ok && fn;
+        };
+        get(a.workbook_new_opt, "workbook_new_opt");
+        get(a.workbook_add_worksheet, "workbook_add_worksheet");
+        get(a.workbook_add_format, "workbook_add_format");
+        get(a.format_set_num_format, "format_set_num_format");
+        get(a.workbook_close, "workbook_close");
+        get(a.worksheet_write_string, "worksheet_write_string");
+        get(a.worksheet_write_number, "worksheet_write_number");
+        get(a.worksheet_write_boolean, "worksheet_write_boolean");
+        get(a.worksheet_set_column, "worksheet_set_column");
+        get(a.lxw_strerror, "lxw_strerror");
+        return ok ? &a : nullptr;
+    }();
+    if (!api) throw InOutError(QStringLiteral("libxlsxwriter.so.4: %1").arg(QString::fromLocal8Bit(dlerror())));
+    return *api;
+}
+
+constexpr qint64 MaxExactInteger = qint64(1) << 53;
+
+const char *const WorkbookMainType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+const char *const MacroWorkbookMainType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+
+enum Formats { FmtDate = 0, FmtTime = 1, FmtDateTime = 2 };
+
+bool xmlChar(char32_t c)
+{
+    if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+lxw_worksheet *lws(void *p) { return static_cast<lxw_worksheet *>(p); }
+
+QString lxwMessage(lxw_error e) { return QString::fromUtf8(lxw().lxw_strerror(e)); }
+
+// Day number of a date on the spreadsheet's 1900 calendar (1 = 1900-01-01, which keeps the
+// calendar's non-existent 1900-02-29 as 60); -1 before 1900.
+double serialDate(const QDate &d)
+{
+    if (!d.isValid() || d.year() < 1900) return -1;
+    const qint64 n = QDate(1899, 12, 30).daysTo(d);
+    return double(d < QDate(1900, 3, 1) ? n - 1 : n);
+}
+
+double dayFraction(const QTime &t) { return (t.msecsSinceStartOfDay() / 1000.0) / 86400.0; }
+
+// Sheet names: no [ ] : * ? / \, at most 31 characters, no apostrophe at either end.
+QString cleanSheetName(QString n)
+{
+    for (QChar &c : n)
+        if (QStringLiteral("[]:*?/\\").contains(c) || !xmlChar(c.unicode())) c = u'_';
+    n = n.left(31);
+    if (n.startsWith(u'\'')) n[0] = u'_';
+    if (n.endsWith(u'\'')) n[n.size() - 1] = u'_';
+    return n;
+}
+
+// The column index (1-based) of a cell reference such as "AB12"; 0 when there are no letters.
+int refColumn(QStringView ref)
+{
+    int col = 0;
+    for (QChar c : ref) {
+        if (c >= u'A' && c <= u'Z') col = col * 26 + (c.unicode() - 'A' + 1);
+        else break;
+    }
+    return col;
+}
+
+int refRow(QStringView ref)
+{
+    int i = 0;
+    while (i < ref.size() && ref.at(i).isLetter()) ++i;
+    return ref.mid(i).toInt();
+}
+
+} // namespace
+
+QString layerVersion() { return QStringLiteral("16.0"); }
+
+QString cellText(const QString &text)
+{
+    QString out;
+    out.reserve(qMin<qsizetype>(text.size(), MaxCellChars));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            if (out.size() + 2 > MaxCellChars) break;
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        if (!xmlChar(c.unicode())) continue;
+        if (out.size() + 1 > MaxCellChars) break;
+        out += c;
+    }
+    return out;
+}
+
+FileKind fileKindOf(const QString &fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("xlsx")) return FileKind::Xlsx;
+    if (ext == QLatin1String("xlsm")) return FileKind::Xlsm;
+    if (ext == QLatin1String("xls")) return FileKind::Xls;
+    return FileKind::Other;
+}
+
+// ---- Worksheet ---------------------------------------------------------------------------------
+
+void Worksheet::setName(const QString &name)
+{
+    if (m_ws) throw ProgramError(QStringLiteral("%1: a sheet cannot be renamed after its first cell").arg(m_name));
+    QString n = cleanSheetName(name);
+    if (n.isEmpty()) return;
+    auto taken = [this](const QString &cand) {
+        for (const auto &s : m_book->m_sheets)
+            if (s.get() != this && s->m_name.compare(cand, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    QString cand = n;
+    for (int i = 2; taken(cand); ++i) {
+        const QString suffix = QStringLiteral("~%1").arg(i);
+        cand = n.left(31 - suffix.size()) + suffix;
+    }
+    m_name = cand;
+}
+
+void *Worksheet::prepareRow(int row, int column)
+{
+    if (row < 1 || row > MaxRows || column < 1 || column > MaxColumns)
+        throw ProgramError(QStringLiteral("%1: no cell at row %2, column %3").arg(m_name).arg(row).arg(column));
+    if (row < m_lastRow)
+        throw ProgramError(QStringLiteral("%1: row %2 comes after row %3 was written").arg(m_name).arg(row).arg(m_lastRow));
+    if (!m_ws) m_book->materialize(*this);
+    m_lastRow = row;
+    return m_ws;
+}
+
+static void check(lxw_error e, const QString &sheet)
+{
+    if (e != LXW_NO_ERROR) throw InOutError(sheet + QStringLiteral(": ") + lxwMessage(e));
+}
+
+void Worksheet::setCell(int row, int column, const QString &value)
+{
+    void *ws = prepareRow(row, column);
+    const QString text = cellText(value.startsWith(u'\'') ? value.mid(1) : value);
+    if (text.isEmpty()) return;
+    check(lxw().worksheet_write_string(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), text.toUtf8().constData(), nullptr),
+          m_name);
+}
+
+void Worksheet::setCell(int row, int column, qint64 value)
+{
+    if (value > MaxExactInteger || value < -MaxExactInteger) {
+        setCell(row, column, QString::number(value));
+        return;
+    }
+    void *ws = prepareRow(row, column);
+    check(lxw().worksheet_write_number(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), double(value), nullptr), m_name);
+}
+
+void Worksheet::setCell(int row, int column, double value)
+{
+    void *ws = prepareRow(row, column);
+    if (!std::isfinite(value)) return;
+    check(lxw().worksheet_write_number(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), value, nullptr), m_name);
+}
+
+void Worksheet::setCell(int row, int column, const QVariant &value)
+{
+    if (value.isNull()) {
+        prepareRow(row, column);
+        return;
+    }
+    auto number = [&](double v, int fmt) {
+        void *ws = prepareRow(row, column);
+        check(lxw().worksheet_write_number(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), v,
+                                     static_cast<lxw_format *>(m_book->format(fmt))),
+              m_name);
+    };
+    switch (value.metaType().id()) {
+    case QMetaType::Bool: {
+        void *ws = prepareRow(row, column);
+        check(lxw().worksheet_write_boolean(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), value.toBool(), nullptr), m_name);
+        return;
+    }
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Char:
+    case QMetaType::SChar: case QMetaType::Long:
+        setCell(row, column, value.toLongLong());
+        return;
+    case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::UShort: case QMetaType::UChar:
+    case QMetaType::ULong: {
+        const quint64 u = value.toULongLong();
+        if (u > quint64(MaxExactInteger)) setCell(row, column, QString::number(u));
+        else setCell(row, column, qint64(u));
+        return;
+    }
+    case QMetaType::Double: case QMetaType::Float:
+        setCell(row, column, value.toDouble());
+        return;
+    case QMetaType::QDate: {
+        const double s = serialDate(value.toDate());
+        if (s < 0) setCell(row, column, value.toDate().toString(QStringLiteral("yyyy.MM.dd")));
+        else number(s, FmtDate);
+        return;
+    }
+    case QMetaType::QTime:
+        number(dayFraction(value.toTime()), FmtTime);
+        return;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        const double s = serialDate(dt.date());
+        if (s < 0) setCell(row, column, dt.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")));
+        else number(s + dayFraction(dt.time()), FmtDateTime);
+        return;
+    }
+    case QMetaType::QByteArray:
+        setCell(row, column, QString::fromUtf8(value.toByteArray()));
+        return;
+    default:
+        setCell(row, column, value.toString());
+        return;
+    }
+}
+
+double Worksheet::columnWidth(int column) const { return m_widths.value(column, DefaultColumnWidth); }
+
+void Worksheet::setColumnWidth(int column, double width)
+{
+    if (column < 1 || column > MaxColumns)
+        throw ProgramError(QStringLiteral("%1: no column %2").arg(m_name).arg(column));
+    m_widths[column] = qBound(0.0, width, 255.0);
+}
+
+// ---- Workbook ----------------------------------------------------------------------------------
+
+Workbook::Workbook(const QString &hintFileName)
+{
+    const QString dir = hintFileName.isEmpty() ? QDir::tempPath() : QFileInfo(hintFileName).absolutePath();
+    QTemporaryFile tmp(dir + QStringLiteral("/.kvarta-XXXXXX.tmp"));
+    tmp.setAutoRemove(false);
+    if (!tmp.open())
+        throw InOutError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dir), tmp.errorString()));
+    m_tmpPath = tmp.fileName();
+    tmp.close();
+    m_sheets.emplace_back(new Worksheet(this, QStringLiteral("Sheet1")));
+}
+
+Workbook::~Workbook()
+{
+    if (m_wb) lxw().workbook_close(static_cast<lxw_workbook *>(m_wb));   // frees; the file is then removed
+    if (!m_saved) QFile::remove(m_tmpPath);
+}
+
+Worksheet &Workbook::sheet(int index)
+{
+    if (index < 1 || index > sheetCount()) throw ProgramError(QStringLiteral("no sheet %1").arg(index));
+    return *m_sheets[size_t(index - 1)];
+}
+
+Worksheet &Workbook::addSheet()
+{
+    if (m_saved) throw ProgramError(QStringLiteral("the workbook has been saved"));
+    int n = sheetCount() + 1;
+    auto taken = [this](const QString &c) {
+        for (const auto &s : m_sheets)
+            if (s->m_name.compare(c, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    while (taken(QStringLiteral("Sheet%1").arg(n))) ++n;
+    m_sheets.emplace_back(new Worksheet(this, QStringLiteral("Sheet%1").arg(n)));
+    return *m_sheets.back();
+}
+
+void *Workbook::lxwBook()
+{
+    if (m_saved) throw ProgramError(QStringLiteral("the workbook has been saved"));
+    if (!m_wb) {
+        const QByteArray path = QFile::encodeName(m_tmpPath);
+        const QByteArray tmpdir = QFile::encodeName(QFileInfo(m_tmpPath).absolutePath());
+        lxw_workbook_options opt{};
+        opt.constant_memory = LXW_TRUE;
+        opt.tmpdir = const_cast<char *>(tmpdir.constData());
+        opt.use_zip64 = LXW_TRUE;
+        m_wb = lxw().workbook_new_opt(path.constData(), &opt);
+        if (!m_wb) throw InOutError(QStringLiteral("%1: the workbook cannot be created").arg(m_tmpPath));
+    }
+    return m_wb;
+}
+
+void *Workbook::format(int which)
+{
+    if (!m_formats[which]) {
+        lxw_format *f = lxw().workbook_add_format(static_cast<lxw_workbook *>(lxwBook()));
+        static const char *const patterns[] = {"yyyy.mm.dd", "hh:mm:ss", "yyyy.mm.dd hh:mm:ss"};
+        lxw().format_set_num_format(f, patterns[which]);
+        m_formats[which] = f;
+    }
+    return m_formats[which];
+}
+
+// Sheets reach the file in their order: a sheet is created together with those before it.
+void Workbook::materialize(Worksheet &ws)
+{
+    auto *wb = static_cast<lxw_workbook *>(lxwBook());
+    for (auto &s : m_sheets) {
+        if (!s->m_ws) {
+            s->m_ws = lxw().workbook_add_worksheet(wb, s->m_name.toUtf8().constData());
+            if (!s->m_ws) throw InOutError(QStringLiteral("%1: the sheet cannot be created").arg(s->m_name));
+        }
+        if (s.get() == &ws) return;
+    }
+}
+
+QString Workbook::xlsUnsupportedReason()
+{
+    return QStringLiteral(
+        "Az .xls (Excel 97-2003 bináris) formátumot a program nem tudja írni: csak .xlsx és .xlsm "
+        "munkafüzetet készít. Válasszon .xlsx kiterjesztésű fájlt.");
+}
+
+namespace {
+
+// Copies the package at from to to, with the workbook part declared macro-enabled. The other
+// parts are copied as they are compressed.
+void writeMacroEnabled(const QString &from, const QString &to)
+{
+    QuaZip in(from);
+    if (!in.open(QuaZip::mdUnzip)) throw InOutError(QStringLiteral("%1: cannot be read back").arg(from));
+    QuaZip out(to);
+    out.setZip64Enabled(true);
+    if (!out.open(QuaZip::mdCreate)) throw InOutError(QStringLiteral("%1: cannot be created").arg(to));
+    for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        in.getCurrentFileInfo(&info);
+        QuaZipFile src(&in);
+        QuaZipFile dst(&out);
+        if (info.name == QLatin1String("[Content_Types].xml")) {
+            if (!src.open(QIODevice::ReadOnly)) throw InOutError(QStringLiteral("%1: %2").arg(from, info.name));
+            QByteArray xml = src.readAll();
+            src.close();
+            if (!xml.contains(WorkbookMainType)) throw InOutError(QStringLiteral("%1: no workbook part").arg(from));
+            xml.replace(WorkbookMainType, MacroWorkbookMainType);
+            if (!dst.open(QIODevice::WriteOnly, QuaZipNewInfo(info.name)) || dst.write(xml) != xml.size())
+                throw InOutError(QStringLiteral("%1: %2").arg(to, dst.errorString()));
+        } else {
+            int method = 0, level = 0;
+            if (!src.open(QIODevice::ReadOnly, &method, &level, true))
+                throw InOutError(QStringLiteral("%1: %2").arg(from, info.name));
+            QuaZipNewInfo ni(info.name);
+            ni.dateTime = info.dateTime;
+            ni.uncompressedSize = ulong(info.uncompressedSize);
+            if (!dst.open(QIODevice::WriteOnly, ni, nullptr, info.crc, method, level, true))
+                throw InOutError(QStringLiteral("%1: %2").arg(to, dst.errorString()));
+            char buf[1 << 16];
+            qint64 n;
+            while ((n = src.read(buf, sizeof buf)) > 0)
+                if (dst.write(buf, n) != n) throw InOutError(QStringLiteral("%1: %2").arg(to, dst.errorString()));
+            src.close();
+        }
+        dst.close();
+        if (dst.getZipError() != 0) throw InOutError(QStringLiteral("%1: write error %2").arg(to).arg(dst.getZipError()));
+    }
+    out.close();
+    if (out.getZipError() != 0) throw InOutError(QStringLiteral("%1: write error %2").arg(to).arg(out.getZipError()));
+}
+
+} // namespace
+
+void Workbook::saveAs(const QString &fileName)
+{
+    const FileKind kind = fileKindOf(fileName);
+    if (kind == FileKind::Xls) throw InOutError(xlsUnsupportedReason());
+    if (kind != FileKind::Xlsx && kind != FileKind::Xlsm)
+        throw InOutError(QStringLiteral("%1: a workbook is saved as .xlsx or .xlsm").arg(fileName));
+    auto *wb = static_cast<lxw_workbook *>(lxwBook());
+    for (auto &s : m_sheets) {
+        if (!s->m_ws) materialize(*s);
+        for (auto it = s->m_widths.cbegin(); it != s->m_widths.cend(); ++it)
+            lxw().worksheet_set_column(lws(s->m_ws), lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr);
+    }
+    m_wb = nullptr;
+    m_saved = true;   // the temporary file is removed below on failure
+    const lxw_error e = lxw().workbook_close(wb);
+    QString written = m_tmpPath;
+    try {
+        if (e != LXW_NO_ERROR)
+            throw InOutError(QStringLiteral("%1: %2 (%3)").arg(fileName, lxwMessage(e), QString::fromLocal8Bit(std::strerror(errno))));
+        if (kind == FileKind::Xlsm) {
+            QTemporaryFile tmp(QFileInfo(m_tmpPath).absolutePath() + QStringLiteral("/.kvarta-XXXXXX.tmp"));
+            tmp.setAutoRemove(false);
+            if (!tmp.open()) throw InOutError(QStringLiteral("%1: %2").arg(fileName, tmp.errorString()));
+            written = tmp.fileName();
+            tmp.close();
+            writeMacroEnabled(m_tmpPath, written);
+            QFile::remove(m_tmpPath);
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(QFile::encodeName(written).constData(), 0666 & ~mask);
+        // rename() replaces the target in one step, so the old file stays whole until then.
+        if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(fileName).constData()) != 0) {
+            const int err = errno;
+            if (err != EXDEV) throw InOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(err))));
+            // Another file system: copy beside the target, then rename there.
+            const QString beside = QFileInfo(fileName).absolutePath() + QStringLiteral("/.kvarta-copy-") +
+                                   QFileInfo(fileName).fileName();
+            QFile::remove(beside);
+            if (!QFile::copy(written, beside) ||
+                std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(fileName).constData()) != 0) {
+                QFile::remove(beside);
+                throw InOutError(QStringLiteral("%1: the file cannot be written").arg(fileName));
+            }
+            QFile::remove(written);
+        }
+    } catch (...) {
+        QFile::remove(written);
+        QFile::remove(m_tmpPath);
+        throw;
+    }
+}
+
+// ---- Reading -----------------------------------------------------------------------------------
+
+WorkbookReader::WorkbookReader(const QString &fileName)
+{
+    if (fileKindOf(fileName) == FileKind::Xls) readXls(fileName);
+    else readZip(fileName);
+}
+
+namespace {
+
+QByteArray zipEntry(QuaZip &zip, const QString &name, bool required)
+{
+    if (!zip.setCurrentFile(name)) {
+        if (required) throw InOutError(QStringLiteral("%1: missing from %2").arg(name, zip.getZipName()));
+        return {};
+    }
+    QuaZipFile f(&zip);
+    if (!f.open(QIODevice::ReadOnly)) throw InOutError(QStringLiteral("%1: cannot be read").arg(name));
+    return f.readAll();
+}
+
+QString resolvePart(const QString &target)
+{
+    if (target.startsWith(u'/')) return target.mid(1);
+    return QDir::cleanPath(QStringLiteral("xl/") + target);
+}
+
+} // namespace
+
+void WorkbookReader::readZip(const QString &fileName)
+{
+    QuaZip zip(fileName);
+    if (!zip.open(QuaZip::mdUnzip)) throw InOutError(QStringLiteral("%1: not a readable workbook").arg(fileName));
+
+    QXmlStreamReader ct(zipEntry(zip, QStringLiteral("[Content_Types].xml"), true));
+    while (!ct.atEnd()) {
+        if (ct.readNext() == QXmlStreamReader::StartElement && ct.name() == QLatin1String("Override"))
+            m_contentTypes.insert(ct.attributes().value(QLatin1String("PartName")).toString(),
+                                  ct.attributes().value(QLatin1String("ContentType")).toString());
+    }
+
+    QHash<QString, QString> rels;
+    QXmlStreamReader rx(zipEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true));
+    while (!rx.atEnd()) {
+        if (rx.readNext() == QXmlStreamReader::StartElement && rx.name() == QLatin1String("Relationship"))
+            rels.insert(rx.attributes().value(QLatin1String("Id")).toString(),
+                        resolvePart(rx.attributes().value(QLatin1String("Target")).toString()));
+    }
+
+    QStringList parts;
+    QXmlStreamReader wx(zipEntry(zip, QStringLiteral("xl/workbook.xml"), true));
+    while (!wx.atEnd()) {
+        if (wx.readNext() == QXmlStreamReader::StartElement && wx.name() == QLatin1String("sheet")) {
+            m_names << wx.attributes().value(QLatin1String("name")).toString();
+            QString rid;
+            for (const auto &a : wx.attributes())
+                if (a.name() == QLatin1String("id")) rid = a.value().toString();
+            parts << rels.value(rid);
+        }
+    }
+
+    QStringList shared;
+    QXmlStreamReader sx(zipEntry(zip, QStringLiteral("xl/sharedStrings.xml"), false));
+    QString cur;
+    int depthRph = 0;
+    while (!sx.atEnd()) {
+        const auto t = sx.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (sx.name() == QLatin1String("si")) cur.clear();
+            else if (sx.name() == QLatin1String("rPh")) ++depthRph;
+            else if (sx.name() == QLatin1String("t") && depthRph == 0) cur += sx.readElementText();
+        } else if (t == QXmlStreamReader::EndElement) {
+            if (sx.name() == QLatin1String("si")) shared << cur;
+            else if (sx.name() == QLatin1String("rPh")) --depthRph;
+        }
+    }
+
+    for (const QString &part : parts) {
+        QVector<QVector<QVariant>> rows;
+        QMap<int, double> widths;
+        QXmlStreamReader x(zipEntry(zip, part, true));
+        int rowNo = 0, colNo = 0;
+        QString type, ref;
+        QString raw, inl;
+        bool hasValue = false;
+        while (!x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::StartElement) {
+                const auto n = x.name();
+                if (n == QLatin1String("col")) {
+                    const int a = x.attributes().value(QLatin1String("min")).toInt();
+                    const int b = x.attributes().value(QLatin1String("max")).toInt();
+                    const double w = x.attributes().value(QLatin1String("width")).toDouble();
+                    for (int c = a; c <= b && c - a < 1024; ++c) widths[c] = w;
+                } else if (n == QLatin1String("row")) {
+                    const int r = x.attributes().value(QLatin1String("r")).toInt();
+                    rowNo = r > 0 ? r : rowNo + 1;
+                    colNo = 0;
+                } else if (n == QLatin1String("c")) {
+                    ref = x.attributes().value(QLatin1String("r")).toString();
+                    type = x.attributes().value(QLatin1String("t")).toString();
+                    const int c = refColumn(ref);
+                    colNo = c > 0 ? c : colNo + 1;
+                    if (!ref.isEmpty() && refRow(ref) > 0) rowNo = refRow(ref);
+                    raw.clear();
+                    inl.clear();
+                    hasValue = false;
+                } else if (n == QLatin1String("v")) {
+                    raw = x.readElementText();
+                    hasValue = true;
+                } else if (n == QLatin1String("t")) {
+                    inl += x.readElementText();
+                    hasValue = true;
+                }
+            } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("c") && hasValue) {
+                QVariant v;
+                if (type == QLatin1String("s")) v = shared.value(raw.toInt());
+                else if (type == QLatin1String("inlineStr")) v = inl;
+                else if (type == QLatin1String("str") || type == QLatin1String("e")) v = raw;
+                else if (type == QLatin1String("b")) v = raw == QLatin1String("1");
+                else v = raw.toDouble();
+                if (rows.size() < rowNo) rows.resize(rowNo);
+                auto &row = rows[rowNo - 1];
+                if (row.size() < colNo) row.resize(colNo);
+                row[colNo - 1] = v;
+            }
+        }
+        if (x.hasError()) throw InOutError(QStringLiteral("%1: %2").arg(part, x.errorString()));
+        m_rows << rows;
+        m_widths << widths;
+    }
+}
+
+void WorkbookReader::readXls(const QString &fileName)
+{
+    const void *h = nullptr;
+    if (freexl_open(QFile::encodeName(fileName).constData(), &h) != FREEXL_OK)
+        throw InOutError(QStringLiteral("%1: not a readable .xls workbook").arg(fileName));
+    struct Closer { const void *h; ~Closer() { freexl_close(h); } } closer{h};
+    unsigned int count = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
+    for (unsigned short s = 0; s < count; ++s) {
+        const char *name = nullptr;
+        freexl_get_worksheet_name(h, s, &name);
+        m_names << QString::fromUtf8(name ? name : "");
+        freexl_select_active_worksheet(h, s);
+        unsigned int nrows = 0;
+        unsigned short ncols = 0;
+        freexl_worksheet_dimensions(h, &nrows, &ncols);
+        QVector<QVector<QVariant>> rows(static_cast<qsizetype>(nrows));
+        for (unsigned int r = 0; r < nrows; ++r) {
+            for (unsigned short c = 0; c < ncols; ++c) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(h, r, c, &cell) != FREEXL_OK) continue;
+                QVariant v;
+                switch (cell.type) {
+                case FREEXL_CELL_INT: v = double(cell.value.int_value); break;
+                case FREEXL_CELL_DOUBLE: v = cell.value.double_value; break;
+                case FREEXL_CELL_TEXT: case FREEXL_CELL_SST_TEXT: case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME: case FREEXL_CELL_TIME:
+                    v = QString::fromUtf8(cell.value.text_value);
+                    break;
+                default: break;
+                }
+                if (v.isNull()) continue;
+                auto &row = rows[int(r)];
+                if (row.size() <= c) row.resize(c + 1);
+                row[c] = v;
+            }
+        }
+        m_rows << rows;
+        m_widths << QMap<int, double>();
+    }
+}
+
+} // namespace kvarta::sheet
