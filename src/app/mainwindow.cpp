@@ -1,5 +1,9 @@
 #include "app/mainwindow.h"
 
+#include "export/excelexport.h"
+#include "export/exporttargets.h"
+#include "ui/frszotarfm.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -171,6 +175,9 @@ Tmain_kvarta::Tmain_kvarta(QWidget *parent) : QMainWindow(parent), wbelepfile(be
     q_sql1->setConnection(FDConnection1);
     ds_grid = named(new QueryModel(this), "ds_grid");
     ds_grid->setQuery(q_sql1);
+    qexportfm = std::make_unique<Tqexportfm>();
+    qexportfm->openWorkbook = [](const QString &file) { OpenXLS(file); };
+    frszotarfm = std::make_unique<Tfrszotarfm>(this);
     m_runView = std::make_unique<WindowRunView>(*this);
     m_scriptRunner = std::make_unique<ScriptRunner>(*q_sql1, wrunstate, *m_runView);
 
@@ -764,6 +771,14 @@ void Tmain_kvarta::connectHandlers()
     onActionFrom(Updatestructure, &Tmain_kvarta::CheckStructureClick);
     onAction(Savealltables, &Tmain_kvarta::SavealltablesClick);
     onAction(Compare, &Tmain_kvarta::CompareClick);
+
+    // Exports and list of the result grid.
+    onButton(sb_lista, &Tmain_kvarta::sb_listaClick);
+    onAction(List, &Tmain_kvarta::ListClick);
+    onButton(sb_savetable, &Tmain_kvarta::SaveasTableClick);
+    onAction(SaveasTable, &Tmain_kvarta::SaveasTableClick);
+    onButton(sb_saveexcel, &Tmain_kvarta::SaveforExcelClick);
+    onAction(SaveforExcel, &Tmain_kvarta::SaveforExcelClick);
     onButton(b_savebrowse, &Tmain_kvarta::b_savebrowseClick);
     onButton(b_selectall, &Tmain_kvarta::b_selectallClick);
     onButton(b_selectnone, &Tmain_kvarta::b_selectnoneClick);
@@ -1593,5 +1608,50 @@ void Tmain_kvarta::b_saveallClick()
 }
 
 void Tmain_kvarta::CompareClick() { showCompareNotReady(); }
+
+bool Tmain_kvarta::gridHasRows() const { return q_sql1->active() && !q_sql1->isEmpty(); }
+
+void Tmain_kvarta::sb_listaClick()
+{
+    if (q_sql1->active()) frszotarfm->FrSzotarhiv(*q_sql1, QStringLiteral("KVARTA"));
+}
+
+void Tmain_kvarta::ListClick()
+{
+    if (q_sql1->active()) frszotarfm->FrSzotarhiv(*q_sql1, cb_tablak->currentText());
+}
+
+void Tmain_kvarta::SaveasTableClick()
+{
+    if (gridHasRows()) qexportfm->SaveToDbf(*q_sql1, QString(), e_sqlname->text());
+}
+
+namespace {
+// The workbook writer's progress on the information panel's bar.
+class BarProgress : public ExportProgress {
+public:
+    explicit BarProgress(QProgressBar *bar) : m_bar(bar) {}
+    ~BarProgress() override { m_bar->hide(); }
+    void setRange(int minimum, int maximum) override
+    {
+        m_bar->setRange(minimum, maximum);
+        m_bar->show();
+    }
+    void setPosition(int position) override { m_bar->setValue(position); }
+    int position() const override { return m_bar->value(); }
+
+private:
+    QProgressBar *m_bar;
+};
+} // namespace
+
+void Tmain_kvarta::SaveforExcelClick()
+{
+    if (!gridHasRows()) return;
+    q_sql1->first();
+    const QString sheet = cb_tablak->currentText().isEmpty() ? QStringLiteral("Query") : cb_tablak->currentText();
+    BarProgress progress(ProgressBar1);
+    SaveToExcelSheets({q_sql1}, {sheet}, QString(), true, &progress, true);
+}
 
 } // namespace kvarta

@@ -142,6 +142,13 @@ public:
     void b_saveallClick();                     // "Go"
     void CompareClick();
 
+    // The result grid's exports and list (the "Preview", "Save", "to XLS" buttons and the
+    // "Result" menu). Each works only while the grid's query is open and has rows.
+    void sb_listaClick();          // preview titled with the product name
+    void ListClick();              // preview titled with the chosen table
+    void SaveasTableClick();       // "Save" and "Save as Table or SQL Text "
+    void SaveforExcelClick();      // "to XLS" and "Save by Excel"
+
     // ---- state ---------------------------------------------------------------------------------
     QString wdatabasedriver;
     // The counters and the command history, shared with the script runner; the w... names below
@@ -169,6 +176,9 @@ public:
     Connection *FDConnection1 = nullptr;
     Query *q_sql1 = nullptr;
     QueryModel *ds_grid = nullptr;
+    // Windows the grid's commands open; created with the main window and kept.
+    std::unique_ptr<class Tqexportfm> qexportfm;
+    std::unique_ptr<class Tfrszotarfm> frszotarfm;
 
     // ---- main menu --------------------------------------------------------------------------------
     QMenuBar *almenu = nullptr;
@@ -340,6 +350,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool gridHasRows() const;
     void buildMenu();
     void buildCommandPanel();
     void buildCommandPages();
