@@ -34,7 +34,7 @@ with open(csv, "w") as f:
                 f"{base2 + datetime.timedelta(days=i % 365)},x{i},{i % 1000}\n")
 PY
 
-if ! "$KVARTA" --help 2>&1 | grep -q "export"; then
+if ! "$KVARTA" export --help >/dev/null 2>&1; then
     echo "kvarta export is not available in $KVARTA" >&2
     exit 2
 fi
