@@ -21,44 +21,6 @@ namespace {
 
 const QString checkName = QStringLiteral("kvarta_check");
 
-int usageError(QTextStream &err, const QString &problem)
-{
-    err << "kvarta check: " << problem << '\n' << "Try 'kvarta check --help'.\n";
-    err.flush();
-    return CheckUsageOrScript;
-}
-
-void writeReport(QTextStream &err, const QString &className, const Error &e)
-{
-    for (const QString &l : batchErrorReport(checkName, className, e)) err << l << '\n';
-    err.flush();
-}
-
-// The runner's logs on the two streams: "Executed" to out, "Error" to err.
-class CheckRunView : public ScriptRunView {
-public:
-    CheckRunView(QTextStream &out, QTextStream &err) : m_out(out), m_err(err) {}
-    void appendExecuted(const QStringList &lines) override
-    {
-        for (const QString &l : lines) m_out << l << '\n';
-    }
-    void clearExecuted() override {}
-    void appendError(const QStringList &lines) override
-    {
-        m_out.flush();
-        for (const QString &l : lines) m_err << l << '\n';
-        m_err.flush();
-    }
-    void clearError() override {}
-    QStringList reportFailure(const Error &error) override
-    {
-        return batchErrorReport(checkName, QStringLiteral("ScriptRunner"), error);
-    }
-private:
-    QTextStream &m_out;
-    QTextStream &m_err;
-};
-
 } // namespace
 
 QString checkUsage()
@@ -97,20 +59,20 @@ int runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
     p.addOption(applyOpt);
-    if (!p.parse(QStringList{QStringLiteral("kvarta check")} + args)) return usageError(err, p.errorText());
+    if (!p.parse(QStringList{QStringLiteral("kvarta check")} + args)) return batchUsageError(err, QStringLiteral("check"), p.errorText());
     if (p.isSet(helpOpt)) {
         out << checkUsage();
         out.flush();
         return CheckDone;
     }
     BatchConnectionArguments a;
-    if (const QString problem = connectionOpts.read(p, a); !problem.isEmpty()) return usageError(err, problem);
+    if (const QString problem = connectionOpts.read(p, a); !problem.isEmpty()) return batchUsageError(err, QStringLiteral("check"), problem);
     const QStringList positional = p.positionalArguments();
-    if (positional.isEmpty()) return usageError(err, QStringLiteral("No script given."));
-    if (positional.size() > 1) return usageError(err, QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(1)));
+    if (positional.isEmpty()) return batchUsageError(err, QStringLiteral("check"), QStringLiteral("No script given."));
+    if (positional.size() > 1) return batchUsageError(err, QStringLiteral("check"), QStringLiteral("Unexpected argument \"%1\".").arg(positional.at(1)));
     const QString script = positional.first();
     if (const QFileInfo fi(script); !fi.exists() || !fi.isFile())
-        return usageError(err, QStringLiteral("Definíciós file: ") + script + QStringLiteral(" nem található"));
+        return batchUsageError(err, QStringLiteral("check"), QStringLiteral("Definíciós file: ") + script + QStringLiteral(" nem található"));
 
     std::unique_ptr<Tda> ownModule;
     if (!dataModule()) ownModule = std::make_unique<Tda>();
@@ -120,7 +82,7 @@ int runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         conn.setParams(batchConnectionParams(a));
         conn.open();
     } catch (const Error &e) {
-        writeReport(err, QStringLiteral("Connection"), e);
+        writeBatchReport(err, checkName, QStringLiteral("Connection"), e);
         return CheckUsageOrScript;
     }
     SetAllConnection(conn);
@@ -130,7 +92,7 @@ int runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         StructureCheck check;
         wnewsql = check.run(readTextFile(script).lines);
     } catch (const Error &e) {
-        writeReport(err, QStringLiteral("StructureCheck"), e);
+        writeBatchReport(err, checkName, QStringLiteral("StructureCheck"), e);
         conn.close();
         return CheckUsageOrScript;
     }
@@ -142,14 +104,14 @@ int runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         Query query(nullptr, QStringLiteral("q_sql1"));
         query.setConnection(&conn);
         ScriptRunState state;
-        CheckRunView view(out, err);
+        LogStreamRunView view(out, err, checkName);
         ScriptRunner runner(query, state, view);
         ScriptRunOptions options;
         options.unaffectedAsError = false;   // DDL changes no rows
         try {
             runner.run(wnewsql, options);
         } catch (const Error &e) {
-            writeReport(err, QStringLiteral("ScriptRunner"), e);
+            writeBatchReport(err, checkName, QStringLiteral("ScriptRunner"), e);
             code = CheckStatementFailed;
         }
         out.flush();

@@ -96,17 +96,14 @@ int runExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
         return BatchAllSucceeded;
     }
     if (!problem.isEmpty()) {
-        err << "kvarta export: " << problem << '\n' << "Try 'kvarta export --help'.\n";
-        err.flush();
-        return BatchUsageOrConnection;
+        return batchUsageError(err, QStringLiteral("export"), problem);
     }
     Connection conn(nullptr, exportName);
     try {
         conn.setParams(batchConnectionParams(connection));
         conn.open();
     } catch (const Error &e) {
-        for (const QString &l : batchErrorReport(exportName, QStringLiteral("Connection"), e)) err << l << '\n';
-        err.flush();
+        writeBatchReport(err, exportName, QStringLiteral("Connection"), e);
         return BatchUsageOrConnection;
     }
 
@@ -125,7 +122,7 @@ int runExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
             out << QFileInfo(a.fileName).absoluteFilePath() << '\n';
         }
     } catch (const Error &e) {
-        for (const QString &l : batchErrorReport(exportName, QStringLiteral("Query"), e)) err << l << '\n';
+        writeBatchReport(err, exportName, QStringLiteral("Query"), e);
         code = BatchStatementFailed;
     }
     out.flush();

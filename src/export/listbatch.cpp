@@ -52,11 +52,6 @@ QString parseArguments(const QStringList &args, ListArguments &a, bool &help)
     return {};
 }
 
-void writeReport(QTextStream &err, const QString &className, const Error &e)
-{
-    for (const QString &l : batchErrorReport(listName, className, e)) err << l << '\n';
-    err.flush();
-}
 
 } // namespace
 
@@ -98,9 +93,7 @@ int runListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         return BatchAllSucceeded;
     }
     if (!problem.isEmpty()) {
-        err << "kvarta list: " << problem << '\n' << "Try 'kvarta list --help'.\n";
-        err.flush();
-        return BatchUsageOrConnection;
+        return batchUsageError(err, QStringLiteral("list"), problem);
     }
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         err << "kvarta list: painting the report needs a GUI application (QT_QPA_PLATFORM=offscreen).\n";
@@ -112,7 +105,7 @@ int runListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         conn.setParams(batchConnectionParams(a.connection));
         conn.open();
     } catch (const Error &e) {
-        writeReport(err, QStringLiteral("Connection"), e);
+        writeBatchReport(err, listName, QStringLiteral("Connection"), e);
         return BatchUsageOrConnection;
     }
     int code = BatchAllSucceeded;
@@ -125,7 +118,7 @@ int runListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         const int pages = report.writePdf(a.pdf);
         out << "Rows: " << q.recordCount() << ", pages: " << pages << ", file: " << a.pdf << '\n';
     } catch (const Error &e) {
-        writeReport(err, e.className() == QLatin1String("EDatabaseError") ? QStringLiteral("Query")
+        writeBatchReport(err, listName, e.className() == QLatin1String("EDatabaseError") ? QStringLiteral("Query")
                                                                           : QStringLiteral("ListReport"), e);
         code = BatchStatementFailed;
     }

@@ -20,27 +20,6 @@ const QString saveTablesName = QStringLiteral("kvarta_save_tables");
 
 QStringList report(const QString &className, const Error &e) { return batchErrorReport(saveTablesName, className, e); }
 
-// The runner's logs as streams: "Executed" to out, "Error" to err; nothing to show or wait for.
-class LogStreamView : public ScriptRunView {
-public:
-    LogStreamView(QTextStream &out, QTextStream &err) : m_out(out), m_err(err) {}
-    void appendExecuted(const QStringList &lines) override
-    {
-        for (const QString &l : lines) m_out << l << '\n';
-    }
-    void clearExecuted() override {}
-    void appendError(const QStringList &lines) override
-    {
-        m_out.flush();
-        for (const QString &l : lines) m_err << l << '\n';
-        m_err.flush();
-    }
-    void clearError() override {}
-    QStringList reportFailure(const Error &error) override { return report(QStringLiteral("ScriptRunner"), error); }
-private:
-    QTextStream &m_out;
-    QTextStream &m_err;
-};
 
 // Reads the command line into page and connection; an empty result means the arguments are fine.
 QString parseArguments(const QStringList &args, SaveTablesPage &page, BatchConnectionArguments &connection,
@@ -116,9 +95,7 @@ int runSaveTablesCommand(const QStringList &args, QTextStream &out, QTextStream 
         return BatchAllSucceeded;
     }
     if (!problem.isEmpty()) {
-        err << "kvarta save-tables: " << problem << '\n' << "Try 'kvarta save-tables --help'.\n";
-        err.flush();
-        return BatchUsageOrConnection;
+        return batchUsageError(err, QStringLiteral("save-tables"), problem);
     }
     Connection conn(nullptr, saveTablesName);
     try {
@@ -134,7 +111,7 @@ int runSaveTablesCommand(const QStringList &args, QTextStream &out, QTextStream 
     Query q_sql1(nullptr, QStringLiteral("q_sql1"));
     q_sql1.setConnection(&conn);
     ScriptRunState state;
-    LogStreamView view(out, err);
+    LogStreamRunView view(out, err, saveTablesName);
     ScriptRunner runner(q_sql1, state, view);
     ScriptRunOptions options;
     options.unaffectedAsError = false;

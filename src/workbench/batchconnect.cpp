@@ -1,5 +1,7 @@
 #include "workbench/batchconnect.h"
 
+#include <QTextStream>
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
@@ -102,6 +104,41 @@ QStringList batchErrorReport(const QString &objectName, const QString &className
     return {QStringLiteral("The ") + className + QStringLiteral(" named ") + objectName + QStringLiteral(" on ()")
                 + QStringLiteral(" raised a(n) ") + e.className() + QStringLiteral(" exception. Original message:"),
             e.message()};
+}
+
+void writeBatchReport(QTextStream &err, const QString &objectName, const QString &className, const Error &e)
+{
+    for (const QString &l : batchErrorReport(objectName, className, e)) err << l << '\n';
+    err.flush();
+}
+
+int batchUsageError(QTextStream &err, const QString &command, const QString &problem)
+{
+    err << "kvarta " << command << ": " << problem << '\n' << "Try 'kvarta " << command << " --help'.\n";
+    err.flush();
+    return 2;
+}
+
+LogStreamRunView::LogStreamRunView(QTextStream &out, QTextStream &err, QString objectName)
+    : m_out(out), m_err(err), m_objectName(std::move(objectName))
+{
+}
+
+void LogStreamRunView::appendExecuted(const QStringList &lines)
+{
+    for (const QString &l : lines) m_out << l << '\n';
+}
+
+void LogStreamRunView::appendError(const QStringList &lines)
+{
+    m_out.flush();
+    for (const QString &l : lines) m_err << l << '\n';
+    m_err.flush();
+}
+
+QStringList LogStreamRunView::reportFailure(const Error &error)
+{
+    return batchErrorReport(m_objectName, QStringLiteral("ScriptRunner"), error);
 }
 
 } // namespace kvarta

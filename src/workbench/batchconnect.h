@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "workbench/scriptrunner.h"
+
 class QCommandLineParser;
+class QTextStream;
 
 namespace kvarta {
 
@@ -44,5 +47,29 @@ QStringList batchConnectionParams(const BatchConnectionArguments &a);
 // sits in no container: "The <class> named <object> on () raised a(n) <kind> exception. Original
 // message:" and the message.
 QStringList batchErrorReport(const QString &objectName, const QString &className, const Error &e);
+
+// That report written to err.
+void writeBatchReport(QTextStream &err, const QString &objectName, const QString &className, const Error &e);
+
+// "kvarta <command>: <problem>" and where the help is, on err; returns 2, the exit status of bad usage.
+int batchUsageError(QTextStream &err, const QString &command, const QString &problem);
+
+// The runner's logs of a command without a window: "Executed" to out, "Error" to err (out is
+// flushed first, so that both stay in order on a terminal); failures reported as coming from the
+// runner named objectName.
+class LogStreamRunView : public ScriptRunView {
+public:
+    LogStreamRunView(QTextStream &out, QTextStream &err, QString objectName);
+    void appendExecuted(const QStringList &lines) override;
+    void clearExecuted() override {}
+    void appendError(const QStringList &lines) override;
+    void clearError() override {}
+    QStringList reportFailure(const Error &error) override;
+
+private:
+    QTextStream &m_out;
+    QTextStream &m_err;
+    QString m_objectName;
+};
 
 } // namespace kvarta

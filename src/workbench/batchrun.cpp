@@ -230,9 +230,7 @@ int runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
         return BatchAllSucceeded;
     }
     if (!problem.isEmpty()) {
-        err << "kvarta run: " << problem << '\n' << "Try 'kvarta run --help'.\n";
-        err.flush();
-        return BatchUsageOrConnection;
+        return batchUsageError(err, QStringLiteral("run"), problem);
     }
 
     Connection conn(nullptr, runName);

@@ -27,18 +27,6 @@ QStringList tableList(const Connection &conn)
     return sortedForList(buildTableLists(conn.tableNames(false), true).tablak);
 }
 
-int usageError(QTextStream &err, const QString &problem)
-{
-    err << "kvarta structure: " << problem << '\n' << "Try 'kvarta structure --help'.\n";
-    err.flush();
-    return StructureUsageOrConnection;
-}
-
-void writeReport(QTextStream &err, const QString &className, const Error &e)
-{
-    for (const QString &l : batchErrorReport(structureName, className, e)) err << l << '\n';
-    err.flush();
-}
 
 } // namespace
 
@@ -75,24 +63,24 @@ int runStructureCommand(const QStringList &args, QTextStream &out, QTextStream &
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
     p.addOption(outOpt);
-    if (!p.parse(QStringList{QStringLiteral("kvarta structure")} + args)) return usageError(err, p.errorText());
+    if (!p.parse(QStringList{QStringLiteral("kvarta structure")} + args)) return batchUsageError(err, QStringLiteral("structure"), p.errorText());
     if (p.isSet(helpOpt)) {
         out << structureUsage();
         out.flush();
         return StructureWritten;
     }
     BatchConnectionArguments a;
-    if (const QString problem = connectionOpts.read(p, a); !problem.isEmpty()) return usageError(err, problem);
+    if (const QString problem = connectionOpts.read(p, a); !problem.isEmpty()) return batchUsageError(err, QStringLiteral("structure"), problem);
     if (!p.positionalArguments().isEmpty())
-        return usageError(err, QStringLiteral("Unexpected argument \"%1\".").arg(p.positionalArguments().constFirst()));
-    if (p.isSet(outOpt) && p.value(outOpt).isEmpty()) return usageError(err, QStringLiteral("No file given (--out)."));
+        return batchUsageError(err, QStringLiteral("structure"), QStringLiteral("Unexpected argument \"%1\".").arg(p.positionalArguments().constFirst()));
+    if (p.isSet(outOpt) && p.value(outOpt).isEmpty()) return batchUsageError(err, QStringLiteral("structure"), QStringLiteral("No file given (--out)."));
 
     Connection conn(nullptr, structureName);
     try {
         conn.setParams(batchConnectionParams(a));
         conn.open();
     } catch (const Error &e) {
-        writeReport(err, QStringLiteral("Connection"), e);
+        writeBatchReport(err, structureName, QStringLiteral("Connection"), e);
         return StructureUsageOrConnection;
     }
     SetAllConnection(conn);
@@ -109,7 +97,7 @@ int runStructureCommand(const QStringList &args, QTextStream &out, QTextStream &
             out.flush();
         }
     } catch (const Error &e) {
-        writeReport(err, QStringLiteral("StructureExport"), e);
+        writeBatchReport(err, structureName, QStringLiteral("StructureExport"), e);
         code = StructureFailed;
     }
     conn.close();
