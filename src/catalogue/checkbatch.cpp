@@ -78,13 +78,7 @@ int runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!dataModule()) ownModule = std::make_unique<Tda>();
 
     Connection conn(nullptr, checkName);
-    try {
-        conn.setParams(batchConnectionParams(a));
-        conn.open();
-    } catch (const Error &e) {
-        writeBatchReport(err, checkName, QStringLiteral("Connection"), e);
-        return CheckUsageOrScript;
-    }
+    if (!openBatchConnection(conn, a, err)) return CheckUsageOrScript;
     SetAllConnection(conn);
 
     QStringList wnewsql;

@@ -99,13 +99,7 @@ int runExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
         return batchUsageError(err, QStringLiteral("export"), problem);
     }
     Connection conn(nullptr, exportName);
-    try {
-        conn.setParams(batchConnectionParams(connection));
-        conn.open();
-    } catch (const Error &e) {
-        writeBatchReport(err, exportName, QStringLiteral("Connection"), e);
-        return BatchUsageOrConnection;
-    }
+    if (!openBatchConnection(conn, connection, err)) return BatchUsageOrConnection;
 
     int code = BatchAllSucceeded;
     try {

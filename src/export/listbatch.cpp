@@ -101,13 +101,7 @@ int runListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         return BatchUsageOrConnection;
     }
     Connection conn(nullptr, listName);
-    try {
-        conn.setParams(batchConnectionParams(a.connection));
-        conn.open();
-    } catch (const Error &e) {
-        writeBatchReport(err, listName, QStringLiteral("Connection"), e);
-        return BatchUsageOrConnection;
-    }
+    if (!openBatchConnection(conn, a.connection, err)) return BatchUsageOrConnection;
     int code = BatchAllSucceeded;
     try {
         Query q(nullptr, QStringLiteral("q_sql1"));

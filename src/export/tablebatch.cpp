@@ -98,14 +98,7 @@ int runSaveTablesCommand(const QStringList &args, QTextStream &out, QTextStream 
         return batchUsageError(err, QStringLiteral("save-tables"), problem);
     }
     Connection conn(nullptr, saveTablesName);
-    try {
-        conn.setParams(batchConnectionParams(connection));
-        conn.open();
-    } catch (const Error &e) {
-        for (const QString &l : report(QStringLiteral("Connection"), e)) err << l << '\n';
-        err.flush();
-        return BatchUsageOrConnection;
-    }
+    if (!openBatchConnection(conn, connection, err)) return BatchUsageOrConnection;
     SetAllConnection(conn);
 
     Query q_sql1(nullptr, QStringLiteral("q_sql1"));

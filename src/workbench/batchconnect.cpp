@@ -2,6 +2,8 @@
 
 #include <QTextStream>
 
+#include "db/connection.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
@@ -110,6 +112,18 @@ void writeBatchReport(QTextStream &err, const QString &objectName, const QString
 {
     for (const QString &l : batchErrorReport(objectName, className, e)) err << l << '\n';
     err.flush();
+}
+
+bool openBatchConnection(Connection &conn, const BatchConnectionArguments &a, QTextStream &err)
+{
+    try {
+        conn.setParams(batchConnectionParams(a));
+        conn.open();
+        return true;
+    } catch (const Error &e) {
+        writeBatchReport(err, conn.objectName(), QStringLiteral("Connection"), e);
+        return false;
+    }
 }
 
 int batchUsageError(QTextStream &err, const QString &command, const QString &problem)

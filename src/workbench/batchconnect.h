@@ -51,6 +51,10 @@ QStringList batchErrorReport(const QString &objectName, const QString &className
 // That report written to err.
 void writeBatchReport(QTextStream &err, const QString &objectName, const QString &className, const Error &e);
 
+// Connects conn (its object name names it in the report) with the command line's connection;
+// when that fails, writes the report to err and returns false.
+bool openBatchConnection(class Connection &conn, const BatchConnectionArguments &a, QTextStream &err);
+
 // "kvarta <command>: <problem>" and where the help is, on err; returns 2, the exit status of bad usage.
 int batchUsageError(QTextStream &err, const QString &command, const QString &problem);
 

@@ -234,14 +234,7 @@ int runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
     }
 
     Connection conn(nullptr, runName);
-    try {
-        conn.setParams(batchConnectionParams(a.connection));
-        conn.open();
-    } catch (const Error &e) {
-        for (const QString &l : report(QStringLiteral("Connection"), e)) err << l << '\n';
-        err.flush();
-        return BatchUsageOrConnection;
-    }
+    if (!openBatchConnection(conn, a.connection, err)) return BatchUsageOrConnection;
 
     Query query(nullptr, QStringLiteral("q_sql1"));
     query.setConnection(&conn);

@@ -76,13 +76,7 @@ int runStructureCommand(const QStringList &args, QTextStream &out, QTextStream &
     if (p.isSet(outOpt) && p.value(outOpt).isEmpty()) return batchUsageError(err, QStringLiteral("structure"), QStringLiteral("No file given (--out)."));
 
     Connection conn(nullptr, structureName);
-    try {
-        conn.setParams(batchConnectionParams(a));
-        conn.open();
-    } catch (const Error &e) {
-        writeBatchReport(err, structureName, QStringLiteral("Connection"), e);
-        return StructureUsageOrConnection;
-    }
+    if (!openBatchConnection(conn, a, err)) return StructureUsageOrConnection;
     SetAllConnection(conn);
 
     int code = StructureWritten;
