@@ -25,6 +25,7 @@
 #include "db/query.h"
 #include "db/querymodel.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "util/errors.h"
 #include "util/prompt.h"
 #include "util/scriptedprompter.h"
@@ -113,24 +114,13 @@ private slots:
         testsupport::runFirebird(m_db, {"DELETE FROM TMP_X", "INSERT INTO TMP_X VALUES (1)", "INSERT INTO TMP_X VALUES (2)",
                                         "DELETE FROM ORDERS_COPY"});
         m_prompter = std::make_unique<ScriptedPrompter>();
-        setPrompter(m_prompter.get());
-        w = std::make_unique<Tmain_kvarta>();
-        w->wbelepfile = m_dir.filePath("BELEP.INI");
-        // As the program does: what escapes a handler goes to the window's error handler.
-        KvartaApplication::instance()->setErrorHandler([this](QObject *s, const QString &c, const QString &m) {
-            w->Hiba_Kezelo(s, c, m);
-        });
-        w->show();
-        w->connectToDatabaseFile(m_db);
+        w = testsupport::openTestWindow(*m_prompter, m_dir, m_db);
         QVERIFY(w->FDConnection1->connected());
-        w->cb_errormessage->setChecked(false);
     }
 
     void cleanup()
     {
-        KvartaApplication::instance()->setErrorHandler({});
-        w.reset();
-        setPrompter(nullptr);
+        testsupport::closeTestWindow(w);
         m_prompter.reset();
     }
 

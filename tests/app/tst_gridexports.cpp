@@ -11,6 +11,7 @@
 #include "db/dataaccess.h"
 #include "export/spreadsheet.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "util/prompt.h"
 #include "util/scriptedprompter.h"
 #include "util/textfile.h"
@@ -47,18 +48,13 @@ private slots:
     void init()
     {
         m_prompter = std::make_unique<ScriptedPrompter>();
-        setPrompter(m_prompter.get());
-        w = std::make_unique<Tmain_kvarta>();
-        w->wbelepfile = m_dir.filePath("BELEP.INI");
-        w->show();
-        w->connectToDatabaseFile(m_db);
+        w = testsupport::openTestWindow(*m_prompter, m_dir, m_db);
         QVERIFY(w->FDConnection1->connected());
     }
 
     void cleanup()
     {
-        w.reset();
-        setPrompter(nullptr);
+        testsupport::closeTestWindow(w);
         m_prompter.reset();
     }
 

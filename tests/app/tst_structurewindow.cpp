@@ -20,6 +20,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "util/scriptedprompter.h"
 #include "util/textfile.h"
 
@@ -105,23 +106,13 @@ private slots:
             "INSERT INTO TMP_LOG VALUES (7)",
         });
         m_prompter = std::make_unique<ScriptedPrompter>();
-        setPrompter(m_prompter.get());
-        w = std::make_unique<Tmain_kvarta>();
-        w->wbelepfile = m_dir.filePath("BELEP.INI");
-        KvartaApplication::instance()->setErrorHandler([this](QObject *s, const QString &c, const QString &m) {
-            w->Hiba_Kezelo(s, c, m);
-        });
-        w->show();
-        w->connectToDatabaseFile(m_db);
+        w = testsupport::openTestWindow(*m_prompter, m_dir, m_db);
         QVERIFY(w->FDConnection1->connected());
-        w->cb_errormessage->setChecked(false);
     }
 
     void cleanup()
     {
-        KvartaApplication::instance()->setErrorHandler({});
-        w.reset();
-        setPrompter(nullptr);
+        testsupport::closeTestWindow(w);
         m_prompter.reset();
     }
 

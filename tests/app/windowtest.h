@@ -1,0 +1,40 @@
+#pragma once
+// The main window as the window tests use it: scripted prompts, the window's error handler as the
+// application's (as the program installs it), connected to a test database.
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "db/connection.h"
+#include "util/prompt.h"
+#include "util/scriptedprompter.h"
+
+namespace testsupport {
+
+// Installs prompter, shows a new window connected to db (saved connections kept in dir) with
+// "Stop after error and show a message" off. The caller checks FDConnection1->connected().
+inline std::unique_ptr<kvarta::Tmain_kvarta> openTestWindow(kvarta::ScriptedPrompter &prompter, const QTemporaryDir &dir,
+                                                            const QString &db)
+{
+    kvarta::setPrompter(&prompter);
+    auto w = std::make_unique<kvarta::Tmain_kvarta>();
+    w->wbelepfile = dir.filePath("BELEP.INI");
+    kvarta::Tmain_kvarta *window = w.get();
+    if (auto *app = kvarta::KvartaApplication::instance())
+        app->setErrorHandler([window](QObject *s, const QString &c, const QString &m) { window->Hiba_Kezelo(s, c, m); });
+    w->show();
+    w->connectToDatabaseFile(db);
+    w->cb_errormessage->setChecked(false);
+    return w;
+}
+
+inline void closeTestWindow(std::unique_ptr<kvarta::Tmain_kvarta> &w)
+{
+    if (auto *app = kvarta::KvartaApplication::instance()) app->setErrorHandler({});
+    w.reset();
+    kvarta::setPrompter(nullptr);
+}
+
+} // namespace testsupport
