@@ -75,15 +75,7 @@ class TstCommandArea : public QObject {
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<Tmain_kvarta> w;
 
-    // A count read on the window's own connection.
-    int count(const QString &sql)
-    {
-        Query q(nullptr, QStringLiteral("q_check"));
-        q.setConnection(w->FDConnection1);
-        q.setSqlText(sql);
-        q.open();
-        return q.value(0).toInt();
-    }
+    int count(const QString &sql) { return testsupport::firstValueOnWindow(*w, sql); }
 
     void run(const QStringList &script)
     {

@@ -66,14 +66,7 @@ class TstStructureWindow : public QObject {
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<Tmain_kvarta> w;
 
-    int count(const QString &sql)
-    {
-        Query q(nullptr, QStringLiteral("q_check"));
-        q.setConnection(w->FDConnection1);
-        q.setSqlText(sql);
-        q.open();
-        return q.value(0).toInt();
-    }
+    int count(const QString &sql) { return testsupport::firstValueOnWindow(*w, sql); }
 
     // "Save structure" into a file of the temporary folder; returns its name.
     QString saveStructure(const QString &name)

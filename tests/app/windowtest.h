@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "db/connection.h"
+#include "db/query.h"
 #include "util/prompt.h"
 #include "util/scriptedprompter.h"
 
@@ -28,6 +29,16 @@ inline std::unique_ptr<kvarta::Tmain_kvarta> openTestWindow(kvarta::ScriptedProm
     w->connectToDatabaseFile(db);
     w->cb_errormessage->setChecked(false);
     return w;
+}
+
+// The first column of the first row of sql, read on the window's own connection.
+inline int firstValueOnWindow(const kvarta::Tmain_kvarta &w, const QString &sql)
+{
+    kvarta::Query q(nullptr, QStringLiteral("q_check"));
+    q.setConnection(w.FDConnection1);
+    q.setSqlText(sql);
+    q.open();
+    return q.value(0).toInt();
 }
 
 inline void closeTestWindow(std::unique_ptr<kvarta::Tmain_kvarta> &w)
