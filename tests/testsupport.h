@@ -12,6 +12,7 @@
 
 #include "db/connection.h"
 #include "db/fbcreate.h"
+#include "util/errors.h"
 
 namespace testsupport {
 
@@ -37,7 +38,6 @@ inline void runPlain(const QString &driver, const QString &database, const QStri
         if (port > 0) db.setPort(port);
         db.setUserName(user);
         db.setPassword(password);
-        if (driver == QLatin1String("QIBASE")) db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
         QVERIFY2(db.open(), qPrintable(db.lastError().text()));
         for (const QString &s : statements) {
             QSqlQuery q(db);
@@ -48,9 +48,46 @@ inline void runPlain(const QString &driver, const QString &database, const QStri
     QSqlDatabase::removeDatabase(name);
 }
 
+// A connection of its own to a Firebird file (embedded engine).
+inline QStringList firebirdParams(const QString &path)
+{
+    return {QStringLiteral("DriverID=IB"), QStringLiteral("Database=") + path, QStringLiteral("User_Name=SYSDBA"),
+            QStringLiteral("Password=") + kvarta::defaultPassword()};
+}
+
+// Runs statements on a connection of its own, each committed on its own.
 inline void runFirebird(const QString &path, const QStringList &statements)
 {
-    runPlain(QStringLiteral("QIBASE"), path, statements);
+    kvarta::Connection c(nullptr, QStringLiteral("fixture_setup"));
+    c.setParams(firebirdParams(path));
+    try {
+        c.open();
+        for (const QString &s : statements) {
+            try {
+                c.execute(s);
+            } catch (const kvarta::Error &e) {
+                QFAIL(qPrintable(s + QStringLiteral(": ") + e.message()));
+            }
+        }
+    } catch (const kvarta::Error &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
+// The first column of the first row, asked on a connection of its own (so only committed work
+// is seen); an invalid QVariant when the statement fails or returns nothing.
+inline QVariant firebirdValue(const QString &path, const QString &sql)
+{
+    kvarta::Connection c(nullptr, QStringLiteral("fixture_check"));
+    c.setParams(firebirdParams(path));
+    try {
+        c.open();
+        kvarta::Execution e = c.execute(sql);
+        QVector<QVariant> row;
+        if (e.cursor && e.cursor->fetch(row)) return row.value(0);
+    } catch (const kvarta::Error &) {
+    }
+    return {};
 }
 
 // Settings of a test server from the environment. Missing settings skip the test, unless

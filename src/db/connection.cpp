@@ -4,10 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlQuery>
 
-#include "db/fbnative.h"
+#include "db/qtcursor.h"
 #include "util/errors.h"
 
 namespace kvarta {
@@ -66,6 +67,11 @@ QString odbcConnectionString(const QStringList &params)
             server = server.left(at);
         }
     }
+    // The port goes into the connection string as it is, so it must be a number: "1;X=Y" would add
+    // an attribute.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!port.isEmpty() && !digits.match(port).hasMatch())
+        throw DatabaseError(QStringLiteral("A port száma csak számjegyekből állhat: %1").arg(port));
     QStringList parts;
     parts << QStringLiteral("DRIVER=") + braced(freeTdsDriver());
     parts << QStringLiteral("SERVER=") + braced(server);
@@ -103,7 +109,6 @@ DriverSettings driverSettings(const QStringList &params)
     } else {
         // "IB": a Firebird database. "Server=localhost" without a protocol is a local file opened
         // by the embedded engine; with "Protocol=TCPIP" the named server is reached over the network.
-        s.qtDriver = QStringLiteral("QIBASE");
         s.databaseName = paramOf(params, QStringLiteral("Database"));
         const QString server = paramOf(params, QStringLiteral("Server"));
         const bool tcp = paramOf(params, QStringLiteral("Protocol")).compare(QLatin1String("TCPIP"), Qt::CaseInsensitive) == 0;
@@ -113,7 +118,6 @@ DriverSettings driverSettings(const QStringList &params)
         }
         s.userName = paramOf(params, QStringLiteral("User_Name"));
         s.password = paramOf(params, QStringLiteral("Password"));
-        s.connectOptions = QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
     }
     return s;
 }
@@ -130,6 +134,14 @@ void raiseDatabaseError(const QSqlError &error, const QString &context)
     throw DatabaseError(text);
 }
 
+
+DatabaseKind databaseKindOf(const QString &driverId)
+{
+    if (driverId.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0) return DatabaseKind::MySql;
+    if (driverId.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) return DatabaseKind::SqlServer;
+    return DatabaseKind::Firebird;
+}
+
 static QAtomicInt connectionCounter;
 
 Connection::Connection(QObject *parent, const QString &name)
@@ -144,7 +156,11 @@ Connection::Connection(QObject *parent, const QString &name)
 
 Connection::~Connection()
 {
-    close();
+    try {
+        close();
+    } catch (...) {
+        // A destructor must not throw; whoever needed the last commit closed the connection first.
+    }
     if (QSqlDatabase::contains(m_connName)) QSqlDatabase::removeDatabase(m_connName);
 }
 
@@ -177,6 +193,7 @@ QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_conn
 
 bool Connection::connected() const
 {
+    if (m_fb) return m_fb->attached();
     return QSqlDatabase::contains(m_connName) && database().isOpen();
 }
 
@@ -184,6 +201,18 @@ void Connection::open()
 {
     if (connected()) return;
     const DriverSettings s = driverSettings(m_params);
+    m_batch = false;
+    m_batchTransaction = false;
+    if (kind() == DatabaseKind::Firebird) {
+        auto fb = std::make_unique<FbAttachment>();
+        QString target = s.databaseName;
+        if (!s.hostName.isEmpty())
+            target = s.hostName + (s.port > 0 && s.port != 3050 ? u'/' + QString::number(s.port) : QString()) + u':' + target;
+        fb->attach(target, s.userName, s.password);
+        m_fb = std::move(fb);
+        emit afterConnect();
+        return;
+    }
     if (QSqlDatabase::contains(m_connName)) QSqlDatabase::removeDatabase(m_connName);
     QSqlDatabase db = QSqlDatabase::addDatabase(s.qtDriver, m_connName);
     if (!db.isValid())
@@ -200,29 +229,48 @@ void Connection::open()
         QSqlDatabase::removeDatabase(m_connName);
         raiseDatabaseError(err);
     }
-    m_batch = false;
-    m_batchTransaction = false;
-    m_direct.reset();
     emit afterConnect();
 }
 
 void Connection::close()
 {
-    if (!QSqlDatabase::contains(m_connName)) return;
-    {
-        QSqlDatabase db = database();
-        if (db.isOpen()) {
-            if (m_batchTransaction) {
-                if (m_direct) m_direct->commit();
-                else db.commit();
+    if (m_fb) {
+        std::exception_ptr failure;
+        if (m_batchTr) {
+            try {
+                commitBatch();
+            } catch (...) {
+                failure = std::current_exception();
             }
-            m_direct.reset();   // its statement handle must go before the detach
-            db.close();
-            m_batchTransaction = false;
-            m_batch = false;
-            emit afterDisconnect();
+        }
+        // Statements and transactions must go before the detach; readers still holding rows
+        // see the end of their rows.
+        const QVector<FbCursor *> cursors = m_cursors;
+        m_cursors.clear();
+        for (FbCursor *c : cursors) c->abandon();
+        m_batchTr.reset();
+        m_fb.reset();
+        m_batch = false;
+        emit afterDisconnect();
+        if (failure) std::rethrow_exception(failure);
+        return;
+    }
+    if (!QSqlDatabase::contains(m_connName)) return;
+    QSqlDatabase db = database();
+    if (!db.isOpen()) return;
+    std::exception_ptr failure;
+    if (m_batchTransaction) {
+        try {
+            commitQtBatch();
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
+    db.close();
+    m_batchTransaction = false;
+    m_batch = false;
+    emit afterDisconnect();
+    if (failure) std::rethrow_exception(failure);
 }
 
 QStringList Connection::tableNames(bool withSystem) const
@@ -230,53 +278,196 @@ QStringList Connection::tableNames(bool withSystem) const
     QStringList names;
     if (!connected()) return names;
     QString sql;
-    const QString driver = driverId();
-    if (driver.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) {
+    switch (kind()) {
+    case DatabaseKind::SqlServer:
         sql = QStringLiteral("SELECT s.name + '.' + o.name FROM sys.objects o "
                              "JOIN sys.schemas s ON s.schema_id = o.schema_id "
                              "WHERE o.type IN ('U', 'V')");
         if (!withSystem) sql += QStringLiteral(" AND o.is_ms_shipped = 0");
         sql += QStringLiteral(" ORDER BY 1");
-    } else if (driver.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0) {
+        break;
+    case DatabaseKind::MySql:
         sql = QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"
                              " AND TABLE_TYPE IN ('BASE TABLE', 'VIEW') ORDER BY 1");
-    } else {
+        break;
+    case DatabaseKind::Firebird:
         // Tables (type 0) and views (type 1); global temporary tables are left out.
         sql = QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
                              "WHERE COALESCE(RDB$RELATION_TYPE, 0) IN (0, 1)");
         if (!withSystem) sql += QStringLiteral(" AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
         sql += QStringLiteral(" ORDER BY RDB$RELATION_NAME");
+        break;
     }
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) raiseDatabaseError(q.lastError());
-    while (q.next()) names << q.value(0).toString().trimmed();
+    Execution e = const_cast<Connection *>(this)->execute(sql);
+    QVector<QVariant> row;
+    while (e.cursor && e.cursor->fetch(row)) names << row.value(0).toString().trimmed();
     return names;
+}
+
+Execution Connection::execute(const QString &sql, const QVector<QVariant> &values)
+{
+    if (!connected()) throw DatabaseError(QStringLiteral("The connection is closed."));
+    if (sql.contains(QChar(0)))
+        throw DatabaseError(QStringLiteral("The statement contains a NUL character at position %1; it was not sent.")
+                                .arg(sql.indexOf(QChar(0)) + 1));
+    return m_fb ? executeFirebird(sql, values) : executeQtDriver(sql, values);
+}
+
+Execution Connection::executeFirebird(const QString &sql, const QVector<QVariant> &values)
+{
+    auto st = std::make_unique<FbStatement>(*m_fb);
+    if (!m_batch) {
+        // Every statement in a transaction of its own.
+        auto own = std::make_unique<FbTransaction>(*m_fb);
+        own->start();
+        st->prepare(*own, sql);
+        if (!values.isEmpty() || st->parameterCount() > 0) st->bind(*own, values);
+        return finishStatement(std::move(st), nullptr, std::move(own));
+    }
+
+    if (!m_batchTr) m_batchTr = std::make_unique<FbTransaction>(*m_fb);
+    if (!m_batchTr->active()) {
+        m_batchTr->start();
+        m_sinceCommit.start();
+    }
+    st->prepare(*m_batchTr, sql);
+    switch (st->type()) {
+    case FbStatementType::Commit:
+        commitBatch();
+        return {};
+    case FbStatementType::Rollback: {
+        const QVector<FbCursor *> cursors = m_cursors;
+        for (FbCursor *c : cursors)
+            if (c->usesTransaction(m_batchTr.get())) c->drain();
+        m_batchTr->rollback();
+        return {};
+    }
+    case FbStatementType::StartTransaction:
+        // The script chooses the options of its next transaction; what came before is kept.
+        commitBatch();
+        m_batchTr->startWith(sql);
+        m_sinceCommit.start();
+        return {};
+    case FbStatementType::Ddl: case FbStatementType::SetGenerator: {
+        // The server checks structure changes when they are committed: what came before is
+        // committed first, so a failing change cannot take it along.
+        commitBatch();
+        m_batchTr->start();
+        if (!values.isEmpty() || st->parameterCount() > 0) st->bind(*m_batchTr, values);
+        st->execute(*m_batchTr);
+        st->free();
+        commitBatch();
+        return {};
+    }
+    default:
+        break;
+    }
+    if (!values.isEmpty() || st->parameterCount() > 0) st->bind(*m_batchTr, values);
+    Execution e = finishStatement(std::move(st), m_batchTr.get(), nullptr);
+    if (m_batchTr->active() && m_sinceCommit.elapsed() >= 2000) commitBatch();
+    return e;
+}
+
+namespace {
+
+// The one row of EXECUTE PROCEDURE or RETURNING, read at once so the statement can be committed.
+class RowsCursor : public Cursor {
+public:
+    RowsCursor(QVector<FieldDef> fields, QVector<QVector<QVariant>> rows) : m_rows(std::move(rows))
+    {
+        m_fields = std::move(fields);
+    }
+    bool fetch(QVector<QVariant> &row) override
+    {
+        if (m_next >= m_rows.size()) return false;
+        row = m_rows.at(m_next++);
+        return true;
+    }
+
+private:
+    QVector<QVector<QVariant>> m_rows;
+    int m_next = 0;
+};
+
+} // namespace
+
+Execution Connection::finishStatement(std::unique_ptr<FbStatement> st, FbTransaction *tr,
+                                      std::unique_ptr<FbTransaction> own)
+{
+    FbTransaction &run = own ? *own : *tr;
+    Execution e;
+    const FbStatementType type = st->type();
+    if (!own || (type != FbStatementType::Commit && type != FbStatementType::Rollback
+                 && type != FbStatementType::StartTransaction))
+        st->execute(run);
+    if (st->opensCursor()) {
+        auto cursor = std::make_unique<FbCursor>(std::move(st), tr, std::move(own),
+                                                 [this](FbCursor *c) { m_cursors.removeAll(c); });
+        m_cursors << cursor.get();
+        e.cursor = std::move(cursor);
+        return e;
+    }
+    if (type == FbStatementType::Insert || type == FbStatementType::Update || type == FbStatementType::Delete
+        || type == FbStatementType::ExecProcedure)
+        e.rowsAffected = st->rowsAffected();
+    if (st->hasOutput()) {
+        QVector<QVector<QVariant>> rows;
+        QVector<QVariant> row;
+        if (st->fetch(run, row)) rows << row;
+        e.cursor = std::make_unique<RowsCursor>(st->fields(), rows);
+    }
+    st->free();
+    if (own) own->commit();   // a failed commit is the failure of this statement
+    return e;
+}
+
+void Connection::commitBatch()
+{
+    if (!m_batchTr || !m_batchTr->active()) return;
+    const QVector<FbCursor *> cursors = m_cursors;
+    for (FbCursor *c : cursors)
+        if (c->usesTransaction(m_batchTr.get())) c->drain();
+    m_batchTr->commit();
+}
+
+Execution Connection::executeQtDriver(const QString &sql, const QVector<QVariant> &values)
+{
+    const StatementKind kind = statementKind(sql);
+    if (m_batch) {
+        if (kind == StatementKind::Dml) {
+            if (!m_batchTransaction && database().transaction()) {
+                m_batchTransaction = true;
+                m_sinceCommit.start();
+            }
+        } else if (m_batchTransaction) {
+            commitQtBatch();
+        }
+    }
+    Execution e = executeQt(database(), this->kind() == DatabaseKind::MySql ? QtDialect::MySql : QtDialect::SqlServer,
+                            sql, values, kind == StatementKind::Dml);
+    if (m_batchTransaction && kind == StatementKind::Dml && m_sinceCommit.elapsed() >= 2000) commitQtBatch();
+    return e;
 }
 
 void Connection::beginBatch()
 {
     m_batch = true;
     m_batchTransaction = false;
-    if (!m_direct && connected() && database().driverName() == QLatin1String("QIBASE")) {
-        m_direct = std::make_unique<FirebirdDirect>(database());
-        if (!m_direct->valid()) m_direct.reset();
-    }
 }
 
 void Connection::endBatch()
 {
     m_batch = false;   // also when the final commit fails
-    if (m_batchTransaction) commitBatchTransaction();
-}
-
-void Connection::commitBatchTransaction()
-{
-    m_batchTransaction = false;
-    if (m_direct) {
-        m_direct->commit();
+    if (m_fb) {
+        commitBatch();
         return;
     }
+    if (m_batchTransaction) commitQtBatch();
+}
+
+void Connection::commitQtBatch()
+{
+    m_batchTransaction = false;
     QSqlDatabase db = database();
     if (!db.commit()) {
         const QSqlError err = db.lastError();
@@ -285,35 +476,9 @@ void Connection::commitBatchTransaction()
     }
 }
 
-void Connection::prepareFor(StatementKind kind)
+void Connection::cancelOperation()
 {
-    if (!m_batch || !connected()) return;
-    if (kind == StatementKind::Dml) {
-        if (!m_batchTransaction) {
-            if (m_direct) m_direct->begin();
-            else if (!database().transaction()) return;
-            m_batchTransaction = true;
-            m_sinceCommit.start();
-        }
-    } else if (m_batchTransaction) {
-        commitBatchTransaction();
-    }
-}
-
-bool Connection::executesDirectly(const QString &sql, bool hasParams) const
-{
-    return m_batch && m_direct && !hasParams && FirebirdDirect::suitable(sql);
-}
-
-qint64 Connection::executeDirectly(const QString &sql)
-{
-    prepareFor(StatementKind::Dml);
-    return m_direct->execute(sql);
-}
-
-void Connection::afterStatement()
-{
-    if (m_batchTransaction && m_sinceCommit.elapsed() >= 2000) commitBatchTransaction();
+    if (m_fb) m_fb->cancel();
 }
 
 } // namespace kvarta

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "db/cursor.h"
+#include "db/fbclient.h"
 #include "db/sqlparams.h"
 
 namespace kvarta {
@@ -19,9 +21,9 @@ QString defaultPassword();
 // "Server", "Port", "Protocol", "OSAuthent"; names compared case-insensitively) and what it turns
 // into for the real drivers.
 struct DriverSettings {
-    QString qtDriver;          // "QIBASE", "QMYSQL", "QODBC"
+    QString qtDriver;          // "QMYSQL", "QODBC"; empty for Firebird (its own client library)
     QString databaseName;      // for QODBC: the whole ODBC connection string
-    QString hostName;          // empty: Firebird embedded engine
+    QString hostName;          // Firebird: empty for a local file (embedded engine)
     int port = -1;
     QString userName;
     QString password;
@@ -33,14 +35,21 @@ DriverSettings driverSettings(const QStringList &params);
 // or "}" inside them cannot add or change attributes.
 QString odbcConnectionString(const QStringList &params);
 
+// The kinds of database a connection reaches, from its "DriverID" parameter.
+enum class DatabaseKind { Firebird, MySql, SqlServer };
+DatabaseKind databaseKindOf(const QString &driverId);
+
 // One database connection. Never shows a login dialog; errors are raised as DatabaseError with
-// the server's message.
+// the server's message. Firebird goes through its own client library; MySQL/MariaDB and SQL
+// Server through Qt's drivers.
 //
-// Committing: outside a batch every statement commits on its own. Inside a batch (the script
-// runner) data changes share one transaction that is committed at least every two seconds, before
-// every statement that is not a data change (DDL must be committed before the new object can be
-// used, and a SELECT must see what the script did), and when the batch ends - also when it ends
-// by an error or an abort. A failed statement does not undo the ones before it.
+// Committing: outside a batch every statement commits on its own (a statement returning rows when
+// its last row has been read). Inside a batch (a script run) every statement goes through the
+// run's one transaction, which is committed at least every two seconds after a data change, around
+// every statement that changes the structure (Firebird checks such statements only when they are
+// committed, so a failed commit is the failure of that statement), at the script's own COMMIT, and
+// when the batch ends - also when it ends by an error or an abort. A failed statement does not undo
+// the ones before it. ROLLBACK and SET TRANSACTION in a script act on the run's transaction.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -56,8 +65,10 @@ public:
     // "A=1;B=2" replaces all parameters.
     void setConnectionString(const QString &text);
     QString driverId() const;   // the "DriverID" parameter
+    DatabaseKind kind() const { return databaseKindOf(driverId()); }
 
     void open();                // raises DatabaseError; emits afterConnect on success
+    // Commits what a batch left open; a failed commit is raised after the connection is closed.
     void close();
     bool connected() const;
 
@@ -65,20 +76,18 @@ public:
     // when withSystem. Sorted as the server returns them.
     QStringList tableNames(bool withSystem) const;
 
+    // Runs one statement with "?" markers bound to values in order (a null QVariant sends NULL).
+    Execution execute(const QString &sql, const QVector<QVariant> &values = {});
+
     // Batches (see the class comment).
     void beginBatch();
-    void endBatch();
+    void endBatch();            // raises DatabaseError when the final commit fails
     bool inBatch() const { return m_batch; }
-    // Called by Query before it runs a statement of the given kind.
-    void prepareFor(StatementKind kind);
-    // Called by Query after a data change ran inside a batch.
-    void afterStatement();
-    // Inside a Firebird batch, data changes without parameters go straight through the client
-    // library (see FirebirdDirect); returns the affected rows.
-    bool executesDirectly(const QString &sql, bool hasParams) const;
-    qint64 executeDirectly(const QString &sql);
 
-    QSqlDatabase database() const;
+    // Makes the running statement stop with an error. Safe from any thread.
+    void cancelOperation();
+
+    QSqlDatabase database() const;   // MySQL and SQL Server only
     QString connectionName() const { return m_connName; }
 
 signals:
@@ -86,13 +95,21 @@ signals:
     void afterDisconnect();
 
 private:
-    void commitBatchTransaction();
+    Execution executeFirebird(const QString &sql, const QVector<QVariant> &values);
+    Execution executeQtDriver(const QString &sql, const QVector<QVariant> &values);
+    Execution finishStatement(std::unique_ptr<FbStatement> st, FbTransaction *tr, std::unique_ptr<FbTransaction> own);
+    void commitBatch();          // drains the run's cursors first
+    void commitQtBatch();
+    void trackCursor(FbCursor *c);
+
     QStringList m_params;
     QString m_connName;
     bool m_batch = false;
-    bool m_batchTransaction = false;
+    bool m_batchTransaction = false;   // Qt drivers: a batch transaction is open
     QElapsedTimer m_sinceCommit;
-    std::unique_ptr<class FirebirdDirect> m_direct;
+    std::unique_ptr<FbAttachment> m_fb;
+    std::unique_ptr<FbTransaction> m_batchTr;
+    QVector<FbCursor *> m_cursors;
 };
 
 // Raises DatabaseError when query or database reported an error.

@@ -1,5 +1,7 @@
 #include "db/fieldtype.h"
 
+#include "db/cursor.h"
+
 namespace kvarta {
 
 QString fieldTypeName(FieldType t)
@@ -36,6 +38,34 @@ QString fieldTypeName(FieldType t)
     case FieldType::ftGuid: return QStringLiteral("ftGuid");
     }
     return QStringLiteral("ftUnknown");
+}
+
+int defaultDisplayWidth(FieldType t, int size, int precision)
+{
+    switch (t) {
+    case FieldType::ftString: case FieldType::ftFixedChar: case FieldType::ftWideString:
+        return qMax(1, size);
+    case FieldType::ftSmallint: case FieldType::ftShortint: case FieldType::ftByte: case FieldType::ftWord:
+        return 6;
+    case FieldType::ftInteger: case FieldType::ftAutoInc: case FieldType::ftLongWord:
+        return 11;
+    case FieldType::ftLargeint:
+        return 20;
+    case FieldType::ftBCD: case FieldType::ftFMTBcd:
+        return qMax(3, precision + 2);
+    case FieldType::ftFloat: case FieldType::ftSingle: case FieldType::ftExtended: case FieldType::ftCurrency:
+        return 10;
+    case FieldType::ftBoolean:
+        return 5;
+    case FieldType::ftDate:
+        return 10;
+    case FieldType::ftTime:
+        return 8;
+    case FieldType::ftDateTime: case FieldType::ftTimeStamp:
+        return 19;
+    default:
+        return 10;
+    }
 }
 
 } // namespace kvarta

@@ -39,4 +39,17 @@ enum class FieldType {
 
 QString fieldTypeName(FieldType t);   // "ftString", ... for messages and tests
 
+// Definition of one result column.
+struct FieldDef {
+    QString name;
+    QString displayLabel;
+    int displayWidth = 10;     // characters
+    FieldType dataType = FieldType::ftUnknown;
+    int size = 0;              // characters for strings, bytes otherwise
+    int precision = 0;
+    int scale = 0;
+    bool required = false;
+};
+
+
 } // namespace kvarta

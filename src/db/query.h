@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -9,6 +8,7 @@
 #include <optional>
 
 #include "db/connection.h"
+#include "db/cursor.h"
 #include "db/fieldtype.h"
 
 namespace kvarta {
@@ -21,18 +21,6 @@ struct QueryParam {
     QVariant value;        // a null QVariant with isNull = true sends SQL NULL
     bool isNull = true;
     FieldType dataType = FieldType::ftUnknown;   // follows the value; ftString for an explicit null string
-};
-
-// Definition of one result column.
-struct FieldDef {
-    QString name;
-    QString displayLabel;
-    int displayWidth = 10;     // characters
-    FieldType dataType = FieldType::ftUnknown;
-    int size = 0;              // characters for strings, bytes otherwise
-    int precision = 0;
-    int scale = 0;
-    bool required = false;
 };
 
 struct LocateOptions {
@@ -73,7 +61,9 @@ public:
     void execSql();     // any statement; raises DatabaseError
     void close();
     bool active() const { return m_active; }
-    int recordCount();  // all rows of the result, not just the fetched ones
+    // All rows of the result, not just the fetched ones: the rest are read. -1 for a unidirectional
+    // query that has not read its last row.
+    int recordCount();
     int rowsAffected() const { return m_rowsAffected; }
 
     // Result columns.
@@ -130,9 +120,7 @@ signals:
 private:
     void reparse();
     void run(bool wantRows);
-    void bindParams(QSqlQuery &q) const;
-    void readFields();
-    QVector<QVariant> convertRow() const;
+    QVector<QVariant> boundValues() const;
     bool ensureRow(int row);
     void setRow(int row);
     void requireActive() const;
@@ -142,15 +130,13 @@ private:
     QVector<QueryParam> m_params;
     QString m_positional;
     QVector<int> m_markerParams;
-    std::unique_ptr<QSqlQuery> m_q;
+    std::unique_ptr<Cursor> m_cursor;
     QVector<FieldDef> m_fields;
     QVector<QVector<QVariant>> m_rows;   // rows m_base, m_base + 1, ... of the result
     int m_base = 0;
     bool m_unidirectional = false;
-    QVector<bool> m_trimPadding;    // per column: remove the blanks that pad fixed-length text
     bool m_active = false;
     bool m_allFetched = true;
-    std::optional<int> m_recordCount;
     int m_rowsAffected = 0;
     int m_row = -1;
     bool m_eof = true;

@@ -51,7 +51,9 @@ void writeDataSet(sheet::Workbook &wb, int &k, Query &d, const QString &name, Ex
     sheet::Worksheet *s = &wb.sheet(k);
     if (!d.active()) d.open();
     if (bar && !d.isEmpty()) {
-        bar->setRange(1, d.recordCount());
+        // A unidirectional data set cannot tell its size before it has been read.
+        const int rows = d.recordCount();
+        bar->setRange(1, rows > 0 ? rows : 1);
         bar->setPosition(1);
     }
     Q_UNUSED(name);

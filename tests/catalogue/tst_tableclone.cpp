@@ -1,7 +1,5 @@
 // Table cloning against a real embedded Firebird file: the exact statement lines, and that the
 // statement recreates the columns when it runs.
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtTest>
 
 #include "catalogue/fieldinfo.h"
@@ -24,19 +22,18 @@ class TstTableClone : public QObject {
     // clone must reproduce except NOT NULL and defaults (compared separately or not written).
     QStringList describe(const QString &table)
     {
-        QSqlQuery q(m_conn->database());
-        q.prepare("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_LENGTH,"
-                  " F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE, F.RDB$CHARACTER_SET_ID,"
-                  " COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID)"
-                  " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-                  " WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION");
-        q.addBindValue(table);
-        if (!q.exec()) qFatal("%s", qPrintable(q.lastError().text()));
+        Execution e = m_conn->execute(
+            "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_LENGTH,"
+            " F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_PRECISION, F.RDB$FIELD_SCALE, F.RDB$CHARACTER_SET_ID,"
+            " COALESCE(RF.RDB$COLLATION_ID, F.RDB$COLLATION_ID)"
+            " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
+            " WHERE RF.RDB$RELATION_NAME = ? ORDER BY RF.RDB$FIELD_POSITION",
+            {table});
         QStringList rows;
-        while (q.next()) {
+        QVector<QVariant> values;
+        while (e.cursor->fetch(values)) {
             QStringList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << (q.isNull(i) ? QStringLiteral("null") : q.value(i).toString());
+            for (const QVariant &v : values) row << (v.isNull() ? QStringLiteral("null") : v.toString());
             rows << row.join(u'|');
         }
         return rows;
@@ -115,7 +112,7 @@ private slots:
     // the source's rows fit into it.
     void clonedStatementRecreatesTheColumns()
     {
-        testsupport::runFirebird(m_conn->database().databaseName(), {
+        testsupport::runFirebird(m_conn->param("Database"), {
             "INSERT INTO PARTNER (CEG, KOD, NEV, MEGJ, ORSZAG, EGYENLEG, ARFOLYAM, SORSZAM, DARAB, SULY, SZULETETT,"
             " AKTIV, JEGYZET, KEP, CIM, LATIN, ALKOD) VALUES (1, 'K1', 'Árvíztűrő', 'm', 'HU', 1234567890123.45,"
             " 123456.789, 9223372036854775807, 7, 0.5, '2000-02-29', TRUE, 'hosszú szöveg', x'00FF', 'Fő út 1, ''B''',"

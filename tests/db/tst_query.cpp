@@ -99,8 +99,8 @@ private slots:
         q.setSql({"SELECT ID FROM BIG ORDER BY ID"});
         q.open();
         QVERIFY(q.fetchedCount() < 5000);           // lazily fetched
-        QCOMPARE(q.recordCount(), 5000);            // but the whole result counted
-        QVERIFY(q.fetchedCount() < 5000);
+        QCOMPARE(q.recordCount(), 5000);            // counted by reading on: the statement runs once
+        QCOMPARE(q.fetchedCount(), 5000);
         QVERIFY(q.bof());
         QCOMPARE(q.value(0).toInt(), 0);
         q.next();

@@ -1,6 +1,8 @@
 // Parameter markers, statement kinds, connection parameter building: pure text rules.
 #include <QtTest>
 
+#include "util/errors.h"
+
 #include "db/connection.h"
 #include "db/dataaccess.h"
 #include "db/sqlparams.h"
@@ -105,7 +107,7 @@ private slots:
     {
         DriverSettings local = driverSettings({"DriverID=IB", "Database=/d/f.fdb", "User_Name=SYSDBA", "Password=p",
                                                "Server=localhost"});
-        QCOMPARE(local.qtDriver, QStringLiteral("QIBASE"));
+        QVERIFY(local.qtDriver.isEmpty());   // Firebird goes through its own client library
         QVERIFY(local.hostName.isEmpty());   // embedded engine
         DriverSettings remote = driverSettings({"DriverID=IB", "Database=/d/f.fdb", "Server=fb1", "Port=3050",
                                                 "Protocol=TCPIP"});
@@ -131,6 +133,13 @@ private slots:
         QVERIFY(trusted.contains("Trusted_Connection=Yes"));
         QVERIFY(!trusted.contains("PWD="));
         QCOMPARE(driverSettings(c.params()).qtDriver, QStringLiteral("QODBC"));
+
+        // A port that is not a number cannot slip attributes into the connection string.
+        for (const char *server : {"srv,1;Trusted_Connection=Yes", "srv:1;UID=sa", "srv,14x"}) {
+            QVERIFY_THROWS_EXCEPTION(kvarta::DatabaseError,
+                                     odbcConnectionString({"DriverID=MSSQL", "Database=FIRM", QStringLiteral("Server=") + server}));
+        }
+        QVERIFY(odbcConnectionString({"DriverID=MSSQL", "Database=FIRM", "Server=srv,1433"}).contains("PORT=1433;"));
     }
 };
 

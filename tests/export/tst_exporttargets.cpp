@@ -199,8 +199,9 @@ private slots:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("number");   // AR of the first row
         QTest::addColumn<QString>("dbl");      // F of the first row
-        QTest::newRow("hu") << QLocale(QLocale::Hungarian, QLocale::Hungary) << "1234,5" << "2,25";
-        QTest::newRow("en") << QLocale(QLocale::English, QLocale::UnitedStates) << "1234.5" << "2.25";
+        // NUMERIC(9,2) is shown with exactly its scale.
+        QTest::newRow("hu") << QLocale(QLocale::Hungarian, QLocale::Hungary) << "1234,50" << "2,25";
+        QTest::newRow("en") << QLocale(QLocale::English, QLocale::UnitedStates) << "1234.50" << "2.25";
     }
     void textWriterBytes()
     {

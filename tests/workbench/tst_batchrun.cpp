@@ -58,20 +58,8 @@ QString reportLine(const QString &cls)
 
 qint64 countRows(const QString &db, const QString &table)
 {
-    qint64 n = -1;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("count"));
-        c.setDatabaseName(db);
-        c.setUserName(QStringLiteral("SYSDBA"));
-        c.setPassword(defaultPassword());
-        if (c.open()) {
-            QSqlQuery q(c);
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) && q.next()) n = q.value(0).toLongLong();
-        }
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("count"));
-    return n;
+    const QVariant v = testsupport::firebirdValue(db, QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    return v.isValid() ? v.toLongLong() : -1;
 }
 
 } // namespace

@@ -1,8 +1,6 @@
 // The script runner on a real embedded Firebird database: what it sends, what it logs, how it
 // counts, when it stops, and what it commits.
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -99,20 +97,8 @@ class TstScriptRunner : public QObject {
     // Asked on a connection of its own, so only committed rows count.
     int committedCount(const QString &sql)
     {
-        int n = -1;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("checker"));
-            db.setDatabaseName(m_path);
-            db.setUserName(QStringLiteral("SYSDBA"));
-            db.setPassword(defaultPassword());
-            if (db.open()) {
-                QSqlQuery q(db);
-                if (q.exec(sql) && q.next()) n = q.value(0).toInt();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("checker"));
-        return n;
+        const QVariant v = testsupport::firebirdValue(m_path, sql);
+        return v.isValid() ? v.toInt() : -1;
     }
 
 private slots:
@@ -303,7 +289,7 @@ private slots:
         QVERIFY(!m_conn->inBatch());
     }
 
-    // A large result is counted in full, not as far as it was fetched, and stays open on row 1.
+    // A large result is counted in full (read to its end, not run a second time) and stays open on row 1.
     void largeSelectCountsAllRows()
     {
         m_runner->run({"select *", "from big order by id"}, {});
@@ -312,7 +298,7 @@ private slots:
                               "/* 200 rows selected, end:  T */"}));
         QCOMPARE(m_view->rows, 200);
         QVERIFY(m_q->active());
-        QVERIFY(m_q->fetchedCount() < 200);
+        QCOMPARE(m_q->fetchedCount(), 200);
         QCOMPARE(m_q->recNo(), 0);
         QCOMPARE(m_q->value(0).toInt(), 0);
         QCOMPARE(m_view->selects, 1);
@@ -373,7 +359,9 @@ private slots:
                               "/* Done, end: T */"}));
         QVERIFY(m_view->error.isEmpty());
         QCOMPARE(m_view->selects, 0);
-        QVERIFY(!q.active());
+        // Their rows stay readable (the runner did not open them as a SELECT for the grid).
+        QVERIFY(q.active());
+        QCOMPARE(q.value(0).toInt(), 1);
     }
 
     // Events processed during a run cannot start a second one.

@@ -1,0 +1,173 @@
+#include "db/qtcursor.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include "db/connection.h"
+#include "util/errors.h"
+
+namespace kvarta {
+
+namespace {
+
+FieldType typeFromMeta(const QMetaType &mt)
+{
+    switch (mt.id()) {
+    case QMetaType::QString: return FieldType::ftString;
+    case QMetaType::Short: return FieldType::ftSmallint;
+    case QMetaType::Int: return FieldType::ftInteger;
+    case QMetaType::UInt: return FieldType::ftLongWord;
+    case QMetaType::LongLong: case QMetaType::ULongLong: return FieldType::ftLargeint;
+    case QMetaType::Bool: return FieldType::ftBoolean;
+    case QMetaType::Double: return FieldType::ftFloat;
+    case QMetaType::Float: return FieldType::ftSingle;
+    case QMetaType::QDate: return FieldType::ftDate;
+    case QMetaType::QTime: return FieldType::ftTime;
+    case QMetaType::QDateTime: return FieldType::ftDateTime;
+    case QMetaType::QByteArray: return FieldType::ftBlob;
+    default: return FieldType::ftUnknown;
+    }
+}
+
+FieldType scaled(int precision, int scale)
+{
+    return (precision <= 18 && scale <= 4) ? FieldType::ftBCD : FieldType::ftFMTBcd;
+}
+
+FieldType mysqlType(const QSqlField &f)
+{
+    switch (f.typeID()) {
+    case 0: case 246: return scaled(f.length(), f.precision());
+    case 1: return FieldType::ftShortint;
+    case 2: case 13: return FieldType::ftSmallint;
+    case 3: case 9: return FieldType::ftInteger;
+    case 8: return FieldType::ftLargeint;
+    case 4: return FieldType::ftSingle;
+    case 5: return FieldType::ftFloat;
+    case 7: case 12: return FieldType::ftDateTime;
+    case 10: return FieldType::ftDate;
+    case 11: return FieldType::ftTime;
+    case 15: case 253: return f.metaType().id() == QMetaType::QByteArray ? FieldType::ftVarBytes : FieldType::ftString;
+    case 254: return f.metaType().id() == QMetaType::QByteArray ? FieldType::ftBytes : FieldType::ftFixedChar;
+    case 249: case 250: case 251: case 252: case 245:
+        return f.metaType().id() == QMetaType::QString ? FieldType::ftMemo : FieldType::ftBlob;
+    case 16: return FieldType::ftLargeint;
+    default: return typeFromMeta(f.metaType());
+    }
+}
+
+FieldType odbcType(const QSqlField &f)
+{
+    switch (f.typeID()) {
+    case 1: return FieldType::ftFixedChar;
+    case 12: return FieldType::ftString;
+    case -1: return FieldType::ftMemo;
+    case -8: return FieldType::ftFixedChar;
+    case -9: return FieldType::ftWideString;
+    case -10: return FieldType::ftWideMemo;
+    case 2: case 3: return scaled(f.length(), f.precision());
+    case 5: return FieldType::ftSmallint;
+    case 4: return FieldType::ftInteger;
+    case 7: return FieldType::ftSingle;
+    case 6: case 8: return FieldType::ftFloat;
+    case -7: return FieldType::ftBoolean;
+    case -6: return FieldType::ftByte;
+    case -5: return FieldType::ftLargeint;
+    case -2: return FieldType::ftBytes;
+    case -3: return FieldType::ftVarBytes;
+    case -4: return FieldType::ftBlob;
+    case 91: case 9: return FieldType::ftDate;
+    case 92: case 10: return FieldType::ftTime;
+    case 93: case 11: return FieldType::ftDateTime;
+    case -11: return FieldType::ftGuid;
+    default: return typeFromMeta(f.metaType());
+    }
+}
+
+class QtCursor : public Cursor {
+public:
+    QtCursor(std::unique_ptr<QSqlQuery> q, QtDialect dialect) : m_q(std::move(q))
+    {
+        const QSqlRecord rec = m_q->record();
+        for (int i = 0; i < rec.count(); ++i) {
+            const QSqlField f = rec.field(i);
+            FieldDef d;
+            d.name = f.name();
+            d.displayLabel = f.name();
+            d.dataType = dialect == QtDialect::MySql ? mysqlType(f) : odbcType(f);
+            d.size = qMax(0, int(f.length()));
+            d.precision = qMax(0, int(f.length()));
+            d.scale = qMax(0, int(f.precision()));
+            d.required = f.requiredStatus() == QSqlField::Required;
+            d.displayWidth = defaultDisplayWidth(d.dataType, d.size, d.precision);
+            m_fields << d;
+            // Fixed-length text comes padded with blanks; the padding is not part of the value.
+            m_trim << (d.dataType == FieldType::ftFixedChar);
+        }
+    }
+
+    bool fetch(QVector<QVariant> &row) override
+    {
+        if (!m_q) return false;
+        if (!m_q->next()) {
+            const QSqlError err = m_q->lastError();
+            m_q.reset();   // releases the cursor and its read transaction
+            if (err.isValid() && err.type() != QSqlError::NoError) raiseDatabaseError(err);
+            return false;
+        }
+        row.resize(m_fields.size());
+        for (int i = 0; i < m_fields.size(); ++i) {
+            QVariant v = m_q->value(i);
+            if (!v.isNull()) {
+                const FieldType t = m_fields.at(i).dataType;
+                if ((t == FieldType::ftMemo || t == FieldType::ftWideMemo) && v.metaType().id() == QMetaType::QByteArray)
+                    v = QString::fromUtf8(v.toByteArray());
+                else if (m_trim.at(i) && v.metaType().id() == QMetaType::QString) {
+                    const QString s = v.toString();
+                    int end = int(s.size());
+                    while (end > 0 && s.at(end - 1) == u' ') --end;
+                    if (end < s.size()) v = s.left(end);
+                }
+            }
+            row[i] = v;
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<QSqlQuery> m_q;
+    QVector<bool> m_trim;
+};
+
+} // namespace
+
+Execution executeQt(const QSqlDatabase &db, QtDialect dialect, const QString &sql, const QVector<QVariant> &values,
+                    bool countRows)
+{
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = q->exec(sql);
+    } else {
+        ok = q->prepare(sql);
+        if (ok) {
+            for (const QVariant &v : values)
+                q->addBindValue(v.isNull() ? QVariant(v.metaType().isValid() ? v.metaType() : QMetaType(QMetaType::QString)) : v);
+            ok = q->exec();
+        }
+    }
+    if (!ok) raiseDatabaseError(q->lastError());
+    Execution out;
+    if (q->isSelect()) {
+        out.cursor = std::make_unique<QtCursor>(std::move(q), dialect);
+        return out;
+    }
+    // Only data changes report affected rows (the drivers warn when asked about other statements).
+    if (countRows) out.rowsAffected = qMax(0, q->numRowsAffected());
+    return out;
+}
+
+} // namespace kvarta
