@@ -17,10 +17,11 @@
 namespace testsupport {
 
 // A new empty Firebird database file in dir, created through the embedded engine.
-inline QString newFirebirdFile(const QTemporaryDir &dir, const QString &name = QStringLiteral("test.fdb"))
+inline QString newFirebirdFile(const QTemporaryDir &dir, const QString &name = QStringLiteral("test.fdb"),
+                               const QString &characterSet = QStringLiteral("UTF8"))
 {
     const QString path = dir.filePath(name);
-    kvarta::createFirebirdDatabase(path, QStringLiteral("SYSDBA"), kvarta::defaultPassword());
+    kvarta::createFirebirdDatabase(path, QStringLiteral("SYSDBA"), kvarta::defaultPassword(), characterSet);
     return path;
 }
 

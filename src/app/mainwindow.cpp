@@ -175,6 +175,8 @@ Tmain_kvarta::Tmain_kvarta(QWidget *parent) : QMainWindow(parent), wbelepfile(be
     q_sql1->setConnection(FDConnection1);
     ds_grid = named(new QueryModel(this), "ds_grid");
     ds_grid->setQuery(q_sql1);
+    connect(ds_grid, &QueryModel::fetchFailed, this,
+            [this](const QString &cls, const QString &message) { Hiba_Kezelo(ds_grid, cls, message); });
     qexportfm = std::make_unique<Tqexportfm>();
     qexportfm->openWorkbook = [](const QString &file) { OpenXLS(file); };
     frszotarfm = std::make_unique<Tfrszotarfm>(this);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTime>
 #include <cstdlib>
@@ -60,11 +61,15 @@ QString quoted(const QString &s)
 
 } // namespace
 
-void createFirebirdDatabase(const QString &database, const QString &user, const QString &password)
+void createFirebirdDatabase(const QString &database, const QString &user, const QString &password,
+                            const QString &characterSet)
 {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]{1,31}$"));
+    if (!name.match(characterSet).hasMatch())
+        throw DatabaseError(QStringLiteral("Unknown character set: %1").arg(characterSet));
     const QByteArray sql = (QStringLiteral("CREATE DATABASE ") + quoted(database) + QStringLiteral(" USER ")
                             + quoted(user) + QStringLiteral(" PASSWORD ") + quoted(password)
-                            + QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8"))
+                            + QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET ") + characterSet)
                                .toUtf8();
     ISC_STATUS_ARRAY status = {};
     isc_db_handle db = 0;
@@ -370,6 +375,22 @@ void storeText(XSQLVAR &v, std::vector<char> &buffer, const QByteArray &bytes, s
     v.sqldata = buffer.data();
 }
 
+// Text for a column in NONE: such databases were mostly written by Windows programs in the
+// Hungarian 8-bit set, which is how their bytes are read back as well; text that set cannot hold
+// goes as UTF-8.
+QByteArray noneCharsetBytes(const QString &text)
+{
+    bool ascii = true;
+    for (QChar ch : text) ascii = ascii && ch.unicode() < 0x80;
+    if (ascii) return text.toLatin1();
+    QStringEncoder legacy("windows-1250");
+    if (legacy.isValid()) {
+        QByteArray bytes = legacy(text);
+        if (!legacy.hasError()) return bytes;
+    }
+    return text.toUtf8();
+}
+
 } // namespace
 
 void FbStatement::bind(FbTransaction &tr, const QVector<QVariant> &values)
@@ -395,8 +416,10 @@ void FbStatement::bind(FbTransaction &tr, const QVector<QVariant> &values)
         }
         if (described == SQL_BLOB) {
             ISC_QUAD id{};
+            const bool none = v.sqlsubtype == 1 && (v.sqlscale & 0xFF) == CharsetNone;
             const QByteArray data = value.metaType().id() == QMetaType::QByteArray ? value.toByteArray()
-                                                                                 : value.toString().toUtf8();
+                                    : none ? noneCharsetBytes(value.toString())
+                                           : value.toString().toUtf8();
             putBlob(m_att, tr, data, &id);
             store(v, buf, SQL_BLOB, id, v.sqlscale);
             continue;
@@ -440,7 +463,10 @@ void FbStatement::bind(FbTransaction &tr, const QVector<QVariant> &values)
             break;
         default:
             // Text, and exact decimals given as text: the server converts them without loss.
-            storeText(v, buf, value.toString().toUtf8(), 4);
+            if ((described == SQL_TEXT || described == SQL_VARYING) && (v.sqlsubtype & 0xFF) == CharsetNone)
+                storeText(v, buf, noneCharsetBytes(value.toString()), CharsetNone);
+            else
+                storeText(v, buf, value.toString().toUtf8(), 4);
             break;
         }
     }

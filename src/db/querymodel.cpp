@@ -1,5 +1,7 @@
 #include "db/querymodel.h"
 
+#include "util/errors.h"
+
 namespace kvarta {
 
 QueryModel::QueryModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -79,7 +81,15 @@ bool QueryModel::canFetchMore(const QModelIndex &parent) const
 
 void QueryModel::fetchMore(const QModelIndex &parent)
 {
-    if (canFetchMore(parent)) m_query->fetchMore(256);
+    if (!canFetchMore(parent)) return;
+    // Called by the view inside event handling, where no exception may pass.
+    try {
+        m_query->fetchMore(256);
+    } catch (const Error &e) {
+        emit fetchFailed(e.className(), e.message());
+    } catch (const std::exception &e) {
+        emit fetchFailed(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace kvarta

@@ -22,6 +22,11 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
+signals:
+    // Reading more rows failed (server gone, a value that does not convert): the rows read so far
+    // stay; whoever shows the grid reports the error.
+    void fetchFailed(const QString &exceptionClass, const QString &message);
+
 private:
     void resetFromQuery();
     QPointer<Query> m_query;

@@ -116,6 +116,75 @@ private slots:
         QCOMPARE(countRows(db, QStringLiteral("T")), 3);   // committed
     }
 
+    // A Firebird script runs in one transaction: later statements see earlier ones, the script's
+    // own COMMIT/ROLLBACK/SET TRANSACTION act on it, and a change the server refuses only when it
+    // is committed fails that statement and leaves nothing open.
+    void firebirdTransactions_data()
+    {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("outHas");
+        QTest::addColumn<QString>("errHas");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("returning sees the insert")
+            << QStringList() << QByteArray("INSERT INTO T VALUES (3, 'b');\nUPDATE T SET NAME = 'y' WHERE ID = 3 RETURNING NAME;\n")
+            << 0 << "/* 1 rows affected" << "" << "SELECT NAME FROM T WHERE ID = 3" << "y";
+        QTest::newRow("procedure after update")
+            << QStringList{"CREATE PROCEDURE P AS BEGIN UPDATE T SET NAME = 'p' WHERE ID = 1; END"}
+            << QByteArray("UPDATE T SET NAME = 'x' WHERE ID = 1;\nEXECUTE PROCEDURE P;\n") << 0 << "" << ""
+            << "SELECT NAME FROM T WHERE ID = 1" << "p";
+        QTest::newRow("not null refused at commit")
+            << QStringList{"CREATE TABLE L (ID INTEGER, TXT VARCHAR(5))"}
+            << QByteArray("INSERT INTO L VALUES (1, NULL);\nALTER TABLE L ALTER COLUMN TXT SET NOT NULL;\n"
+                          "INSERT INTO L VALUES (2, 'x');\n")
+            << 1 << "/* #3. command" << "/* #2. command */"
+            << "SELECT COUNT(*) || '/' || MAX(COALESCE(F.RDB$NULL_FLAG, 0)) FROM L CROSS JOIN RDB$RELATION_FIELDS F "
+               "WHERE F.RDB$RELATION_NAME = 'L' AND F.RDB$FIELD_NAME = 'TXT'"
+            << "2/0";
+        QTest::newRow("unique index over duplicates")
+            << QStringList() << QByteArray("INSERT INTO T VALUES (3, 'a');\nCREATE UNIQUE INDEX UX ON T (NAME);\nINSERT INTO T VALUES (4, 'z');\n")
+            << 1 << "/* #3. command" << "/* #2. command */"
+            << "SELECT (SELECT COUNT(*) FROM T) || '/' || COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UX'" << "4/0";
+        QTest::newRow("NUL inside a statement")
+            << QStringList() << QByteArray("delete from T\0 where ID = 1;\n", 30) << 1 << "" << "NUL"
+            << "SELECT COUNT(*) FROM T" << "2";
+        QTest::newRow("own commit and rollback")
+            << QStringList() << QByteArray("INSERT INTO T VALUES (3, 'c');\nCOMMIT;\nINSERT INTO T VALUES (4, 'd');\nROLLBACK;\n")
+            << 0 << "" << "" << "SELECT COUNT(*) FROM T" << "3";
+        QTest::newRow("set transaction read only")
+            << QStringList() << QByteArray("SET TRANSACTION READ ONLY;\nINSERT INTO T VALUES (5, 'e');\n") << 1 << ""
+            << "/* #2. command */" << "SELECT COUNT(*) FROM T" << "2";
+        QTest::newRow("a select runs once")
+            << QStringList{"CREATE TABLE WLOG (N INTEGER)",
+                           "CREATE PROCEDURE GEN RETURNS (N INTEGER) AS BEGIN N = 0; WHILE (N < 100) DO BEGIN "
+                           "INSERT INTO WLOG VALUES (:N); SUSPEND; N = N + 1; END END"}
+            << QByteArray("SELECT N FROM GEN;\n") << 0 << "/* 100 rows selected" << "" << "SELECT COUNT(*) FROM WLOG" << "100";
+    }
+    void firebirdTransactions()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(QByteArray, script);
+        QFETCH(int, code);
+        QFETCH(QString, outHas);
+        QFETCH(QString, errHas);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        const QString db = freshDb(QStringLiteral("tr_%1.fdb").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+        testsupport::runFirebird(db, setup);
+        const QString file = writeFile(m_dir, QStringLiteral("tr.sql"), script);
+        QElapsedTimer t;
+        t.start();
+        const Outcome o = runBatch({QStringLiteral("--database"), db, file});
+        const QString all = o.out.join(u'\n') + QStringLiteral("\n--\n") + o.err.join(u'\n');
+        QVERIFY2(t.elapsed() < 60000, "the run waited on a lock");
+        QCOMPARE(o.code, code);
+        if (!outHas.isEmpty()) QVERIFY2(o.out.join(u'\n').contains(outHas), qPrintable(all));
+        if (!errHas.isEmpty()) QVERIFY2(o.err.join(u'\n').contains(errHas), qPrintable(all));
+        QCOMPARE(testsupport::firebirdValue(db, check).toString(), expected);
+    }
+
     void exitCodes_data()
     {
         QTest::addColumn<QStringList>("args");
