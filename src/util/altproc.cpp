@@ -494,26 +494,27 @@ QString FDate(const QDateTime &pdatetime)
     return FDate(pdatetime.isValid() ? pdatetime.date() : QDate());
 }
 
-bool JoDatum(const QString &ptext, bool ugat)
+QString DatumKiegeszit(const QString &ptext)
 {
     const QString t = TrimBlanks(ptext);
-    QString full = t;
-    bool ok = true;
     switch (t.size()) {
     case 6:
-        full = t.left(4) + QLatin1Char('.') + t.mid(4, 2) + QStringLiteral(".01");
-        break;
+        return t.left(4) + QLatin1Char('.') + t.mid(4, 2) + QStringLiteral(".01");
     case 7:
-        full = t + QStringLiteral(".01");
-        break;
+        return t + QStringLiteral(".01");
     case 8:
-        full = DatumFormatum(t);
-        break;
+        return DatumFormatum(t);
     case 10:
-        break;
+        return t;
     default:
-        ok = false;
+        return QString();
     }
+}
+
+bool JoDatum(const QString &ptext, bool ugat)
+{
+    const QString full = DatumKiegeszit(ptext);
+    bool ok = !full.isEmpty();
     if (ok) {
         try {
             HunStrToDate(full);
@@ -522,7 +523,7 @@ bool JoDatum(const QString &ptext, bool ugat)
         }
     }
     if (!ok && ugat)
-        prompter().showMessage(Fordit(QStringLiteral("Hibás dátum.\r") + full));
+        prompter().showMessage(Fordit(QStringLiteral("Hibás dátum.\r") + (full.isEmpty() ? TrimBlanks(ptext) : full)));
     return ok;
 }
 

@@ -104,6 +104,9 @@ QString DatumFormatum(const QString &ps);
 // The date as "yyyy.mm.dd"; a null/invalid value means today.
 QString FDate(const QDate &pdate = QDate());
 QString FDate(const QDateTime &pdatetime);
+// The text a date check reads: trimmed, with the short forms completed (yyyymm and yyyy.mm get
+// day 01, yyyymmdd gets its points); empty when the length fits no form.
+QString DatumKiegeszit(const QString &ptext);
 // True when the text (also the short forms yyyymm, yyyy.mm, yyyymmdd) is an existing date.
 // With ugat, an invalid date is reported through the prompter.
 bool JoDatum(const QString &ptext, bool ugat);

@@ -1,0 +1,31 @@
+#pragma once
+// The INSERT, UPDATE and DELETE statements of a maintained table, generated from its catalogue
+// columns. Every value is a named parameter (the column's name; "OLD_" + key column for the values
+// the row had before editing), so nothing a user types ever becomes statement text.
+#include <QString>
+#include <QStringList>
+
+namespace kvarta {
+
+class Query;
+
+struct GeneratedStatements {
+    QStringList insert;
+    QStringList update;
+    QStringList del;
+};
+
+// The statements' lines for table ptable with columns pcolumns (catalogue order). pkey is a
+// comma-separated key list; an empty one makes every column a key column.
+GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolumns, const QString &pkey);
+
+// The table's columns in catalogue order, by the driver of the data module's connection
+// (Firebird: q_IBtabledef, otherwise q_MStabledef). A catalogue query without a connection takes
+// the one of pfallback.
+QStringList catalogueColumns(const QString &ptable, Query *pfallback = nullptr);
+
+// Sets the statement texts of the given queries (any may be null); the lines are assembled in the
+// data module's work lists winsert, walues, wupdate, wdelete.
+void SQLGen(const QString &ptable, Query *pinsert, Query *pupdate, Query *pdelete, const QString &pkey);
+
+} // namespace kvarta
