@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <pthread.h>
 #include <cstring>
 
 #include "app/application.h"
@@ -79,16 +80,55 @@ int runWithoutWindow(BatchCommand command, int argc, char **argv)
 
 } // namespace
 
+static int kvartaMain(int argc, char **argv);
+
+// The embedded Firebird engine runs inside our process and recurses deeply on absurd statements
+// (a sum of tens of thousands of terms overflows a usual 8 MB stack and takes the program down).
+// The whole program therefore runs on a thread with a large stack; only the address range is
+// reserved, pages are used as the stack grows.
 int main(int argc, char **argv)
+{
+    kvarta::blockQuitSignals();   // before any thread starts: threads inherit the mask
+    constexpr size_t StackSize = size_t(4) << 30;   // 4 GiB
+    struct Call {
+        int argc;
+        char **argv;
+        int rc;
+    } call{argc, argv, 0};
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, StackSize) == 0
+        && pthread_create(&thread, &attr,
+                          [](void *p) -> void * {
+                              auto *c = static_cast<Call *>(p);
+                              c->rc = kvartaMain(c->argc, c->argv);
+                              return nullptr;
+                          },
+                          &call) == 0) {
+        pthread_attr_destroy(&attr);
+        pthread_join(thread, nullptr);
+        return call.rc;
+    }
+    // No room for the large stack (a strict address-space limit): run as usual.
+    return kvartaMain(argc, argv);
+}
+
+static int kvartaMain(int argc, char **argv)
 {
     // Log lines carry local times. With TZ unset the C library checks /etc/localtime on every
     // conversion; naming it once keeps long scripts from paying that per statement.
     if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");
-    if (argc >= 2 && std::strcmp(argv[1], "list") == 0) return listWithoutWindow(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "list") == 0) {
+        kvarta::unblockQuitSignals();
+        return listWithoutWindow(argc, argv);
+    }
     if (argc >= 2)
         for (const BatchEntry &entry : batchCommands)
-            if (std::strcmp(argv[1], entry.name) == 0) return runWithoutWindow(entry.command, argc, argv);
+            if (std::strcmp(argv[1], entry.name) == 0) {
+                kvarta::unblockQuitSignals();
+                return runWithoutWindow(entry.command, argc, argv);
+            }
 
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -111,7 +151,6 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    kvarta::blockQuitSignals();
     kvarta::KvartaApplication app(argc, argv);
     kvarta::quitOnSignals();
 

@@ -26,6 +26,12 @@ void blockQuitSignals()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void unblockQuitSignals()
+{
+    const sigset_t set = quitSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void quitOnSignals()
 {
     const sigset_t set = quitSignals();

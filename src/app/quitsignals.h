@@ -11,5 +11,7 @@ namespace kvarta {
 // mask); quitOnSignals() once the application object exists.
 void blockQuitSignals();
 void quitOnSignals();
+// Commands without a window keep the signals' usual effect (they end the process).
+void unblockQuitSignals();
 
 } // namespace kvarta
