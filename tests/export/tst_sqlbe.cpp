@@ -97,6 +97,25 @@ class TstSqlbe : public QObject {
         runner.run(readTextFile(file).lines, ScriptRunOptions{});
     }
 
+    // The MariaDB test server on conn, and setup on it for the fixtures.
+    static void openMySql(Connection &conn, Query &setup)
+    {
+        conn.setParams(testsupport::mysqlParams());
+        conn.open();
+        setup.setConnection(&conn);
+    }
+
+    // runScript, and every statement of the file succeeded.
+    void runScriptCleanly(Connection &conn, const QString &file, int statements)
+    {
+        RecordingView view;
+        ScriptRunState state;
+        runScript(conn, file, view, state);
+        QVERIFY2(view.error.isEmpty(), qPrintable(view.error.join(u'\n')));
+        QCOMPARE(state.wcommanderror, 0);
+        QCOMPARE(state.wcommandsuccess, statements);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -345,11 +364,8 @@ private slots:
 
         Connection targetConn(nullptr, QStringLiteral("bintarget"));
         QVERIFY(FDKonnekt(targetConn, target, "IB"));
-        RecordingView view;
-        ScriptRunState state;
-        runScript(targetConn, file, view, state);
-        QVERIFY2(view.error.isEmpty(), qPrintable(view.error.join(u'\n')));
-        QCOMPARE(state.wcommandsuccess, 3);
+        runScriptCleanly(targetConn, file, 3);
+        if (QTest::currentTestFailed()) return;
         const Rows after = readAll(targetConn, QStringLiteral("SELECT B FROM BINRT ORDER BY ID"));
         QCOMPARE(after.values.size(), 3);
         QCOMPARE(after.values.at(0).at(0).toByteArray(), all);
@@ -467,12 +483,8 @@ private slots:
 
         Connection targetConn(nullptr, QStringLiteral("target"));
         QVERIFY(FDKonnekt(targetConn, target, "IB"));
-        RecordingView view;
-        ScriptRunState state;
-        runScript(targetConn, file, view, state);
-        QVERIFY2(view.error.isEmpty(), qPrintable(view.error.join(u'\n')));
-        QCOMPARE(state.wcommanderror, 0);
-        QCOMPARE(state.wcommandsuccess, 6);   // Delete From + five rows
+        runScriptCleanly(targetConn, file, 6);   // Delete From + five rows
+        if (QTest::currentTestFailed()) return;
 
         const Rows before = readAll(*m_conn, QStringLiteral("SELECT * FROM ALLTYPES ORDER BY ID"));
         const Rows after = readAll(targetConn, QStringLiteral("SELECT * FROM ALLTYPES ORDER BY ID"));
@@ -517,10 +529,8 @@ private slots:
     {
         KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
         Connection conn(nullptr, QStringLiteral("mysql"));
-        conn.setParams(testsupport::mysqlParams());
-        conn.open();
         Query setup(nullptr, QStringLiteral("q_setup"));
-        setup.setConnection(&conn);
+        openMySql(conn, setup);
         const QString columns = QStringLiteral(
             "(ID INT NOT NULL PRIMARY KEY, DEC1 DECIMAL(30,10), BI BIGINT, BU BIGINT UNSIGNED, D DOUBLE,"
             " DT DATE, TS DATETIME(3), V VARCHAR(50))");
@@ -544,11 +554,8 @@ private slots:
         SQLbe(q, file, QStringLiteral("KV_SQLBE_DST"), false, false);
         QVERIFY(fileBytes(file).contains(",12345678901234567890.1234567891,-9223372036854775808,18446744073709551615,"));
 
-        RecordingView view;
-        ScriptRunState state;
-        runScript(conn, file, view, state);
-        QVERIFY2(view.error.isEmpty(), qPrintable(view.error.join(u'\n')));
-        QCOMPARE(state.wcommandsuccess, 3);
+        runScriptCleanly(conn, file, 3);
+        if (QTest::currentTestFailed()) return;
 
         const Rows before = readAll(conn, QStringLiteral("SELECT * FROM KV_SQLBE_SRC ORDER BY ID"));
         const Rows after = readAll(conn, QStringLiteral("SELECT * FROM KV_SQLBE_DST ORDER BY ID"));
@@ -576,10 +583,8 @@ private slots:
     {
         KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
         Connection conn(nullptr, QStringLiteral("mysql"));
-        conn.setParams(testsupport::mysqlParams());
-        conn.open();
         Query setup(nullptr, QStringLiteral("q_setup"));
-        setup.setConnection(&conn);
+        openMySql(conn, setup);
         auto exec = [&setup](const QString &sql) {
             setup.setSqlText(sql);
             setup.execSql();
@@ -612,11 +617,8 @@ private slots:
                                      "Insert Into kv_bin (ID,B,VB,FB) Values (2,X'',X'',X'270000');"}));
 
         const Rows before = readAll(conn, QStringLiteral("SELECT * FROM kv_bin ORDER BY ID"));
-        RecordingView view;
-        ScriptRunState state;
-        runScript(conn, file, view, state);
-        QVERIFY2(view.error.isEmpty(), qPrintable(view.error.join(u'\n')));
-        QCOMPARE(state.wcommandsuccess, 3);
+        runScriptCleanly(conn, file, 3);
+        if (QTest::currentTestFailed()) return;
         const Rows after = readAll(conn, QStringLiteral("SELECT * FROM kv_bin ORDER BY ID"));
         QCOMPARE(after.values, before.values);
         QCOMPARE(after.values.at(0).at(1).toByteArray(), all);
