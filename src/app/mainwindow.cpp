@@ -967,7 +967,42 @@ void Tmain_kvarta::InterbaseDataBasefile1Click()
 void Tmain_kvarta::connectToDatabaseFile(const QString &path)
 {
     wdatabasedriver = QStringLiteral("IB");
-    FDKonnekt(*FDConnection1, path, QStringLiteral("IB"));
+    connectAttempt(false, [&] { FDKonnekt(*FDConnection1, path, QStringLiteral("IB")); });
+}
+
+void Tmain_kvarta::connectAttempt(bool fromOpenPage, const std::function<void()> &attempt)
+{
+    // The grid shows nothing of the old connection, whichever way the attempt ends.
+    q_sql1->close();
+    try {
+        attempt();
+    } catch (...) {
+        // Failed before the connection was open: nothing of the old one may stay on show, or
+        // the window would look connected to a database it no longer has. (A failure after the
+        // connection opened leaves it open, with what the after-connect steps did.)
+        if (!FDConnection1->connected()) showNotConnected(fromOpenPage);
+        throw;
+    }
+}
+
+void Tmain_kvarta::forgetConnectionContent()
+{
+    wsql.clear();
+    wanvezerlotabla = false;
+    cb_tablak->clear();
+    cb_tablak->setCurrentIndex(-1);
+    cb_selecttable->clear();
+    m_info->clear();
+    m_dbstru->clear();
+    withBuilder(builder::forgetTables);
+}
+
+void Tmain_kvarta::showNotConnected(bool keepOpenPage)
+{
+    forgetConnectionContent();
+    ToggleEnable(false);
+    // As the connection menu items leave it: the "Open Database" page stays usable for the next try.
+    if (keepOpenPage) p_command->setEnabled(true);
 }
 
 void Tmain_kvarta::RemoteInterbaseDataBasefile1Click()
@@ -999,19 +1034,21 @@ void Tmain_kvarta::MySQLdatabaseClick()
 
 void Tmain_kvarta::b_opendgbClick()
 {
-    if (wdatabasedriver == QLatin1String("MSSQL")) {
-        FDConnection1->setParams(
-            mssqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
-        FDConnection1->open();
-        if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
-    } else if (wdatabasedriver == QLatin1String("MySQL")) {
-        FDConnection1->setParams(
-            mysqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
-        FDConnection1->open();
-        if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
-    } else {
-        if (FDKonnekt(*FDConnection1, e_dbase->text(), QStringLiteral("IB"))) pc_command->setCurrentIndex(0);
-    }
+    connectAttempt(true, [this] {
+        if (wdatabasedriver == QLatin1String("MSSQL")) {
+            FDConnection1->setParams(
+                mssqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
+            FDConnection1->open();
+            if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
+        } else if (wdatabasedriver == QLatin1String("MySQL")) {
+            FDConnection1->setParams(
+                mysqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
+            FDConnection1->open();
+            if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
+        } else {
+            if (FDKonnekt(*FDConnection1, e_dbase->text(), QStringLiteral("IB"))) pc_command->setCurrentIndex(0);
+        }
+    });
 }
 
 void Tmain_kvarta::Disconnect1Click()
@@ -1025,10 +1062,10 @@ void Tmain_kvarta::Database1Click() { b_selectallClick(); }
 
 void Tmain_kvarta::FDConnection1AfterConnect()
 {
-    if (wdatabasedriver != QLatin1String("MySQL"))
-        wsql = FDConnection1->tableNames(cb_system->isChecked());
-    else
-        wsql.clear();
+    forgetConnectionContent();
+    // MySQL/MariaDB too: the current database's tables and views, so that the builders and
+    // "Save database" work there as well.
+    wsql = FDConnection1->tableNames(cb_system->isChecked());
     SetAllConnection(*FDConnection1);
     ToggleEnable(true);
     m_info->clear();
@@ -1098,34 +1135,62 @@ namespace {
 
 const char *const kSqlFilter = "SQL files (*.sql *.SQL)";
 
-// Read-only editor and disabled button for as long as a run lasts; the states they had before
-// (and the run's sender) come back on every way out, a silent abort included.
+// For as long as a run lasts: the command area read-only, and everything that could change the
+// connection, the grid's query, the command area or the history disabled (connecting and
+// disconnecting, saved connections, the builders' table choice and button row, the database,
+// result and browse menus, the grid's exports, navigator and locate, clearing the history).
+// The states they had before (and the run's sender) come back on every way out, an error or a
+// silent abort included.
 class RunLock {
 public:
-    RunLock(QPlainTextEdit *editor, QWidget *button, WindowRunView &view, QObject *sender)
-        : m_editor(editor), m_button(button), m_view(view), m_wasReadOnly(editor->isReadOnly()),
-          m_wasDisabled(button->testAttribute(Qt::WA_ForceDisabled)), m_oldSender(view.sender())
+    RunLock(Tmain_kvarta &w, WindowRunView &view, QObject *sender)
+        : m_editor(w.m_parancs), m_view(view), m_wasReadOnly(w.m_parancs->isReadOnly()), m_oldSender(view.sender())
     {
+        for (QAction *a : {w.InterbaseDataBasefile1, w.RemoteInterbaseDataBasefile1, w.MSSQLdatabase,
+                           w.MySQLdatabase, w.Disconnect1})
+            lock(a);
+        for (QMenu *m : {w.Database_menu, w.Result_menu, w.browse_menu}) {
+            lock(m->menuAction());
+            for (QAction *a : m->actions()) lock(a);
+        }
+        const QList<QWidget *> widgets = {w.p_buttons,   w.p_fields,     w.p_saveall,       w.b_opendgb,
+                                          w.b_saveconnect, w.cb_mssql,   w.sb_lista,        w.sb_savetable,
+                                          w.sb_saveexcel, w.DBNavigator1, w.e_keres,        w.sb_clearhistory};
+        for (QWidget *x : widgets) lock(x);
         m_editor->setReadOnly(true);
-        m_button->setEnabled(false);
         m_view.setSender(sender);
     }
     ~RunLock()
     {
         m_view.setSender(m_oldSender);
-        if (m_button) m_button->setEnabled(!m_wasDisabled);
+        for (auto it = m_widgets.crbegin(); it != m_widgets.crend(); ++it)
+            if (it->first) it->first->setEnabled(it->second);
+        for (auto it = m_actions.crbegin(); it != m_actions.crend(); ++it)
+            if (it->first) it->first->setEnabled(it->second);
         if (m_editor) m_editor->setReadOnly(m_wasReadOnly);
     }
     RunLock(const RunLock &) = delete;
     RunLock &operator=(const RunLock &) = delete;
 
 private:
+    void lock(QWidget *x)
+    {
+        // The widget's own state, not the one it inherits from a disabled parent.
+        m_widgets.append({x, !x->testAttribute(Qt::WA_ForceDisabled)});
+        x->setEnabled(false);
+    }
+    void lock(QAction *a)
+    {
+        m_actions.append({a, a->isEnabled()});
+        a->setEnabled(false);
+    }
+
     QPointer<QPlainTextEdit> m_editor;
-    QPointer<QWidget> m_button;
     WindowRunView &m_view;
     bool m_wasReadOnly;
-    bool m_wasDisabled;
     QObject *m_oldSender;
+    QVector<QPair<QPointer<QWidget>, bool>> m_widgets;
+    QVector<QPair<QPointer<QAction>, bool>> m_actions;
 };
 
 QStringList editorLines(const QPlainTextEdit *editor)
@@ -1157,7 +1222,7 @@ void Tmain_kvarta::withRunner(QObject *sender,
                               const std::function<void(ScriptRunner &, const ScriptRunOptions &)> &body)
 {
     const ScriptRunOptions options = runOptions();
-    const RunLock lock(m_parancs, sb_execute, *m_runView, sender);
+    const RunLock lock(*this, *m_runView, sender);
     body(*m_scriptRunner, options);
 }
 

@@ -359,6 +359,15 @@ private:
     void buildGridPanel();
     void connectHandlers();
     void readSavedConnections();
+    // Runs a connection attempt; when it fails before the connection is open, the window is left
+    // not connected (showNotConnected) and the error goes on to the caller.
+    void connectAttempt(bool fromOpenPage, const std::function<void()> &attempt);
+    // Clears what the window shows of a connection: the table lists and wsql, "DB Info", "DB
+    // Structure", the control-table flag and what the builders took from the tables.
+    void forgetConnectionContent();
+    // The disconnected state after a failed attempt: the content cleared, panels and menus
+    // disabled; keepOpenPage leaves the command panel usable for "Connect" on "Open Database".
+    void showNotConnected(bool keepOpenPage);
     void syncGridToQuery();
 
     // The builders' view of the controls, and the controls set from it (only what differs is

@@ -9,24 +9,27 @@
 #include <cmath>
 #include <optional>
 
+#include "catalogue/tablenamecase.h"
 #include "db/query.h"
 #include "util/altproc.h"
 #include "util/errors.h"
+#include "util/floattext.h"
 
 namespace kvarta {
 
 namespace {
 
-enum class ValueForm { Quoted, Date, Time, Timestamp, Number };
+enum class ValueForm { Quoted, Binary, Date, Time, Timestamp, Number };
 
 ValueForm formOf(FieldType t)
 {
     switch (t) {
     case FieldType::ftString: case FieldType::ftFixedChar: case FieldType::ftWideString:
     case FieldType::ftMemo: case FieldType::ftWideMemo:
-    case FieldType::ftBlob: case FieldType::ftBytes: case FieldType::ftVarBytes:
     case FieldType::ftBoolean:
         return ValueForm::Quoted;
+    case FieldType::ftBlob: case FieldType::ftBytes: case FieldType::ftVarBytes:
+        return ValueForm::Binary;
     case FieldType::ftDate:
         return ValueForm::Date;
     case FieldType::ftTime:
@@ -52,6 +55,13 @@ QString plainText(const QVariant &value, FieldType type)
     return value.toString();
 }
 
+// Bytes as a binary string literal, X'00FF...', which Firebird and MySQL/MariaDB both read back
+// byte for byte (a quoted text would pass them through the connection's character set).
+QString binaryLiteral(const QVariant &value)
+{
+    return QStringLiteral("X'") + QString::fromLatin1(value.toByteArray().toHex().toUpper()) + u'\'';
+}
+
 QString timeText(const QTime &t)
 {
     return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
@@ -71,12 +81,7 @@ QString doubleText(double v)
 QString floatText(float v)
 {
     if (!std::isfinite(v)) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(double(v)));
-    for (int p = 1; p < 9; ++p) {
-        const QString s = QString::number(double(v), 'g', p);
-        bool ok = false;
-        if (s.toFloat(&ok) == v && ok) return s;
-    }
-    return QString::number(double(v), 'g', 9);
+    return shortestSingleText(v);
 }
 
 // A number that arrives as text (decimals of the drivers) is written as it is, after a check
@@ -176,6 +181,8 @@ QString sqlValueText(const QVariant &value, FieldType type)
     switch (formOf(type)) {
     case ValueForm::Quoted:
         return sqlQuotedText(plainText(value, type));
+    case ValueForm::Binary:
+        return binaryLiteral(value);
     case ValueForm::Date: {
         const QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         if (!d.isValid()) notConvertible(value, QStringLiteral("date"));
@@ -194,20 +201,27 @@ QString sqlValueText(const QVariant &value, FieldType type)
     case ValueForm::Number:
         break;
     }
+    if (type == FieldType::ftSingle) {
+        // The driver may hand a FLOAT over widened to a double: narrow it back first.
+        bool ok = false;
+        const float f = singleValue(value, &ok);
+        if (!ok) notConvertible(value, QStringLiteral("floating point value"));
+        return floatText(f);
+    }
     return numberText(value);
 }
 
-QString tableNameFromSql(const QStringList &lines)
+QString tableNameFromSql(const QStringList &lines, bool keepCase)
 {
     bool afterFromLine = false;
     for (const QString &raw : lines) {
-        const QString line = LocaleUpper(TrimBlanks(raw));
-        if (line == QLatin1String("FROM")) {
+        const QString line = TrimBlanks(raw);
+        if (line.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0) {
             afterFromLine = true;
             continue;
         }
         int start = -1;
-        const int at = line.indexOf(QLatin1String("FROM "));
+        const int at = line.indexOf(QLatin1String("FROM "), 0, Qt::CaseInsensitive);
         if (at >= 0)
             start = at + 5;
         else if (afterFromLine)
@@ -220,14 +234,17 @@ QString tableNameFromSql(const QStringList &lines)
             if (c.isSpace() || c == u',' || c == u';') break;
             ++end;
         }
-        if (end > start) return line.mid(start, end - start);
+        if (end > start) {
+            const QString name = line.mid(start, end - start);
+            return keepCase ? name : LocaleUpper(name);
+        }
     }
     return {};
 }
 
 QString insertTableName(const Query &query)
 {
-    const QString fromSql = tableNameFromSql(query.sql());
+    const QString fromSql = tableNameFromSql(query.sql(), tableNamesCaseSensitive(query.connection()));
     return fromSql.isEmpty() ? query.objectName() : fromSql;
 }
 

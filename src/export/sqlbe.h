@@ -1,9 +1,10 @@
 #pragma once
 // The INSERT script: the one text form of table rows that the program writes and that its own
 // script runner reads back. Optionally one "Delete From" line, then one INSERT statement per row;
-// null columns are left out, text is quoted with "'" doubled and comment markers removed, numbers
-// are written exactly as they arrive, dates and times as quoted ISO literals, and long statements
-// are broken into lines of less than 1023 characters whose continuation lines begin with ",".
+// null columns are left out, text is quoted with "'" doubled and comment markers removed, binary
+// values are X'...' literals, numbers are written exactly as they arrive, dates and times as
+// quoted ISO literals, and long statements are broken into lines of less than 1023 characters
+// whose continuation lines begin with ",".
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -25,21 +26,26 @@ constexpr int WMAXLINELENGTH = 1023;
 // "'" + text with every "'" doubled and every comment marker ("/*", "*/") removed + "'".
 QString sqlQuotedText(const QString &text);
 
-// The SQL text of one non-null value of a column of the given type. Text, blob and boolean
-// values are quoted ("True"/"False" for booleans; blob bytes read in the locale's encoding);
-// dates, times and timestamps are quoted literals ('2000-02-29', '12:00:00', '2024-01-01 12:00:00',
-// milliseconds added when not zero); integers and decimals are written digit for digit as they
-// arrive; floating-point values in the shortest form that reads back as the same number. Numbers
-// always use "." as the decimal separator. Throws ConvertError for a value the type's form cannot
-// hold (a non-numeric text in a number column, an invalid date, an infinite double).
+// The SQL text of one non-null value of a column of the given type. Text and boolean values are
+// quoted ("True"/"False" for booleans); binary values (blobs, binary strings) are binary literals
+// X'...' in upper-case hex, so they reload byte for byte; dates, times and timestamps are quoted
+// literals ('2000-02-29', '12:00:00', '2024-01-01 12:00:00', milliseconds added when not zero);
+// integers and decimals are written digit for digit as they arrive; floating-point values in the
+// shortest form that reads back as the same number - for a single-precision column the same
+// single-precision number, whether it arrives as a float or widened to a double. Numbers always
+// use "." as the decimal separator. Throws ConvertError for a value the type's form cannot hold
+// (a non-numeric text in a number column, an invalid date, an infinite double).
 QString sqlValueText(const QVariant &value, FieldType type);
 
 // The table a query's SQL text reads: the first name after "FROM " (or at the start of a line
-// after a line that is just "FROM"), upper-cased, up to a blank, "," or ";". Empty when none.
-QString tableNameFromSql(const QStringList &lines);
+// after a line that is just "FROM"; the word in any case), up to a blank, "," or ";". Upper-cased
+// unless keepCase. Empty when none.
+QString tableNameFromSql(const QStringList &lines, bool keepCase = false);
 
 // The table name the statements use when none is given: from the query's SQL text, else the
-// query's own (component) name.
+// query's own (component) name. The name from the text is upper-cased, except on a server whose
+// table names are case-sensitive (MySQL/MariaDB with lower_case_table_names = 0), where an
+// upper-cased name would name another table: there it stays as written.
 QString insertTableName(const Query &query);
 
 // "Delete From " + table + ";"

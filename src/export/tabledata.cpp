@@ -2,6 +2,7 @@
 
 #include "db/tablelists.h"
 
+#include "catalogue/tablenamecase.h"
 #include "db/query.h"
 #include "export/sqlbe.h"
 #include "util/textfile.h"
@@ -44,9 +45,9 @@ QString tableScriptFile(const QString &fileName, bool oneFile, const QString &ta
     return f.left(qMax(0, f.size() - 4)) + u'_' + table.toUpper() + QStringLiteral(".sql");
 }
 
-QStringList tableSelectLines(const QString &table)
+QStringList tableSelectLines(const QString &table, bool keepCase)
 {
-    return {QStringLiteral("Select *"), QStringLiteral("From ") + table.toUpper() + u';'};
+    return {QStringLiteral("Select *"), QStringLiteral("From ") + (keepCase ? table : table.toUpper()) + u';'};
 }
 
 bool saveTableScripts(const SaveTablesPage &page, Query &q_sql1, ScriptRunner &runner,
@@ -68,14 +69,15 @@ bool saveTableScripts(const SaveTablesPage &page, Query &q_sql1, ScriptRunner &r
     q_sql1.close();
     q_sql1.setUnidirectional(true);
 
+    const bool keepCase = tableNamesCaseSensitive(q_sql1.connection());
     bool first = true;
     for (const TableCheckItem &item : page.tables) {
         if (!item.checked) continue;
-        const QString name = item.name.toUpper();
+        const QString name = keepCase ? item.name : item.name.toUpper();
         if (first && page.oneFile && page.overwrite) writeTextFile(page.fileName.trimmed(), {});
         first = false;
 
-        const QStringList command = tableSelectLines(name);
+        const QStringList command = tableSelectLines(name, keepCase);
         if (showCommand) showCommand(command);
         runner.run(command, options);
         // Several tables follow one another in one file; a file per table is replaced when overwriting.

@@ -51,14 +51,16 @@ bool tableScriptFileGiven(const SaveTablesPage &page);
 // C:\DATA\SHOP.GDB.SQL and ORDERS give C:\DATA\SHOP.GDB_ORDERS.sql.
 QString tableScriptFile(const QString &fileName, bool oneFile, const QString &table);
 
-// The two command-area lines that read a table: "Select *" and "From " + table in upper case + ";".
-QStringList tableSelectLines(const QString &table);
+// The two command-area lines that read a table: "Select *" and "From " + table in upper case + ";"
+// (the name as given when keepCase).
+QStringList tableSelectLines(const QString &table, bool keepCase = false);
 
-// "Go": for every checked table in list order, puts its SELECT into the command area (through
-// showCommand, when given), runs it through runner and writes the open result with SQLbe: one file
-// for all tables (started empty at the first checked table when overwriting, extended otherwise)
-// or one file per table (replaced when overwriting). Tables without rows write nothing. q_sql1 must
-// be the runner's result query; it is walked forward only, so a table of any size is never held
+// "Go": for every checked table in list order (names upper-cased, except on a server whose
+// table names are case-sensitive, see tableNamesCaseSensitive), puts its SELECT into the command
+// area (through showCommand, when given), runs it through runner and writes the open result with
+// SQLbe: one file for all tables (started empty at the first checked table when overwriting,
+// extended otherwise) or one file per table (replaced when overwriting). Tables without rows write
+// nothing. q_sql1 must be the runner's result query; it is walked forward only, so a table of any size is never held
 // in memory, and it is closed at the end, also when the save fails.
 // Does nothing and returns false when no file name is given. Errors propagate: a failing SELECT
 // raises its DatabaseError when SQLbe opens it again, a file error its InOutError, and with

@@ -143,6 +143,19 @@ void cb_tablakClick(BuilderState &s, const QString &table, const QStringList &cl
     }
 }
 
+void forgetTables(BuilderState &s)
+{
+    const BuilderState fresh;
+    s.table.clear();
+    s.tableInfo.clear();
+    s.fields.clear();
+    s.selectedField = -1;
+    s.wfieldarray.clear();
+    s.expressionItems.clear();
+    s.expressionIndex = -1;
+    s.inputs = fresh.inputs;
+}
+
 // ---- pages -----------------------------------------------------------------------------------
 
 void pc_commandChange(BuilderState &s)

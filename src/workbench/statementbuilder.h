@@ -142,6 +142,12 @@ QStringList fieldNamesFromCloneText(const QStringList &cloneLines);
 // the condition inputs are not touched.
 void cb_tablakClick(BuilderState &s, const QString &table, const QStringList &cloneLines);
 
+// A new connection (or a failed attempt): the builders forget what they took from the old
+// connection's tables - the chosen table, "Table Info", the field list with its stored
+// conditions, the expression list and the condition inputs. The statement texts typed or built
+// on the pages, the command area, the active page and the options stay.
+void forgetTables(BuilderState &s);
+
 // ---- pages -----------------------------------------------------------------------------------
 
 // The page rule, for s.activePage (pc_commandChange): pages 1 to 4 show the field panel, the

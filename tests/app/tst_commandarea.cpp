@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -218,6 +220,77 @@ private slots:
         QVERIFY(!w->m_parancs->isReadOnly());
         QVERIFY(w->sb_execute->isEnabled());
         QVERIFY(w->werrorstring.isEmpty());
+    }
+
+    // While a run lasts nothing can change its connection or the grid's query: connecting,
+    // disconnecting, saved connections, the table choice, the database and result menus are locked,
+    // and they come back afterwards, also when the run ends by an error and an abort.
+    void runLocksConnection()
+    {
+        const QString other = testsupport::newFirebirdFile(m_dir, QStringLiteral("other.fdb"));
+        testsupport::runFirebird(other, {"CREATE TABLE TMP_X (ID INTEGER)"});
+        w->RemoteInterbaseDataBasefile1Click();   // "Open Database" page usable
+        w->e_dbase->setText(other);
+        w->pc_command->setCurrentIndex(0);
+        const QList<QAction *> actions = {w->InterbaseDataBasefile1, w->RemoteInterbaseDataBasefile1, w->MSSQLdatabase,
+                                          w->MySQLdatabase, w->Disconnect1, w->Savealltables, w->Updatestructure,
+                                          w->SavetoCommandarea, w->SaveasTable, w->Database_menu->menuAction(),
+                                          w->Result_menu->menuAction()};
+        const QList<QWidget *> widgets = {w->b_opendgb, w->cb_mssql, w->cb_tablak, w->sb_execute, w->sb_clearhistory,
+                                          w->b_saveall, w->cb_mezok, w->e_keres, w->nb_next, w->sb_savetable};
+        auto enabledOnes = [&] {
+            QStringList on;
+            for (QAction *a : actions)
+                if (a->isEnabled()) on << a->objectName() + a->text();
+            for (QWidget *x : widgets)
+                if (x->isEnabled()) on << x->objectName();
+            return on;
+        };
+        const QStringList before = enabledOnes();
+        QVERIFY(before.contains("Disconnect1Disconnect") && before.contains("cb_tablak") && before.contains("b_opendgb"));
+
+        QStringList script;
+        for (int i = 0; i < 25; ++i) script << QStringLiteral("INSERT INTO TMP_X VALUES (%1);").arg(200 + i);
+        bool fired = false;
+        QStringList duringRun;
+        bool connectedAfterTries = false;
+        QString databaseAfterTries;
+        QTimer::singleShot(0, w.get(), [&] {
+            fired = true;
+            duringRun = enabledOnes();
+            // What a user could reach: each is refused while disabled.
+            w->Disconnect1->trigger();
+            m_prompter->pushOpenFile(other);
+            w->InterbaseDataBasefile1->trigger();
+            w->b_opendgb->click();
+            w->sb_clearhistory->click();
+            connectedAfterTries = w->FDConnection1->connected();
+            databaseAfterTries = w->FDConnection1->param("Database");
+        });
+        run(script);
+        QVERIFY(fired);
+        QCOMPARE(duringRun, QStringList());
+        QVERIFY(connectedAfterTries);
+        QCOMPARE(databaseAfterTries, m_db);
+        QVERIFY(w->werrorstring.isEmpty());
+        QCOMPARE(w->wcommandcount, 25);   // the history was not cleared under the run
+        QCOMPARE(count("SELECT COUNT(*) FROM TMP_X WHERE ID >= 200"), 25);
+        QCOMPARE(enabledOnes(), before);
+        QVERIFY(!w->m_parancs->isReadOnly());
+
+        // A run that ends by an error and an abort gives everything back as well.
+        w->cb_aborterror->setChecked(true);
+        QStringList during;
+        QTimer::singleShot(0, w.get(), [&] { during = enabledOnes(); });
+        QStringList failing;
+        for (int i = 0; i < 12; ++i) failing << QStringLiteral("INSERT INTO TMP_X VALUES (%1);").arg(300 + i);
+        failing << "INSERT INTO NO_SUCH VALUES (1);" << "INSERT INTO TMP_X VALUES (400);";
+        run(failing);
+        QCOMPARE(during, QStringList());
+        QCOMPARE(w->wcommanderror, 1);
+        QCOMPARE(count("SELECT COUNT(*) FROM TMP_X WHERE ID = 400"), 0);
+        QCOMPARE(enabledOnes(), before);
+        QVERIFY(w->FDConnection1->connected());
     }
 
     // Presses of "&Prev." (P) and "&Next" (N) after a run of three statements, the second failing.

@@ -1,6 +1,7 @@
 // Connecting the main window to real databases: an embedded Firebird file, and the MariaDB
 // test server when it runs (scripts/test-servers.sh start).
 #include <QAction>
+#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,7 +15,9 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "catalogue/tda.h"
 #include "db/dataaccess.h"
+#include "db/querymodel.h"
 #include "testsupport.h"
 #include "util/errors.h"
 #include "util/prompt.h"
@@ -72,7 +75,7 @@ private slots:
             "CREATE TABLE \"tmp_low\" (A INTEGER)",
             "CREATE VIEW V_ORDERS AS SELECT NAME FROM ORDERS",
         });
-        m_da = new DataModule(this);
+        m_da = new Tda(this);
     }
     void cleanupTestCase() { setPrompter(nullptr); }
 
@@ -172,6 +175,67 @@ private slots:
         QVERIFY(!w->FDConnection1->connected());
     }
 
+    // A failed connect leaves the window not connected: nothing of the database before stays on
+    // show (table lists, "DB Info", the builder's fields, the grid), panels and menus disabled.
+    void failedConnectClearsWindow()
+    {
+        const QString notADatabase = m_dir.filePath("README.md");
+        {
+            QFile f(notADatabase);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("# Kvarta\n\nA SQL workbench.\n");
+        }
+        auto w = newWindow();
+        w->cb_errormessage->setChecked(false);
+        auto connectAndFill = [&] {
+            w->connectToDatabaseFile(m_db);
+            QVERIFY(w->FDConnection1->connected());
+            w->cb_tablak->setCurrentIndex(w->cb_tablak->findText("ORDERS"));
+            w->cb_tablakClick();
+            QCOMPARE(w->cb_mezok->count(), 2);
+            w->q_sql1->setSql({"SELECT * FROM ORDERS"});
+            w->q_sql1->open();
+            QCOMPARE(w->ds_grid->rowCount(), 4);
+            w->werrorstring.clear();
+        };
+        auto checkCleared = [&] {
+            QCOMPARE(w->werrorstring.size(), 2);
+            QVERIFY(!w->FDConnection1->connected());
+            QCOMPARE(w->cb_tablak->count(), 0);
+            QCOMPARE(w->cb_selecttable->count(), 0);
+            QVERIFY(w->wsql.isEmpty());
+            QVERIFY(w->m_info->toPlainText().isEmpty());
+            QCOMPARE(w->cb_mezok->count(), 0);
+            QVERIFY(w->MemoTInfo->toPlainText().isEmpty());
+            QVERIFY(!w->q_sql1->active());
+            QCOMPARE(w->ds_grid->rowCount(), 0);
+            QVERIFY(!w->p_grid->isEnabled() && !w->p_info->isEnabled());
+            QVERIFY(!w->Database_menu->menuAction()->isEnabled());
+        };
+
+        connectAndFill();
+        m_prompter.pushOpenFile(notADatabase);
+        w->InterbaseDataBasefile1->trigger();
+        checkCleared();
+        QVERIFY(!w->p_command->isEnabled());
+
+        // Through "Connect" on the "Open Database" page: the page stays usable for the next try.
+        connectAndFill();
+        w->RemoteInterbaseDataBasefile1Click();
+        w->e_dbase->setText(notADatabase);
+        w->b_opendgb->click();
+        checkCleared();
+        QVERIFY(w->p_command->isEnabled());
+        QCOMPARE(w->pc_command->currentIndex(), 7);
+
+        // The next good connection fills the window again.
+        w->e_dbase->setText(m_db);
+        w->b_opendgb->click();
+        QVERIFY(w->FDConnection1->connected());
+        QVERIFY(comboItems(w->cb_tablak).contains("ORDERS"));
+        QVERIFY(w->p_grid->isEnabled());
+    }
+
     // A step of the after-connect work that fails skips the rest; the connection stays open
     // and the window enabled.
     void failureAfterConnect()
@@ -182,7 +246,7 @@ private slots:
         auto w = newWindow();
         m_prompter.pushOpenFile(m_db);
         w->InterbaseDataBasefile1->trigger();
-        m_da = new DataModule(this);
+        m_da = new Tda(this);
         QCOMPARE(w->werrorstring.size(), 2);
         QCOMPARE(w->werrorstring.at(0), QString("The QAction named InterbaseDataBasefile1 on () raised a(n) "
                                                 "EProgramError exception. Original message:"));
@@ -257,9 +321,19 @@ private slots:
         auto runMy = [&](const QStringList &sql) {
             testsupport::runPlain("QMYSQL", database, sql, host, port.toInt(), user, password);
         };
-        runMy({"CREATE TABLE IF NOT EXISTS APP_ORDERS (ID INTEGER)", "DROP TABLE IF EXISTS VEZERLO"});
+        runMy({"CREATE TABLE IF NOT EXISTS APP_ORDERS (ID INTEGER)", "CREATE TABLE IF NOT EXISTS app_lower (ID INTEGER)",
+               "CREATE OR REPLACE VIEW app_view AS SELECT ID FROM APP_ORDERS", "DROP TABLE IF EXISTS VEZERLO"});
 
+        // Connected to Firebird first, with a table chosen in the builder and a result in the grid.
         auto w = newWindow();
+        w->connectToDatabaseFile(m_db);
+        w->cb_tablak->setCurrentIndex(w->cb_tablak->findText("ORDERS"));
+        w->cb_tablakClick();
+        QCOMPARE(listItems(w->cb_mezok), (QStringList{"ID", "NAME"}));
+        QVERIFY(!w->MemoTInfo->toPlainText().isEmpty());
+        w->q_sql1->setSql({"SELECT * FROM ORDERS"});
+        w->q_sql1->open();
+
         w->MySQLdatabase->trigger();
         w->e_dbserver->setText(port == "3306" ? host : host + ":" + port);
         w->e_dbase->setText(database);
@@ -271,18 +345,51 @@ private slots:
         QCOMPARE(w->FDConnection1->driverId(), QString("MySQL"));
         QCOMPARE(m_da->q_sql->connection(), w->FDConnection1);
         QVERIFY(w->p_grid->isEnabled());
-        QCOMPARE(w->cb_tablak->count(), 0);
-        QCOMPARE(w->cb_selecttable->count(), 0);
-        QVERIFY(w->wsql.isEmpty());
+        // Nothing of the Firebird connection is left: builder fields, table info, grid.
+        QCOMPARE(w->cb_mezok->count(), 0);
+        QVERIFY(w->MemoTInfo->toPlainText().isEmpty());
+        QVERIFY(w->wfieldarray.isEmpty());
+        QVERIFY(!w->q_sql1->active());
+        QCOMPARE(w->ds_grid->rowCount(), 0);
+        // The current database's tables and views, names as the server has them.
+        for (const char *t : {"APP_ORDERS", "app_lower", "app_view"}) {
+            QVERIFY2(comboItems(w->cb_tablak).contains(t), qPrintable(t));
+            QVERIFY2(listItems(w->cb_selecttable).contains(t), qPrintable(t));
+            QVERIFY2(w->wsql.contains(t), qPrintable(t));
+        }
+        QVERIFY(!comboItems(w->cb_tablak).contains("ORDERS"));
+        QCOMPARE(w->cb_tablak->currentIndex(), -1);
         QCOMPARE(w->m_info->toPlainText().split('\n'), (QStringList{"Database name", database}));
         QVERIFY(!w->wanvezerlotabla);
+
+        // The builder takes the MySQL table as it is named; no fields of another table come back.
+        w->cb_tablak->setCurrentIndex(w->cb_tablak->findText("app_lower"));
+        w->cb_tablakClick();
+        QVERIFY(w->werrorstring.isEmpty());
+        w->pc_command->setCurrentIndex(1);
+        QCOMPARE(w->m_select_from->toPlainText(), QString("app_lower"));
+        QVERIFY(!listItems(w->cb_mezok).contains("NAME"));
+
+        // "Save database" there: the lower-case table is read and written under its own name.
+        runMy({"DELETE FROM app_lower", "INSERT INTO app_lower VALUES (5)"});
+        const QString saved = m_dir.filePath("mysql_tables.sql");
+        w->Savealltables->trigger();
+        w->e_saveall->setText(saved);
+        for (int i = 0; i < w->cb_selecttable->count(); ++i)
+            w->cb_selecttable->item(i)->setCheckState(w->cb_selecttable->item(i)->text() == "app_lower" ? Qt::Checked
+                                                                                                       : Qt::Unchecked);
+        w->b_saveall->click();
+        QVERIFY2(w->werrorstring.isEmpty(), qPrintable(w->werrorstring.join('\n')));
+        QFile script(saved);
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QCOMPARE(script.readAll(), QByteArray("Delete From app_lower;\r\nInsert Into app_lower (ID) Values (5);\r\n"));
 
         runMy({"CREATE TABLE VEZERLO (TABLA VARCHAR(31))"});
         w->b_opendgb->click();
         QVERIFY(w->FDConnection1->connected());
         QVERIFY(w->wanvezerlotabla);
         w->Disconnect1Click();
-        runMy({"DROP TABLE VEZERLO", "DROP TABLE APP_ORDERS"});
+        runMy({"DROP TABLE VEZERLO", "DROP VIEW app_view", "DROP TABLE APP_ORDERS", "DROP TABLE app_lower"});
     }
 };
 

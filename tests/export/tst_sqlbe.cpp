@@ -97,6 +97,25 @@ class TstSqlbe : public QObject {
         runner.run(readTextFile(file).lines, ScriptRunOptions{});
     }
 
+    // The MariaDB test server on conn, and setup on it for the fixtures.
+    static void openMySql(Connection &conn, Query &setup)
+    {
+        conn.setParams(testsupport::mysqlParams());
+        conn.open();
+        setup.setConnection(&conn);
+    }
+
+    // runScript, and every statement of the file succeeded.
+    void runScriptCleanly(Connection &conn, const QString &file, int statements)
+    {
+        RecordingView view;
+        ScriptRunState state;
+        runScript(conn, file, view, state);
+        QVERIFY2(view.error.isEmpty(), qPrintable(view.error.join(u'\n')));
+        QCOMPARE(state.wcommanderror, 0);
+        QCOMPARE(state.wcommandsuccess, statements);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -111,6 +130,8 @@ private slots:
             "CREATE TABLE L (ID INTEGER, TXT VARCHAR(6000))",
             "INSERT INTO L VALUES (1, '" + QString(5000, u'a') + "')",
             "CREATE TABLE EMPTY_T (ID INTEGER)",
+            "CREATE TABLE FL (ID INTEGER, F FLOAT)",
+            "CREATE TABLE BIN (ID INTEGER, B BLOB SUB_TYPE 0, E BLOB SUB_TYPE 0)",
         };
         // 34 columns with names of the longest length Firebird 3 allows (31 characters).
         QStringList cols, vals;
@@ -175,6 +196,16 @@ private slots:
         QTest::newRow("no FROM followed by a blank: the query's own name")
             << QStringList{} << QStringList{"SELECT ID FROM", "VEVOK"} << "" << false
             << QStringList{"Insert Into q_sql1 (ID) Values (1);"};
+        QTest::newRow("single-precision FLOAT in its shortest form")
+            << QStringList{"DELETE FROM FL", "INSERT INTO FL VALUES (1, 0.1)", "INSERT INTO FL VALUES (2, 16777217)",
+                           "INSERT INTO FL VALUES (3, -1.5e-30)", "INSERT INTO FL VALUES (4, 3.4e38)"}
+            << QStringList{"SELECT * FROM FL ORDER BY ID"} << "" << false
+            << QStringList{"Insert Into FL (ID,F) Values (1,0.1);", "Insert Into FL (ID,F) Values (2,16777216);",
+                           "Insert Into FL (ID,F) Values (3,-1.5e-30);", "Insert Into FL (ID,F) Values (4,3.4e+38);"};
+        QTest::newRow("binary blob as a hex literal")
+            << QStringList{"DELETE FROM BIN", "INSERT INTO BIN VALUES (1, x'00ff27412f2a', x'')"}
+            << QStringList{"SELECT * FROM BIN"} << "" << false
+            << QStringList{"Insert Into BIN (ID,B,E) Values (1,X'00FF27412F2A',X'');"};
         QTest::newRow("5000-character value kept whole on its own line")
             << QStringList{} << QStringList{"SELECT * FROM L"} << "" << false
             << QStringList{"Insert Into L (ID,TXT) Values (1", ",'" + QString(5000, u'a') + "');"};
@@ -236,6 +267,14 @@ private slots:
         QTest::newRow("double 1/3 all digits") << QVariant(1.0 / 3) << FieldType::ftFloat << "0.3333333333333333";
         QTest::newRow("double huge") << QVariant(1e300) << FieldType::ftFloat << "1e+300";
         QTest::newRow("single 0.1") << QVariant(0.1f) << FieldType::ftSingle << "0.1";
+        // Drivers hand FLOAT columns over as doubles: the text is still that of the float.
+        QTest::newRow("single 0.1 widened to double") << QVariant(double(0.1f)) << FieldType::ftSingle << "0.1";
+        QTest::newRow("single 1/3 widened to double") << QVariant(double(1.0f / 3)) << FieldType::ftSingle << "0.33333334";
+        QTest::newRow("single largest") << QVariant(double(std::numeric_limits<float>::max())) << FieldType::ftSingle
+                                        << "3.4028235e+38";
+        QTest::newRow("single smallest subnormal") << QVariant(double(std::numeric_limits<float>::denorm_min()))
+                                                   << FieldType::ftSingle << "1e-45";
+        QTest::newRow("single -2.5 as text") << QVariant(QStringLiteral("-2,5")) << FieldType::ftSingle << "-2.5";
         QTest::newRow("bigint min") << QVariant(std::numeric_limits<qlonglong>::min()) << FieldType::ftLargeint
                                     << "-9223372036854775808";
         QTest::newRow("unsigned bigint max") << QVariant(std::numeric_limits<qulonglong>::max())
@@ -249,8 +288,11 @@ private slots:
         QTest::newRow("timestamp") << QVariant(QDateTime(QDate(2024, 1, 1), QTime(12, 0))) << FieldType::ftTimeStamp
                                    << "'2024-01-01 12:00:00'";
         QTest::newRow("boolean") << QVariant(false) << FieldType::ftBoolean << "'False'";
-        QTest::newRow("blob bytes in the locale's encoding")
-            << QVariant(QByteArray("\xC5\x91 it's")) << FieldType::ftBlob << "'ő it''s'";
+        QTest::newRow("blob bytes as upper-case hex")
+            << QVariant(QByteArray("\xC5\x91 it's/*")) << FieldType::ftBlob << "X'C59120697427732F2A'";
+        QTest::newRow("binary string with NUL bytes")
+            << QVariant(QByteArray("\0\xAB\0", 3)) << FieldType::ftVarBytes << "X'00AB00'";
+        QTest::newRow("empty fixed binary") << QVariant(QByteArray("")) << FieldType::ftBytes << "X''";
     }
 
     void valueText()
@@ -272,6 +314,64 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(QStringLiteral("1.234,5"), FieldType::ftBCD));
         QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(qInf(), FieldType::ftFloat));
         QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(QDate(), FieldType::ftDate));
+        QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(1e39, FieldType::ftSingle));   // beyond a float
+        QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(QStringLiteral("abc"), FieldType::ftSingle));
+    }
+
+    // The name taken from the query text: upper-cased, or as written for a server whose table
+    // names are case-sensitive.
+    void tableNameCase_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("keepCase");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("upper-cased") << QStringList{"select * from vevok where id > 0"} << false << "VEVOK";
+        QTest::newRow("accented letters upper-cased") << QStringList{"select * from árú"} << false << "ÁRÚ";
+        QTest::newRow("kept") << QStringList{"select * from vevok where id > 0"} << true << "vevok";
+        QTest::newRow("kept, mixed-case FROM") << QStringList{"Select * From Orders_2024 o"} << true << "Orders_2024";
+        QTest::newRow("kept after a FROM line") << QStringList{"SELECT *", "from", "  shop.t, u"} << true << "shop.t";
+        QTest::newRow("FROM inside a longer word") << QStringList{"select datefrom x"} << true << "x";
+        QTest::newRow("none") << QStringList{"execute procedure p"} << true << "";
+    }
+
+    void tableNameCase()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, keepCase);
+        QFETCH(QString, expected);
+        QCOMPARE(tableNameFromSql(lines, keepCase), expected);
+    }
+
+    // Every byte value through a blob of a script and back, on Firebird.
+    void firebirdBinaryRoundTrip()
+    {
+        QByteArray all;
+        for (int i = 0; i < 256; ++i) all.append(char(i));
+        const QString create = QStringLiteral("CREATE TABLE BINRT (ID INTEGER NOT NULL PRIMARY KEY, B BLOB SUB_TYPE 0)");
+        const QString hex = QString::fromLatin1(all.toHex());
+        testsupport::runFirebird(m_src, {create, "INSERT INTO BINRT VALUES (1, x'" + hex + "')",
+                                         "INSERT INTO BINRT VALUES (2, x'00')", "INSERT INTO BINRT VALUES (3, x'')"});
+        const QString target = testsupport::newFirebirdFile(m_dir, QStringLiteral("bintarget.fdb"));
+        testsupport::runFirebird(target, {create});
+
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(m_conn.get());
+        q.setSqlText(QStringLiteral("SELECT * FROM BINRT ORDER BY ID"));
+        const QString file = path(QStringLiteral("binrt.sql"));
+        SQLbe(q, file, {}, false, false);
+        QCOMPARE(scriptLines(file).first(),
+                 "Insert Into BINRT (ID,B) Values (1,X'" + QString::fromLatin1(all.toHex().toUpper()) + "');");
+
+        Connection targetConn(nullptr, QStringLiteral("bintarget"));
+        QVERIFY(FDKonnekt(targetConn, target, "IB"));
+        runScriptCleanly(targetConn, file, 3);
+        if (QTest::currentTestFailed()) return;
+        const Rows after = readAll(targetConn, QStringLiteral("SELECT B FROM BINRT ORDER BY ID"));
+        QCOMPARE(after.values.size(), 3);
+        QCOMPARE(after.values.at(0).at(0).toByteArray(), all);
+        QCOMPARE(after.values.at(1).at(0).toByteArray(), QByteArray(1, '\0'));
+        QVERIFY(!after.values.at(2).at(0).isNull());
+        QCOMPARE(after.values.at(2).at(0).toByteArray(), QByteArray());
     }
 
     // Appending keeps what the file had; replacing, empty data sets and the target dialog.
@@ -383,12 +483,8 @@ private slots:
 
         Connection targetConn(nullptr, QStringLiteral("target"));
         QVERIFY(FDKonnekt(targetConn, target, "IB"));
-        RecordingView view;
-        ScriptRunState state;
-        runScript(targetConn, file, view, state);
-        QVERIFY2(view.error.isEmpty(), qPrintable(view.error.join(u'\n')));
-        QCOMPARE(state.wcommanderror, 0);
-        QCOMPARE(state.wcommandsuccess, 6);   // Delete From + five rows
+        runScriptCleanly(targetConn, file, 6);   // Delete From + five rows
+        if (QTest::currentTestFailed()) return;
 
         const Rows before = readAll(*m_conn, QStringLiteral("SELECT * FROM ALLTYPES ORDER BY ID"));
         const Rows after = readAll(targetConn, QStringLiteral("SELECT * FROM ALLTYPES ORDER BY ID"));
@@ -433,10 +529,8 @@ private slots:
     {
         KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
         Connection conn(nullptr, QStringLiteral("mysql"));
-        conn.setParams(testsupport::mysqlParams());
-        conn.open();
         Query setup(nullptr, QStringLiteral("q_setup"));
-        setup.setConnection(&conn);
+        openMySql(conn, setup);
         const QString columns = QStringLiteral(
             "(ID INT NOT NULL PRIMARY KEY, DEC1 DECIMAL(30,10), BI BIGINT, BU BIGINT UNSIGNED, D DOUBLE,"
             " DT DATE, TS DATETIME(3), V VARCHAR(50))");
@@ -460,11 +554,8 @@ private slots:
         SQLbe(q, file, QStringLiteral("KV_SQLBE_DST"), false, false);
         QVERIFY(fileBytes(file).contains(",12345678901234567890.1234567891,-9223372036854775808,18446744073709551615,"));
 
-        RecordingView view;
-        ScriptRunState state;
-        runScript(conn, file, view, state);
-        QVERIFY2(view.error.isEmpty(), qPrintable(view.error.join(u'\n')));
-        QCOMPARE(state.wcommandsuccess, 3);
+        runScriptCleanly(conn, file, 3);
+        if (QTest::currentTestFailed()) return;
 
         const Rows before = readAll(conn, QStringLiteral("SELECT * FROM KV_SQLBE_SRC ORDER BY ID"));
         const Rows after = readAll(conn, QStringLiteral("SELECT * FROM KV_SQLBE_DST ORDER BY ID"));
@@ -484,6 +575,59 @@ private slots:
         setup.execSql();
         setup.setSqlText(QStringLiteral("DROP TABLE KV_SQLBE_DST"));
         setup.execSql();
+    }
+
+    // MariaDB on Linux tells table names apart by case: the name from the query text stays as
+    // written, and binary columns reload byte for byte. The script deletes and rewrites the rows.
+    void mysqlCaseAndBinary()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        Connection conn(nullptr, QStringLiteral("mysql"));
+        Query setup(nullptr, QStringLiteral("q_setup"));
+        openMySql(conn, setup);
+        auto exec = [&setup](const QString &sql) {
+            setup.setSqlText(sql);
+            setup.execSql();
+        };
+        setup.setSqlText(QStringLiteral("SELECT @@lower_case_table_names"));
+        setup.open();
+        if (setup.value(0).toInt() != 0) QSKIP("this server compares table names without case");
+        setup.close();
+
+        QByteArray all;
+        for (int i = 0; i < 256; ++i) all.append(char(i));
+        const QString hex = QString::fromLatin1(all.toHex());
+        exec(QStringLiteral("DROP TABLE IF EXISTS kv_bin"));
+        exec(QStringLiteral("DROP TABLE IF EXISTS KV_BIN"));
+        exec(QStringLiteral("CREATE TABLE kv_bin (ID INT NOT NULL PRIMARY KEY, B BLOB, VB VARBINARY(300), FB BINARY(3))"));
+        // A table of the upper-cased name beside it: a script naming it would go there.
+        exec(QStringLiteral("CREATE TABLE KV_BIN (ID INT NOT NULL PRIMARY KEY, B BLOB, VB VARBINARY(300), FB BINARY(3))"));
+        exec("INSERT INTO kv_bin VALUES (1, x'" + hex + "', x'" + hex + "', x'00ff00')");
+        exec(QStringLiteral("INSERT INTO kv_bin VALUES (2, x'', x'', x'27')"));
+
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(&conn);
+        q.setSqlText(QStringLiteral("select * from kv_bin order by ID"));
+        const QString file = path(QStringLiteral("mysqlbin.sql"));
+        SQLbe(q, file, {}, false, true);
+        const QStringList lines = scriptLines(file);
+        const QString upperHex = QString::fromLatin1(all.toHex().toUpper());
+        QCOMPARE(lines, QStringList({"Delete From kv_bin;", "Insert Into kv_bin (ID,B,VB,FB) Values (1,X'" + upperHex + "'",
+                                     ",X'" + upperHex + "',X'00FF00');",
+                                     "Insert Into kv_bin (ID,B,VB,FB) Values (2,X'',X'',X'270000');"}));
+
+        const Rows before = readAll(conn, QStringLiteral("SELECT * FROM kv_bin ORDER BY ID"));
+        runScriptCleanly(conn, file, 3);
+        if (QTest::currentTestFailed()) return;
+        const Rows after = readAll(conn, QStringLiteral("SELECT * FROM kv_bin ORDER BY ID"));
+        QCOMPARE(after.values, before.values);
+        QCOMPARE(after.values.at(0).at(1).toByteArray(), all);
+        QCOMPARE(after.values.at(0).at(2).toByteArray(), all);
+        QCOMPARE(after.values.at(0).at(3).toByteArray(), QByteArray("\0\xFF\0", 3));
+        QCOMPARE(readAll(conn, QStringLiteral("SELECT COUNT(*) FROM KV_BIN")).values.at(0).at(0).toInt(), 0);
+
+        exec(QStringLiteral("DROP TABLE kv_bin"));
+        exec(QStringLiteral("DROP TABLE KV_BIN"));
     }
 };
 

@@ -137,6 +137,49 @@ private slots:
         QCOMPARE(s.table, QStringLiteral("T"));
     }
 
+    // A new connection: the table, its fields, stored conditions, expressions and condition inputs
+    // are forgotten; the statement texts, the page and the options stay, and "Go" then builds
+    // nothing from the old table.
+    void newConnectionForgetsTables()
+    {
+        BuilderState s = ordersState();
+        setActivePage(s, PageSelect);
+        s.qualified = true;
+        check(s, {"CUSTOMER"});
+        cb_mezokClick(s, indexOf(s, "CUSTOMER"));
+        cb_feltetelClick(s, 1);
+        s.inputs.value1 = "A";
+        b_okfeltClick(s);
+        b_goClick(s);
+        s.expressionItems = {"COUNT(ID)"};
+        s.expressionIndex = 0;
+        s.command = {"SELECT 1 FROM RDB$DATABASE"};
+        const BuilderState before = s;
+
+        forgetTables(s);
+        const BuilderState fresh;
+        QCOMPARE(s.table, QString());
+        QCOMPARE(s.tableInfo, QStringList());
+        QCOMPARE(s.fields.size(), 0);
+        QCOMPARE(s.wfieldarray.size(), 0);
+        QCOMPARE(s.selectedField, -1);
+        QCOMPARE(s.expressionItems, QStringList());
+        QCOMPARE(s.expressionIndex, -1);
+        QCOMPARE(s.inputs.conditionIndex, fresh.inputs.conditionIndex);
+        QCOMPARE(s.inputs.value1, QString());
+        QCOMPARE(s.inputs.conditionText, QString());
+        QCOMPARE(s.selectSelect, before.selectSelect);
+        QCOMPARE(s.selectFrom, QStringList{"ORDERS"});
+        QCOMPARE(s.selectWhere, before.selectWhere);
+        QCOMPARE(s.command, before.command);
+        QCOMPARE(s.activePage, int(PageSelect));
+        QVERIFY(s.fieldPanelVisible && s.qualified);
+
+        b_goClick(s);
+        QCOMPARE(s.selectWhere, QStringList());
+        QCOMPARE(s.selectFrom, QStringList{QString()});
+    }
+
     // Conditions and checks of the first table are gone, the "Select" page is kept, and "Go"
     // then writes no WHERE.
     void secondTableDiscardsConditions()
