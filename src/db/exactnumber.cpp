@@ -28,13 +28,6 @@ QString scaledIntegerText(__int128 mantissa, int decimals)
 
 QString scaledIntegerText(qint64 mantissa, int decimals) { return scaledIntegerText(__int128(mantissa), decimals); }
 
-QString shortestFloatText(float value)
-{
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
-}
-
 double singleAsDouble(float value)
 {
     char buf[64];

@@ -8,10 +8,8 @@ namespace kvarta {
 QString scaledIntegerText(qint64 mantissa, int decimals);
 QString scaledIntegerText(__int128 mantissa, int decimals);
 
-// The shortest text that reads back as the same single-precision value (0.1f gives "0.1").
-QString shortestFloatText(float value);
-// The double nearest to that text: how single-precision values travel through the program, so
-// that every view and export shows them as they were stored.
+// The double nearest to the shortest text of a single-precision value (0.1f gives 0.1): how such
+// values travel through the program, so that every view and export shows them as they were stored.
 double singleAsDouble(float value);
 
 } // namespace kvarta

@@ -6,7 +6,7 @@
 #include <QTime>
 
 #include "db/connection.h"
-#include "db/exactnumber.h"
+#include "util/floattext.h"
 #include "db/sqlparams.h"
 #include "util/errors.h"
 
@@ -294,7 +294,7 @@ QString Query::displayText(const QVariant &v, FieldType type)
     case FieldType::ftBoolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::ftSingle:
-        return numberText(shortestFloatText(float(v.toDouble())));
+        return numberText(shortestSingleText(singleValue(v)));
     case FieldType::ftBlob: case FieldType::ftBytes: case FieldType::ftVarBytes:
         return QString::fromUtf8(v.toByteArray());
     default:
