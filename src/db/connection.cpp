@@ -249,6 +249,7 @@ void Connection::close()
         m_cursors.clear();
         for (FbCursor *c : cursors) c->abandon();
         m_batchTr.reset();
+        m_spare.reset();
         m_fb.reset();
         m_batch = false;
         emit afterDisconnect();
@@ -315,13 +316,14 @@ Execution Connection::execute(const QString &sql, const QVector<QVariant> &value
 
 Execution Connection::executeFirebird(const QString &sql, const QVector<QVariant> &values)
 {
-    auto st = std::make_unique<FbStatement>(*m_fb);
+    // A statement handle is reused from one statement to the next (cursors take theirs along).
+    std::unique_ptr<FbStatement> st = m_spare ? std::move(m_spare) : std::make_unique<FbStatement>(*m_fb);
     if (!m_batch) {
         // Every statement in a transaction of its own.
         auto own = std::make_unique<FbTransaction>(*m_fb);
         own->start();
         st->prepare(*own, sql);
-        if (!values.isEmpty() || st->parameterCount() > 0) st->bind(*own, values);
+        if (!values.isEmpty()) st->bind(*own, values);
         return finishStatement(std::move(st), nullptr, std::move(own));
     }
 
@@ -340,6 +342,7 @@ Execution Connection::executeFirebird(const QString &sql, const QVector<QVariant
         for (FbCursor *c : cursors)
             if (c->usesTransaction(m_batchTr.get())) c->drain();
         m_batchTr->rollback();
+        m_batchWork = false;
         return {};
     }
     case FbStatementType::StartTransaction:
@@ -347,22 +350,28 @@ Execution Connection::executeFirebird(const QString &sql, const QVector<QVariant
         commitBatch();
         m_batchTr->startWith(sql);
         m_sinceCommit.start();
+        m_batchWork = true;   // its options hold until the script commits
         return {};
     case FbStatementType::Ddl: case FbStatementType::SetGenerator: {
         // The server checks structure changes when they are committed: what came before is
-        // committed first, so a failing change cannot take it along.
-        commitBatch();
-        m_batchTr->start();
-        if (!values.isEmpty() || st->parameterCount() > 0) st->bind(*m_batchTr, values);
+        // committed first, so a failing change cannot take it along. (A commit costs a write to
+        // disk, so a transaction that did nothing yet is used as it is.)
+        if (m_batchWork) {
+            commitBatch();
+            m_batchTr->start();
+        }
+        m_batchWork = true;
+        if (!values.isEmpty()) st->bind(*m_batchTr, values);
         st->execute(*m_batchTr);
-        st->free();
+        m_spare = std::move(st);
         commitBatch();
         return {};
     }
     default:
         break;
     }
-    if (!values.isEmpty() || st->parameterCount() > 0) st->bind(*m_batchTr, values);
+    if (!values.isEmpty()) st->bind(*m_batchTr, values);
+    m_batchWork = true;
     Execution e = finishStatement(std::move(st), m_batchTr.get(), nullptr);
     if (m_batchTr->active() && m_sinceCommit.elapsed() >= 2000) commitBatch();
     return e;
@@ -416,7 +425,7 @@ Execution Connection::finishStatement(std::unique_ptr<FbStatement> st, FbTransac
         if (st->fetch(run, row)) rows << row;
         e.cursor = std::make_unique<RowsCursor>(st->fields(), rows);
     }
-    st->free();
+    m_spare = std::move(st);
     if (own) own->commit();   // a failed commit is the failure of this statement
     return e;
 }
@@ -427,6 +436,7 @@ void Connection::commitBatch()
     const QVector<FbCursor *> cursors = m_cursors;
     for (FbCursor *c : cursors)
         if (c->usesTransaction(m_batchTr.get())) c->drain();
+    m_batchWork = false;
     m_batchTr->commit();
 }
 

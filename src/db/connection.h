@@ -109,6 +109,8 @@ private:
     QElapsedTimer m_sinceCommit;
     std::unique_ptr<FbAttachment> m_fb;
     std::unique_ptr<FbTransaction> m_batchTr;
+    std::unique_ptr<FbStatement> m_spare;
+    bool m_batchWork = false;          // the run's transaction has done something since its start
     QVector<FbCursor *> m_cursors;
 };
 

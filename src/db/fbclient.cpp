@@ -243,25 +243,31 @@ void FbStatement::free() noexcept
 
 void FbStatement::prepare(FbTransaction &tr, const QString &sql)
 {
-    free();
     const QByteArray text = sql.toUtf8();
     if (text.contains('\0')) {
         throw DatabaseError(QStringLiteral("The statement contains a NUL character at position %1; it was not sent.")
                                 .arg(sql.indexOf(QChar(0)) + 1));
     }
     ISC_STATUS_ARRAY status = {};
-    isc_stmt_handle stmt = 0;
-    if (isc_dsql_allocate_statement(status, m_att.handle(), &stmt)) raise(status);
-    m_stmt = stmt;
-    m_out = std::make_unique<Sqlda>(16);
+    if (!m_stmt) {
+        isc_stmt_handle fresh = 0;
+        if (isc_dsql_allocate_statement(status, m_att.handle(), &fresh)) raise(status);
+        m_stmt = fresh;
+    } else if (m_cursorOpen) {
+        isc_stmt_handle open = m_stmt;
+        isc_dsql_free_statement(status, &open, DSQL_close);
+    }
+    m_cursorOpen = false;
+    m_singleton = false;
+    m_described = false;
+    isc_stmt_handle stmt = m_stmt;
+    if (!m_out) m_out = std::make_unique<Sqlda>(16);
+    m_out->da->sqld = 0;
     // The length is the real one; a text too long for the length field is known to hold no NUL,
     // so it may be passed as NUL-terminated.
     const unsigned short length = text.size() <= 0xFFFF ? (unsigned short)text.size() : 0;
-    if (isc_dsql_prepare(status, tr.handle(), &stmt, length, text.constData(), SQL_DIALECT_V6, m_out->da)) {
-        const QString message = statusText(status);
-        free();
-        throw DatabaseError(message);
-    }
+    if (isc_dsql_prepare(status, tr.handle(), &stmt, length, text.constData(), SQL_DIALECT_V6, m_out->da))
+        raise(status);
     if (m_out->da->sqld > m_out->da->sqln) {
         m_out->resize(m_out->da->sqld);
         if (isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, m_out->da)) raise(status);
@@ -287,18 +293,29 @@ void FbStatement::prepare(FbTransaction &tr, const QString &sql)
         const short len = short(isc_vax_integer(buf + 1, 2));
         m_type = FbStatementType(isc_vax_integer(buf + 3, len));
     }
+}
 
-    m_in = std::make_unique<Sqlda>(8);
+void FbStatement::describeParameters()
+{
+    if (m_described) return;
+    ISC_STATUS_ARRAY status = {};
+    isc_stmt_handle stmt = m_stmt;
+    if (!m_in) m_in = std::make_unique<Sqlda>(8);
     if (isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, m_in->da)) raise(status);
     if (m_in->da->sqld > m_in->da->sqln) {
         m_in->resize(m_in->da->sqld);
         if (isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, m_in->da)) raise(status);
     }
+    m_described = true;
 }
 
 bool FbStatement::hasOutput() const { return m_out && m_out->da->sqld > 0; }
 
-int FbStatement::parameterCount() const { return m_in ? m_in->da->sqld : 0; }
+int FbStatement::parameterCount()
+{
+    describeParameters();
+    return m_in->da->sqld;
+}
 
 namespace {
 
@@ -395,6 +412,7 @@ QByteArray noneCharsetBytes(const QString &text)
 
 void FbStatement::bind(FbTransaction &tr, const QVector<QVariant> &values)
 {
+    describeParameters();
     XSQLDA *da = m_in->da;
     if (values.size() != da->sqld)
         throw ProgramError(QStringLiteral("The statement has %1 parameters, %2 values were given").arg(da->sqld).arg(values.size()));
@@ -476,9 +494,9 @@ void FbStatement::execute(FbTransaction &tr)
 {
     ISC_STATUS_ARRAY status = {};
     isc_stmt_handle stmt = m_stmt;
-    XSQLDA *in = m_in && m_in->da->sqld > 0 ? m_in->da : nullptr;
-    if (in && m_in->buffers.size() != size_t(in->sqld))
-        throw ProgramError(QStringLiteral("The statement's parameters were not given"));
+    // Without bound values the statement goes without an input message; one with markers is then
+    // refused by the server.
+    XSQLDA *in = m_described && m_in->da->sqld > 0 ? m_in->da : nullptr;
     m_singleton = false;
     if (!opensCursor() && hasOutput()) {
         if (isc_dsql_execute2(status, tr.handle(), &stmt, SQL_DIALECT_V6, in, m_out->da)) raise(status);

@@ -65,11 +65,12 @@ public:
     FbStatement(const FbStatement &) = delete;
     FbStatement &operator=(const FbStatement &) = delete;
 
+    // Prepares a statement on this handle (a handle is reused from one statement to the next).
     void prepare(FbTransaction &tr, const QString &sql);   // raises DatabaseError
     FbStatementType type() const { return m_type; }
     bool opensCursor() const { return m_type == FbStatementType::Select || m_type == FbStatementType::SelectForUpdate; }
     bool hasOutput() const;
-    int parameterCount() const;
+    int parameterCount();
 
     // Values for the "?" markers in order; a null QVariant sends NULL.
     void bind(FbTransaction &tr, const QVector<QVariant> &values);
@@ -84,6 +85,7 @@ public:
 private:
     struct Sqlda;
     QVariant value(FbTransaction &tr, int column) const;
+    void describeParameters();
 
     FbAttachment &m_att;
     unsigned int m_stmt = 0;
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<Sqlda> m_out;
     bool m_singleton = false;      // the one output row of execute2 waits to be fetched
     bool m_cursorOpen = false;
+    bool m_described = false;      // the input parameters were described
 };
 
 // The rows of a Firebird statement. The cursor either owns its transaction (outside a script
