@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
+#include <charconv>
 
 #include "db/connection.h"
 #include "util/floattext.h"
@@ -39,6 +40,51 @@ bool isTextType(FieldType t)
 {
     return t == FieldType::ftString || t == FieldType::ftFixedChar || t == FieldType::ftWideString
         || t == FieldType::ftMemo || t == FieldType::ftWideMemo;
+}
+
+// "yyyy.MM.dd", "hh:mm:ss": written digit by digit, as grids and exports ask for every value.
+void putDigits(char *&out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    out += width;
+}
+
+QString dateText(const QDate &d)
+{
+    if (!d.isValid()) return {};
+    if (d.year() < 0 || d.year() > 9999) return d.toString(QStringLiteral("yyyy.MM.dd"));
+    char buf[10];
+    char *p = buf;
+    putDigits(p, d.year(), 4);
+    *p++ = '.';
+    putDigits(p, d.month(), 2);
+    *p++ = '.';
+    putDigits(p, d.day(), 2);
+    return QString::fromLatin1(buf, 10);
+}
+
+QString timeText(const QTime &t)
+{
+    if (!t.isValid()) return {};
+    char buf[8];
+    char *p = buf;
+    putDigits(p, t.hour(), 2);
+    *p++ = ':';
+    putDigits(p, t.minute(), 2);
+    *p++ = ':';
+    putDigits(p, t.second(), 2);
+    return QString::fromLatin1(buf, 8);
+}
+
+// A double with 15 significant digits, as printf's %.15g writes it.
+QString doubleText(double d)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
 QString numberText(QString text)
@@ -282,15 +328,18 @@ QString Query::displayText(const QVariant &v, FieldType type)
     if (v.isNull()) return {};
     switch (type) {
     case FieldType::ftFloat: case FieldType::ftExtended: case FieldType::ftCurrency:
-        return numberText(QString::number(v.toDouble(), 'g', 15));
+        return numberText(doubleText(v.toDouble()));
     case FieldType::ftBCD: case FieldType::ftFMTBcd:
         return numberText(v.toString());
     case FieldType::ftDate:
-        return v.toDate().toString(QStringLiteral("yyyy.MM.dd"));
+        return dateText(v.toDate());
     case FieldType::ftTime:
-        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
-    case FieldType::ftDateTime: case FieldType::ftTimeStamp:
-        return v.toDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        return timeText(v.toTime());
+    case FieldType::ftDateTime: case FieldType::ftTimeStamp: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid()) return {};
+        return dateText(dt.date()) + u' ' + timeText(dt.time());
+    }
     case FieldType::ftBoolean:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::ftSingle:
