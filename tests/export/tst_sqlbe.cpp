@@ -464,7 +464,7 @@ private slots:
             "INSERT INTO ALLTYPES VALUES (1, 42, 7, 1234567890123, 1234.5678, 12.34, 12.5, 2.5, 'abc',"
             " 'it''s a /* comment */ -- not one; x', 'first line' || ASCII_CHAR(10) || 'second line: it''s',"
             " 'plain bytes', '2000-02-29', '12:00:00', '2024-01-01 12:00:00', TRUE, 'given')",
-            "INSERT INTO ALLTYPES VALUES (2, -2147483648, -32768, 9223372036854775807, 99999999999.9999,"
+            "INSERT INTO ALLTYPES VALUES (2, -2147483648, -32768, 9223372036854775807, 99999999999999.9999,"
             " -1234567.89, 0.1, 0.1, 'Győr', 'ő''ű\"é:param', 'ÁRVÍZTŰRŐ tükörfúrógép', 'x', '1850-06-15',"
             " '23:59:59.999', '1899-12-30 00:00:00', FALSE, NULL)",
             "INSERT INTO ALLTYPES VALUES (3, 2147483647, 32767, -9223372036854775808, -0.0001, 0.01,"
@@ -506,14 +506,16 @@ private slots:
         // The values that matter most, read back as what they are.
         QCOMPARE(after.values.at(1).at(3).toLongLong(), std::numeric_limits<qlonglong>::max());
         QCOMPARE(after.values.at(2).at(3).toLongLong(), std::numeric_limits<qlonglong>::min());
-        // The driver hands scaled numbers over through a double (99999999999.9999 arrives as
-        // "99999999999.99991"); what the database stores must still be the exact value.
+        // Scaled numbers are written exactly as stored (never through a double, which made
+        // 99999999999999.9999 into 1e+14), and read back as the same value.
+        QVERIFY(fileBytes(file).contains("99999999999999.9999"));
+        QCOMPARE(after.values.at(1).at(4).toString(), QStringLiteral("99999999999999.9999"));
         const Rows storedBefore = readAll(*m_conn, QStringLiteral(
             "SELECT CAST(N AS VARCHAR(30)), CAST(N2 AS VARCHAR(30)) FROM ALLTYPES ORDER BY ID"));
         const Rows storedAfter = readAll(targetConn, QStringLiteral(
             "SELECT CAST(N AS VARCHAR(30)), CAST(N2 AS VARCHAR(30)) FROM ALLTYPES ORDER BY ID"));
         QCOMPARE(storedAfter.values, storedBefore.values);
-        QCOMPARE(storedAfter.values.at(1).at(0).toString(), QStringLiteral("99999999999.9999"));
+        QCOMPARE(storedAfter.values.at(1).at(0).toString(), QStringLiteral("99999999999999.9999"));
         QCOMPARE(storedAfter.values.at(2).at(0).toString(), QStringLiteral("-0.0001"));
         QCOMPARE(after.values.at(1).at(6).toDouble(), 0.1);
         QCOMPARE(after.values.at(2).at(6).toDouble(), -2.5e300);
