@@ -251,6 +251,7 @@ void Connection::close()
         m_batchTr.reset();
         m_spare.reset();
         m_fb.reset();
+        m_closedDuringBatch = m_batch;
         m_batch = false;
         emit afterDisconnect();
         if (failure) std::rethrow_exception(failure);
@@ -269,6 +270,7 @@ void Connection::close()
     }
     db.close();
     m_batchTransaction = false;
+    m_closedDuringBatch = m_batch;
     m_batch = false;
     emit afterDisconnect();
     if (failure) std::rethrow_exception(failure);
@@ -461,12 +463,14 @@ Execution Connection::executeQtDriver(const QString &sql, const QVector<QVariant
 
 void Connection::beginBatch()
 {
+    m_closedDuringBatch = false;
     m_batch = true;
     m_batchTransaction = false;
 }
 
 void Connection::endBatch()
 {
+    m_closedDuringBatch = false;
     m_batch = false;   // also when the final commit fails
     if (m_fb) {
         commitBatch();

@@ -83,6 +83,9 @@ public:
     void beginBatch();
     void endBatch();            // raises DatabaseError when the final commit fails
     bool inBatch() const { return m_batch; }
+    // The connection was closed while a batch was running: the rest of the batch fails, as it
+    // does when a server goes away, instead of silently reconnecting (perhaps elsewhere).
+    bool closedDuringBatch() const { return m_closedDuringBatch; }
 
     // Makes the running statement stop with an error. Safe from any thread.
     void cancelOperation();
@@ -105,6 +108,7 @@ private:
     QStringList m_params;
     QString m_connName;
     bool m_batch = false;
+    bool m_closedDuringBatch = false;
     bool m_batchTransaction = false;   // Qt drivers: a batch transaction is open
     QElapsedTimer m_sinceCommit;
     std::unique_ptr<FbAttachment> m_fb;

@@ -204,7 +204,11 @@ void Query::run(bool wantRows)
 {
     close();
     if (!m_conn) throw ProgramError(QStringLiteral("%1: no connection").arg(objectName()));
-    if (!m_conn->connected()) m_conn->open();
+    if (!m_conn->connected()) {
+        if (m_conn->closedDuringBatch())
+            throw DatabaseError(QStringLiteral("The connection was closed while the script was running."));
+        m_conn->open();
+    }
     Execution e = m_conn->execute(m_positional, boundValues());
     m_rowsAffected = int(e.rowsAffected);
     if (!e.cursor) {

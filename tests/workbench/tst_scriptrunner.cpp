@@ -364,6 +364,23 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 1);
     }
 
+    // A connection closed in the middle of a run (while the window processed events) fails the
+    // rest of the run instead of silently connecting again.
+    void connectionClosedDuringRun()
+    {
+        QStringList script(9, QString());
+        script << "DELETE FROM TMP_X;" << "DELETE FROM TMP_X;";
+        m_view->onPendingEvents = [&] { m_conn->close(); };
+        m_runner->run(script, {});
+        m_view->onPendingEvents = nullptr;
+        QCOMPARE(m_state->wcommandcount, 2);
+        QCOMPARE(m_state->wcommanderror, 2);
+        QVERIFY(!m_conn->connected());
+        QVERIFY2(m_view->messages.value(0).contains(QStringLiteral("closed")), qPrintable(m_view->messages.join(u'\n')));
+        m_conn->open();   // an explicit connect afterwards works as always
+        QVERIFY(m_conn->connected());
+    }
+
     // Events processed during a run cannot start a second one.
     void reentryRefused()
     {
