@@ -2,6 +2,8 @@
 
 #include "db/cursor.h"
 
+#include <QMetaType>
+
 namespace kvarta {
 
 QString fieldTypeName(FieldType t)
@@ -65,6 +67,25 @@ int defaultDisplayWidth(FieldType t, int size, int precision)
         return 19;
     default:
         return 10;
+    }
+}
+
+FieldType fieldTypeOfMeta(const QMetaType &mt)
+{
+    switch (mt.id()) {
+    case QMetaType::QString: return FieldType::ftString;
+    case QMetaType::Short: return FieldType::ftSmallint;
+    case QMetaType::Int: return FieldType::ftInteger;
+    case QMetaType::UInt: return FieldType::ftLongWord;
+    case QMetaType::LongLong: case QMetaType::ULongLong: return FieldType::ftLargeint;
+    case QMetaType::Bool: return FieldType::ftBoolean;
+    case QMetaType::Double: return FieldType::ftFloat;
+    case QMetaType::Float: return FieldType::ftSingle;
+    case QMetaType::QDate: return FieldType::ftDate;
+    case QMetaType::QTime: return FieldType::ftTime;
+    case QMetaType::QDateTime: return FieldType::ftDateTime;
+    case QMetaType::QByteArray: return FieldType::ftBlob;
+    default: return FieldType::ftUnknown;
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMetaType>
 #include <QString>
 
 namespace kvarta {
@@ -38,6 +39,8 @@ enum class FieldType {
 };
 
 QString fieldTypeName(FieldType t);   // "ftString", ... for messages and tests
+// The field type a value of that kind stands for (parameters, and what Qt's drivers report).
+FieldType fieldTypeOfMeta(const QMetaType &mt);
 
 // Definition of one result column.
 struct FieldDef {

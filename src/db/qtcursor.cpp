@@ -11,25 +11,6 @@ namespace kvarta {
 
 namespace {
 
-FieldType typeFromMeta(const QMetaType &mt)
-{
-    switch (mt.id()) {
-    case QMetaType::QString: return FieldType::ftString;
-    case QMetaType::Short: return FieldType::ftSmallint;
-    case QMetaType::Int: return FieldType::ftInteger;
-    case QMetaType::UInt: return FieldType::ftLongWord;
-    case QMetaType::LongLong: case QMetaType::ULongLong: return FieldType::ftLargeint;
-    case QMetaType::Bool: return FieldType::ftBoolean;
-    case QMetaType::Double: return FieldType::ftFloat;
-    case QMetaType::Float: return FieldType::ftSingle;
-    case QMetaType::QDate: return FieldType::ftDate;
-    case QMetaType::QTime: return FieldType::ftTime;
-    case QMetaType::QDateTime: return FieldType::ftDateTime;
-    case QMetaType::QByteArray: return FieldType::ftBlob;
-    default: return FieldType::ftUnknown;
-    }
-}
-
 FieldType scaled(int precision, int scale)
 {
     return (precision <= 18 && scale <= 4) ? FieldType::ftBCD : FieldType::ftFMTBcd;
@@ -53,7 +34,7 @@ FieldType mysqlType(const QSqlField &f)
     case 249: case 250: case 251: case 252: case 245:
         return f.metaType().id() == QMetaType::QString ? FieldType::ftMemo : FieldType::ftBlob;
     case 16: return FieldType::ftLargeint;
-    default: return typeFromMeta(f.metaType());
+    default: return fieldTypeOfMeta(f.metaType());
     }
 }
 
@@ -81,7 +62,7 @@ FieldType odbcType(const QSqlField &f)
     case 92: case 10: return FieldType::ftTime;
     case 93: case 11: return FieldType::ftDateTime;
     case -11: return FieldType::ftGuid;
-    default: return typeFromMeta(f.metaType());
+    default: return fieldTypeOfMeta(f.metaType());
     }
 }
 

@@ -17,25 +17,6 @@ namespace {
 
 constexpr int FetchChunk = 64;
 
-FieldType paramType(const QMetaType &mt)
-{
-    switch (mt.id()) {
-    case QMetaType::QString: return FieldType::ftString;
-    case QMetaType::Short: return FieldType::ftSmallint;
-    case QMetaType::Int: return FieldType::ftInteger;
-    case QMetaType::UInt: return FieldType::ftLongWord;
-    case QMetaType::LongLong: case QMetaType::ULongLong: return FieldType::ftLargeint;
-    case QMetaType::Bool: return FieldType::ftBoolean;
-    case QMetaType::Double: return FieldType::ftFloat;
-    case QMetaType::Float: return FieldType::ftSingle;
-    case QMetaType::QDate: return FieldType::ftDate;
-    case QMetaType::QTime: return FieldType::ftTime;
-    case QMetaType::QDateTime: return FieldType::ftDateTime;
-    case QMetaType::QByteArray: return FieldType::ftBlob;
-    default: return FieldType::ftUnknown;
-    }
-}
-
 bool isTextType(FieldType t)
 {
     return t == FieldType::ftString || t == FieldType::ftFixedChar || t == FieldType::ftWideString
@@ -169,7 +150,7 @@ void Query::setParamValue(const QString &name, const QVariant &value)
     QueryParam &p = paramByName(name);
     p.isNull = value.isNull();
     p.value = value;
-    p.dataType = paramType(value.metaType());
+    p.dataType = fieldTypeOfMeta(value.metaType());
 }
 
 void Query::setParamNull(const QString &name)
