@@ -317,7 +317,8 @@ private slots:
         QTest::newRow("invalid UTF-8 (read as Windows-1250)")
             << QByteArray("INSERT INTO T VALUES (5, '\xe1rv\xedzt\xfbr\xf5');\nSELECT NAME FROM T WHERE ID = 5;\n") << 0 << 2 << 0;
         QTest::newRow("only comments") << QByteArray("/* one */\n/* two\nthree */\n\n   \n") << 0 << 0 << 0;
-        QTest::newRow("unterminated comment") << QByteArray("SELECT ID FROM T;\n/* open\nSELECT 1 FROM T;\n") << 0 << 1 << 0;
+        // The open comment is an error of the statement it is in; nothing after it runs.
+        QTest::newRow("unterminated comment") << QByteArray("SELECT ID FROM T;\n/* open\nSELECT 1 FROM T;\n") << 1 << 1 << 1;
         QTest::newRow("trigger to the end")
             << QByteArray("SELECT ID FROM T;\nCREATE TRIGGER TR1 FOR T BEFORE INSERT AS\nBEGIN\n  NEW.NAME = 'x';\n"
                           "SELECT ID FROM T;\n")
@@ -337,7 +338,9 @@ private slots:
         const Outcome o = runBatch({QStringLiteral("--database"), db, s});
         const QStringList executedHeaders = o.out.filter(QRegularExpression(QStringLiteral("^/\\* #\\d+\\. command, start: T \\*/$")));
         const QStringList errorHeaders = o.err.filter(QRegularExpression(QStringLiteral("^/\\* #\\d+\\. command \\*/$")));
-        const QStringList reports = o.err.filter(reportLine(QStringLiteral("EDatabaseError")));
+        // Statements the server refused, and those not sent because a literal or comment is not closed.
+        const QStringList reports = o.err.filter(reportLine(QStringLiteral("EDatabaseError")))
+                                    + o.err.filter(reportLine(QStringLiteral("ESQLScriptError")));
         QVERIFY(o.code == 0 || o.code == 1);
         QCOMPARE(o.code == 1, !errorHeaders.isEmpty());
         QCOMPARE(reports.size(), errorHeaders.size());
