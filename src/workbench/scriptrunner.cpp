@@ -110,7 +110,7 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
     m_state.wacommands.append(statement.lines);   // as sent: without terminator
     // The logs show the statement's lines trimmed, and one typed without terminator with ";".
     QStringList wsql = statement.logLines;
-    if (!statement.terminated && !wsql.isEmpty()) wsql.last() += u';';
+    if (!statement.terminated && statement.error.isEmpty() && !wsql.isEmpty()) wsql.last() += u';';
 
     const QString t1 = now();
     // The kind is told by the first word after any leading comments.

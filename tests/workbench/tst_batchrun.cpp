@@ -156,6 +156,11 @@ private slots:
         QTest::newRow("set transaction read only")
             << QStringList() << QByteArray("SET TRANSACTION READ ONLY;\nINSERT INTO T VALUES (5, 'e');\n") << 1 << ""
             << "/* #2. command */" << "SELECT COUNT(*) FROM T" << "2";
+        QTest::newRow("set term around a trigger in the middle")
+            << QStringList()
+            << QByteArray("SET TERM ^ ;\nCREATE TRIGGER TR_T FOR T BEFORE INSERT AS\nBEGIN\n  NEW.NAME = UPPER(NEW.NAME);\n"
+                          "END^\nSET TERM ; ^\nINSERT INTO T VALUES (3, 'c'); INSERT INTO T VALUES (4, 'd');\n")
+            << 0 << "/* #3. command" << "" << "SELECT LIST(NAME) FROM T WHERE ID > 2" << "C,D";
         QTest::newRow("a select runs once")
             << QStringList{"CREATE TABLE WLOG (N INTEGER)",
                            "CREATE PROCEDURE GEN RETURNS (N INTEGER) AS BEGIN N = 0; WHILE (N < 100) DO BEGIN "
