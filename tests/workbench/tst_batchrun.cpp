@@ -5,6 +5,8 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "db/connection.h"
 #include "testsupport.h"
 #include "workbench/batchrun.h"
@@ -55,6 +57,22 @@ QString reportLine(const QString &cls)
 {
     return QStringLiteral("The ScriptRunner named kvarta_run on () raised a(n) %1 exception. Original message:").arg(cls);
 }
+
+// Standard input that never ends, like /dev/zero.
+class EndlessInput : public QIODevice {
+public:
+    qint64 served = 0;
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        memset(data, '-', size_t(maxSize));
+        served += maxSize;
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
 
 qint64 countRows(const QString &db, const QString &table)
 {
@@ -297,6 +315,61 @@ private slots:
         const Outcome plain = runBatch({QStringLiteral("--database"), db, QStringLiteral("-")}, "SELECT ID FROM T;\n");
         QCOMPARE(plain.code, 0);
         QCOMPARE(plain.out.size(), 3);
+    }
+
+    // Only regular files (and "-") are read, and none larger than the limit: nothing is run then.
+    void refusedScripts_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("device") << "/dev/zero" << "is not a regular file";
+        QTest::newRow("symlink to a device") << "@link" << "is not a regular file";
+        QTest::newRow("FIFO") << "@fifo" << "is not a regular file";
+        QTest::newRow("folder") << "@dir" << "is not a regular file";
+        QTest::newRow("above the limit") << "@big" << "is larger than 64 MiB";
+    }
+    void refusedScripts()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        const QString db = freshDb(QStringLiteral("refused_%1.fdb").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+        const QString ok = writeFile(m_dir, QStringLiteral("before.sql"), "INSERT INTO T VALUES (3, 'c');\n");
+        if (script == QLatin1String("@link")) {
+            script = m_dir.filePath(QStringLiteral("zero.sql"));
+            QFile::remove(script);
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), script));
+        } else if (script == QLatin1String("@fifo")) {
+            script = m_dir.filePath(QStringLiteral("fifo.sql"));
+            QFile::remove(script);
+            QCOMPARE(::mkfifo(QFile::encodeName(script).constData(), 0600), 0);
+        } else if (script == QLatin1String("@dir")) {
+            script = m_dir.path();
+        } else if (script == QLatin1String("@big")) {
+            script = m_dir.filePath(QStringLiteral("big.sql"));
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(batchScriptLimit + 1));   // sparse: takes no room
+        }
+        const Outcome o = runBatch({QStringLiteral("--database"), db, ok, script});
+        QCOMPARE(o.code, 2);
+        QVERIFY2(o.err.join(u'\n').contains(message), qPrintable(o.err.join(u'\n')));
+        QVERIFY(o.out.isEmpty());
+        QCOMPARE(countRows(db, QStringLiteral("T")), 2);   // the script before it did not run either
+        QFile::remove(m_dir.filePath(QStringLiteral("big.sql")));
+    }
+
+    // Standard input is read up to the limit, not until memory runs out.
+    void endlessStandardInput()
+    {
+        const QString db = freshDb(QStringLiteral("endless.fdb"));
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        EndlessInput in;
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(runBatchCommand({QStringLiteral("--database"), db, QStringLiteral("-")}, os, es, in), 2);
+        es.flush();
+        QVERIFY2(err.contains(QLatin1String("larger than 64 MiB")), qPrintable(err));
+        QVERIFY(in.served <= batchScriptLimit + (1 << 16));
     }
 
     // Input that is not a proper script: every case ends with a defined code, every statement is
