@@ -69,6 +69,10 @@ int SqlScanner::scanQuoted(int from, QChar quote) const
 {
     const int n = int(m_text.size());
     for (int j = from; j < n; ++j) {
+        if (m_backslashEscapes && m_text[j] == u'\\') {
+            ++j;
+            continue;
+        }
         if (m_text[j] != quote) continue;
         if (j + 1 < n && m_text[j + 1] == quote) {
             ++j;   // a doubled quote stands for itself
@@ -221,10 +225,11 @@ bool SqlScanner::next(SqlToken &token)
     return true;
 }
 
-QVector<SqlToken> sqlTokens(QStringView text, const QString &terminator)
+QVector<SqlToken> sqlTokens(QStringView text, const QString &terminator, bool backslashEscapes)
 {
     QVector<SqlToken> out;
     SqlScanner scanner(terminator);
+    scanner.setBackslashEscapes(backslashEscapes);
     scanner.begin(text);
     SqlToken t;
     while (scanner.next(t)) out << t;

@@ -48,6 +48,8 @@ public:
     // The terminator recognised from the next token on (SET TERM changes it between statements).
     void setTerminator(const QString &terminator) { m_terminator = terminator; }
     const QString &terminator() const { return m_terminator; }
+    // MySQL: a backslash inside a literal or quoted name escapes the character after it ('it\'s').
+    void setBackslashEscapes(bool on) { m_backslashEscapes = on; }
 
     // Starts scanning text (a whole text, or one line of a script without its line break).
     // lineNumber (1-based) is used for the position of constructs left open.
@@ -72,6 +74,7 @@ private:
     int scanQuoted(int from, QChar quote) const;   // end of a quoted run; -1 when not closed
 
     QString m_terminator;
+    bool m_backslashEscapes = false;
     QStringView m_text;
     int m_pos = 0;
     int m_line = 1;
@@ -90,7 +93,8 @@ public:
 };
 
 // All tokens of a whole text.
-QVector<SqlToken> sqlTokens(QStringView text, const QString &terminator = QStringLiteral(";"));
+QVector<SqlToken> sqlTokens(QStringView text, const QString &terminator = QStringLiteral(";"),
+                            bool backslashEscapes = false);
 
 // The first word of a statement, upper-cased, after leading blanks and comments; empty when the
 // statement starts with anything else (a parenthesis, a literal...).

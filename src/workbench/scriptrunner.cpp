@@ -63,7 +63,7 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     const int maximum = int(lines.size());
     m_view.progressStart(1, maximum);
     try {
-        ScriptSplitter splitter(options.enableComments);
+        ScriptSplitter splitter(options.enableComments, conn && conn->kind() == DatabaseKind::MySql);
         int position = 1;
         for (int i = 0; i < lines.size(); ++i) {
             for (const ScriptSplitter::Statement &st : splitter.feed(lines.at(i), i == lines.size() - 1))

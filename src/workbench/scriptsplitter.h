@@ -15,7 +15,11 @@ namespace kvarta {
 // statement (its inner semicolons do not split it).
 class ScriptSplitter {
 public:
-    explicit ScriptSplitter(bool keepComments = false) : m_keepComments(keepComments) {}
+    // backslashEscapes: MySQL's literals, in which "\'" does not end the literal.
+    explicit ScriptSplitter(bool keepComments = false, bool backslashEscapes = false) : m_keepComments(keepComments)
+    {
+        m_scanner.setBackslashEscapes(backslashEscapes);
+    }
 
     struct Statement {
         // As sent: the lines as typed from the statement's first token to its terminator

@@ -25,10 +25,10 @@ QString kindName(SqlToken::Kind k)
 }
 
 // "W:SELECT _ S:'a'" ..., an open token marked with "!".
-QString render(const QString &text, const QString &terminator)
+QString render(const QString &text, const QString &terminator, bool backslashEscapes = false)
 {
     QStringList parts;
-    for (const SqlToken &t : sqlTokens(text, terminator)) {
+    for (const SqlToken &t : sqlTokens(text, terminator, backslashEscapes)) {
         if (t.kind == SqlToken::Space) {
             parts << "_";
             continue;
@@ -87,6 +87,26 @@ private slots:
             at = t.end();
         }
         QCOMPARE(at, int(text.size()));
+    }
+
+    // MySQL's literals: a backslash escapes the next character, a doubled quote still counts.
+    void backslashEscapes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("mysql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("escaped quote") << "'it\\'s;' x" << true << "S:'it\\'s;' _ W:x";
+        QTest::newRow("same text elsewhere") << "'it\\'s;' x" << false << "S:'it\\' W:s T:; S!:' x";
+        QTest::newRow("escaped backslash ends") << "'a\\\\' b" << true << "S:'a\\\\' _ W:b";
+        QTest::newRow("doubled quote") << "'a''b' c" << true << "S:'a''b' _ W:c";
+        QTest::newRow("double-quoted") << "\"x\\\"y\";" << true << "Q:\"x\\\"y\" T:;";
+    }
+    void backslashEscapes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, mysql);
+        QFETCH(QString, expected);
+        QCOMPARE(render(text, ";", mysql), expected);
     }
 
     // Line by line: what is open goes on in the next line, with the place where it began.

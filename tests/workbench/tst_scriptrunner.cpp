@@ -455,6 +455,25 @@ private slots:
         QCOMPARE(q.value(0).toInt(), 1);
     }
 
+    // MariaDB: "\'" inside a literal does not end it (as mysqldump writes quotes).
+    void backslashLiteralOnMySql()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        Connection my(nullptr, "runner_mysql_bs");
+        my.setParams(testsupport::mysqlParams());
+        my.open();
+        Query q(nullptr, "q_sql1");
+        q.setConnection(&my);
+        ScriptRunner runner(q, *m_state, *m_view);
+        runner.run({"CREATE TEMPORARY TABLE kv_bs (t VARCHAR(40)); INSERT INTO kv_bs VALUES ('it\\'s; \\\\ fine');",
+                    "SELECT t FROM kv_bs;"},
+                   {});
+        QVERIFY2(m_view->error.isEmpty(), qPrintable(m_view->error.join(u'\n')));
+        QCOMPARE(m_state->wcommandsuccess, 3);
+        QVERIFY(q.active());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("it's; \\ fine"));
+    }
+
     // Events processed during a run cannot start a second one.
     void reentryRefused()
     {
