@@ -128,6 +128,42 @@ private slots:
         QCOMPARE(openAt, (QList<QPair<int, int>>{{1, 8}, {1, 8}, {3, 4}, {4, 8}, {0, 0}}));
     }
 
+    // Random texts of the characters that matter: the tokens always cover the text, and reading it
+    // line by line leaves the same construct open, opened at the same place, as reading it whole.
+    void randomTexts()
+    {
+        const QString alphabet = QStringLiteral("'\"`-/*;:?q{}^ a1\n\t(");
+        quint32 x = 2024;
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            x = x * 1103515245u + 12345u;
+            const int len = int((x >> 16) % 40);
+            for (int i = 0; i < len; ++i) {
+                x = x * 1103515245u + 12345u;
+                text += alphabet.at(int((x >> 16) % alphabet.size()));
+            }
+            SqlScanner whole;
+            whole.begin(text);
+            SqlToken t;
+            int at = 0;
+            while (whole.next(t)) {
+                QCOMPARE(t.start, at);
+                QVERIFY(t.length > 0);
+                at = t.end();
+            }
+            QCOMPARE(at, int(text.size()));
+
+            SqlScanner byLine;
+            const QStringList lines = text.split(u'\n');
+            for (int i = 0; i < lines.size(); ++i) {
+                byLine.begin(lines.at(i), i + 1);
+                while (byLine.next(t)) {}
+            }
+            QVERIFY2(byLine.insideOpen() == whole.insideOpen(), qPrintable(text));
+            QCOMPARE(byLine.openConstructMessage(), whole.openConstructMessage());
+        }
+    }
+
     void openMessages_data()
     {
         QTest::addColumn<QString>("text");
