@@ -30,17 +30,15 @@ bool isName(const QString &s)
     return true;
 }
 
-// Text with the '...' literals blanked out, so keywords are searched only in the SQL itself.
+// Text with the contents of its literals and quoted names blanked out, so keywords are searched
+// only in the SQL itself.
 QString withoutLiterals(const QString &s)
 {
     QString r = s;
-    bool quote = false;
-    for (QChar &c : r) {
-        if (c == u'\'') {
-            quote = !quote;
-            continue;
-        }
-        if (quote) c = u' ';
+    for (const SqlToken &t : sqlTokens(s)) {
+        if (t.kind != SqlToken::String && t.kind != SqlToken::QuotedIdentifier) continue;
+        const int last = t.open ? t.end() : t.end() - 1;   // the closing quote stays
+        for (int i = t.start + 1; i < last; ++i) r[i] = u' ';
     }
     return r;
 }
@@ -71,9 +69,16 @@ bool startsWithWords(const QString &s, const char *words)
     return it->match(s).hasMatch();
 }
 
-// The first word of s: up to a blank, "(" or ",".
+// The first word of s: a quoted name whole, else up to a blank, "(" or ",".
 QString firstWord(const QString &s)
 {
+    if (s.startsWith(u'"')) {
+        // A quoted name is one word, whatever it holds.
+        SqlScanner scanner;
+        scanner.begin(s);
+        SqlToken t;
+        if (scanner.next(t) && !t.open) return s.left(t.length);
+    }
     int i = 0;
     while (i < s.size() && s.at(i) != u' ' && s.at(i) != u'(' && s.at(i) != u',') ++i;
     return s.left(i);
@@ -84,12 +89,11 @@ QString firstWord(const QString &s)
 QString parenthesised(const QString &s, int from, bool &ok, int *end = nullptr)
 {
     ok = false;
-    bool quote = false;
     int depth = 0, start = -1;
-    for (int i = from; i < s.size(); ++i) {
+    for (const SqlToken &t : sqlTokens(QStringView(s).mid(from))) {
+        if (t.kind != SqlToken::Symbol) continue;
+        const int i = from + t.start;
         const QChar c = s.at(i);
-        if (c == u'\'') quote = !quote;
-        if (quote) continue;
         if (c == u'(') {
             if (depth++ == 0) start = i + 1;
         } else if (c == u')' && depth > 0) {
@@ -120,17 +124,15 @@ ListPart listPart(const QString &s, int from, int to)
 QVector<ListPart> splitTopLevel(const QString &s)
 {
     QVector<ListPart> parts;
-    bool quote = false;
     int depth = 0, start = 0;
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (c == u'\'') quote = !quote;
-        if (quote) continue;
+    for (const SqlToken &t : sqlTokens(s)) {
+        if (t.kind != SqlToken::Symbol) continue;
+        const QChar c = s.at(t.start);
         if (c == u'(') ++depth;
         else if (c == u')') --depth;
         else if (c == u',' && depth == 0) {
-            parts << listPart(s, start, i);
-            start = i + 1;
+            parts << listPart(s, start, t.start);
+            start = t.end();
         }
     }
     parts << listPart(s, start, int(s.size()));

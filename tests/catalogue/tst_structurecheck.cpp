@@ -154,6 +154,25 @@ private slots:
         QVERIFY(!st.at(1).terminated);
     }
 
+    // The column list: commas and parentheses inside literals, quoted names and types stay in
+    // their item; each item knows its line.
+    void tableItems()
+    {
+        const auto st = readStructureStatements(
+            lines("create table t (\"A,(B\" varchar(5) default 'x,(', c numeric(15,2),\n\n  d integer not null,\ne char(1) default 'not null')\n;"));
+        QCOMPARE(st.size(), 1);
+        const auto items = structureTableItems(st.first());
+        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.at(0).name, QStringLiteral("\"A,(B\""));
+        QCOMPARE(items.at(0).definition, QStringLiteral("VARCHAR(5) DEFAULT 'x,('"));
+        QCOMPARE(items.at(1).text, QStringLiteral("C NUMERIC(15,2)"));
+        QCOMPARE(items.at(2).name, QStringLiteral("D"));
+        QCOMPARE((QVector<int>{items.at(0).lineNumber, items.at(1).lineNumber, items.at(2).lineNumber, items.at(3).lineNumber}),
+                 (QVector<int>{1, 1, 3, 4}));
+        QCOMPARE((QVector<bool>{items.at(0).notNull, items.at(2).notNull, items.at(3).notNull}), (QVector<bool>{false, true, false}));
+        QCOMPARE(items.at(3).typeWord, QStringLiteral("CHAR"));
+    }
+
     void classification_data()
     {
         QTest::addColumn<QString>("statement");
