@@ -1,6 +1,7 @@
 #include "catalogue/structurecheck.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -16,146 +17,7 @@ namespace kvarta {
 
 namespace {
 
-// Longest table name the script format carries; longer names would be cut to another table.
-constexpr int maxTableName = 30;
-// Longest key or index column list the format carries.
-constexpr int maxKeyList = 130;
-// Longest domain definition the format carries.
-constexpr int maxDomainDef = 200;
-
-[[noreturn]] void fail(int line, const QString &what)
-{
-    throw StructureScriptError(QStringLiteral("Struktúra leíró, %1. sor: %2").arg(line).arg(what));
-}
-
 bool isDriver(const QString &driver, const char *id) { return driver.compare(QLatin1String(id), Qt::CaseInsensitive) == 0; }
-
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
-
-bool isName(const QString &s)
-{
-    if (s.size() >= 2 && s.startsWith(u'"') && s.endsWith(u'"')) return true;
-    if (s.isEmpty() || s.at(0).isDigit()) return false;
-    for (const QChar c : s)
-        if (!isNameChar(c)) return false;
-    return true;
-}
-
-// Text with the '...' literals blanked out, so keywords are searched only in the SQL itself.
-QString withoutLiterals(const QString &s)
-{
-    QString r = s;
-    bool quote = false;
-    for (QChar &c : r) {
-        if (c == u'\'') {
-            quote = !quote;
-            continue;
-        }
-        if (quote) c = u' ';
-    }
-    return r;
-}
-
-// Position of a keyword standing as a separate word (outside literals), from position from; -1 when none.
-int keywordAt(const QString &s, const QString &keyword, int from = 0)
-{
-    const QString plain = withoutLiterals(s);
-    const QRegularExpression re(QStringLiteral("(?<![A-Z0-9_$])") + QRegularExpression::escape(keyword)
-                                + QStringLiteral("(?![A-Z0-9_$])"));
-    const QRegularExpressionMatch m = re.match(plain, from);
-    return m.hasMatch() ? int(m.capturedStart()) : -1;
-}
-
-bool startsWithWords(const QString &s, const char *words)
-{
-    static QHash<QString, QRegularExpression> cache;
-    const QString key = QLatin1String(words);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        QString pattern = QStringLiteral("^") + key;
-        pattern.replace(u' ', QStringLiteral("\\s+"));
-        it = cache.insert(key, QRegularExpression(pattern + QStringLiteral("(?![A-Z0-9_$])")));
-    }
-    return it->match(s).hasMatch();
-}
-
-// The first word of s: up to a blank, "(" or ",".
-QString firstWord(const QString &s)
-{
-    int i = 0;
-    while (i < s.size() && s.at(i) != u' ' && s.at(i) != u'(' && s.at(i) != u',') ++i;
-    return s.left(i);
-}
-
-// The text inside the parentheses opening at or after from (outside literals), with the end
-// position; empty optional-like result (ok = false) when there is none or it is not closed.
-QString parenthesised(const QString &s, int from, bool &ok, int *end = nullptr)
-{
-    ok = false;
-    bool quote = false;
-    int depth = 0, start = -1;
-    for (int i = from; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (c == u'\'') quote = !quote;
-        if (quote) continue;
-        if (c == u'(') {
-            if (depth++ == 0) start = i + 1;
-        } else if (c == u')' && depth > 0) {
-            if (--depth == 0) {
-                ok = true;
-                if (end) *end = i;
-                return s.mid(start, i - start);
-            }
-        }
-    }
-    return {};
-}
-
-// Splits at the commas outside parentheses and literals.
-QStringList splitTopLevel(const QString &s)
-{
-    QStringList parts;
-    bool quote = false;
-    int depth = 0, start = 0;
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (c == u'\'') quote = !quote;
-        if (quote) continue;
-        if (c == u'(') ++depth;
-        else if (c == u')') --depth;
-        else if (c == u',' && depth == 0) {
-            parts << s.mid(start, i - start).trimmed();
-            start = i + 1;
-        }
-    }
-    parts << s.mid(start).trimmed();
-    return parts;
-}
-
-// A key or index column list as the check compares it: blanks, "(", ")" and ";" removed; every
-// column must be a name.
-QString keyList(const QString &text, int line)
-{
-    QString r;
-    for (const QChar c : text)
-        if (c != u'(' && c != u')' && c != u';' && c != u' ') r += c;
-    // Blanks around the commas do not count, blanks inside a column name do.
-    for (const QString &c : QString(text).remove(u'(').remove(u')').remove(u';').split(u','))
-        if (c.trimmed().contains(u' ')) fail(line, QStringLiteral("hibás kulcs oszlop: \"%1\"").arg(c.trimmed()));
-    if (r.isEmpty()) fail(line, QStringLiteral("hiányzik a kulcs oszlopainak listája"));
-    if (r.size() > maxKeyList) fail(line, QStringLiteral("a kulcs oszloplistája hosszabb %1 karakternél").arg(maxKeyList));
-    for (const QString &c : r.split(u','))
-        if (!isName(c)) fail(line, QStringLiteral("hibás kulcs oszlop: \"%1\"").arg(c));
-    return r;
-}
-
-QString checkedTableName(const QString &name, int line)
-{
-    if (!isName(name)) fail(line, QStringLiteral("hibás táblanév: \"%1\"").arg(name));
-    if (name.size() > maxTableName)
-        fail(line, QStringLiteral("a táblanév hosszabb %1 karakternél: %2").arg(maxTableName).arg(name));
-    return name;
-}
 
 // Removes "CONSTRAINT <name> " when the name is one the server generated, so the key is created
 // under a fresh name of the target database instead of colliding with one it made itself.
@@ -163,199 +25,12 @@ QString withoutGeneratedName(const QString &line)
 {
     static const QRegularExpression re(QStringLiteral("(?<![A-Z0-9_$])CONSTRAINT\\s+(\\S+)\\s+"));
     QString r = line;
-    QRegularExpressionMatch m = re.match(withoutLiterals(r));
+    QRegularExpressionMatch m = re.match(structureWithoutLiterals(r));
     if (m.hasMatch() && isGeneratedConstraintName(m.captured(1))) r.remove(m.capturedStart(), m.capturedLength());
     return r;
 }
 
-// Whether a definition line declares the column NOT NULL (identity columns count as such).
-bool declaresNotNull(const QString &definition)
-{
-    return keywordAt(definition, QStringLiteral("IDENTITY")) >= 0
-           || withoutLiterals(definition).contains(QRegularExpression(QStringLiteral("(?<![A-Z0-9_$])NOT\\s+NULL(?![A-Z0-9_$])")));
-}
-
-// One token of a type text: a word, a parenthesised group (with its text), or another character.
-struct TypeToken {
-    enum Kind { Word, Group, Other } kind;
-    QString text;
-};
-
-QVector<TypeToken> typeTokens(const QString &s)
-{
-    QVector<TypeToken> t;
-    int i = 0;
-    while (i < s.size()) {
-        const QChar c = s.at(i);
-        if (c == u' ') {
-            ++i;
-        } else if (isNameChar(c)) {
-            int j = i;
-            while (j < s.size() && isNameChar(s.at(j))) ++j;
-            t.append({TypeToken::Word, s.mid(i, j - i)});
-            i = j;
-        } else if (c == u'(') {
-            bool ok = false;
-            int end = 0;
-            const QString inner = parenthesised(s, i, ok, &end);
-            if (!ok) {
-                t.append({TypeToken::Other, s.mid(i)});
-                break;
-            }
-            t.append({TypeToken::Group, inner});
-            i = end + 1;
-        } else {
-            // Literals and the rest end what a type can be.
-            t.append({TypeToken::Other, s.mid(i)});
-            break;
-        }
-    }
-    return t;
-}
-
-int number(const QString &text, const QString &type)
-{
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok || n < 0)
-        throw StructureScriptError(QStringLiteral("A(z) %1 hossza nem szám: \"%2\"").arg(type, text.trimmed()));
-    return n;
-}
-
 } // namespace
-
-QString prepareStructureLine(const QString &line, bool &inComment, bool &hasTerminator)
-{
-    hasTerminator = false;
-    QString out;
-    out.reserve(line.size());
-    bool quote = false;
-    for (int i = 0; i < line.size(); ++i) {
-        QChar c = line.at(i);
-        const QChar next = i + 1 < line.size() ? line.at(i + 1) : QChar();
-        if (inComment) {
-            if (c == u'*' && next == u'/') {
-                inComment = false;
-                ++i;
-                out += u' ';
-            }
-            continue;
-        }
-        if (c == u'\t') c = u' ';
-        if (quote) {
-            out += c;
-            if (c == u'\'') quote = false;
-            continue;
-        }
-        if (c == u'\'') {
-            quote = true;
-            out += c;
-            continue;
-        }
-        if (c == u'/' && next == u'*') {
-            inComment = true;
-            ++i;
-            continue;
-        }
-        if (c == u'-' && next == u'-') break;
-        if (c == u';') hasTerminator = true;
-        out += c.toUpper();
-    }
-    return out.trimmed();
-}
-
-QVector<StructureStatement> readStructureStatements(const QStringList &scriptLines)
-{
-    QVector<StructureStatement> result;
-    StructureStatement current;
-    bool inComment = false;
-    int commentLine = 0;
-    for (int n = 0; n < scriptLines.size(); ++n) {
-        const bool wasInComment = inComment;
-        bool terminator = false;
-        const QString prepared = prepareStructureLine(scriptLines.at(n), inComment, terminator);
-        if (inComment && !wasInComment) commentLine = n + 1;
-        if (prepared.isEmpty()) continue;
-        current.lines << prepared;
-        current.lineNumbers << n + 1;
-        if (terminator) {
-            current.terminated = true;
-            result << current;
-            current = StructureStatement();
-        }
-    }
-    if (inComment) fail(commentLine, QStringLiteral("a megjegyzés (\"/*\") nincs lezárva"));
-    if (!current.lines.isEmpty()) result << current;
-    return result;
-}
-
-StructureStatementInfo classifyStructureStatement(const StructureStatement &statement)
-{
-    StructureStatementInfo info;
-    if (statement.lines.isEmpty()) return info;
-    const int line = statement.lineNumbers.first();
-    const QString first = statement.lines.first();
-    const auto startsDefinition = [](const QString &l) {
-        return startsWithWords(l, "CREATE DOMAIN") || startsWithWords(l, "CREATE TABLE")
-               || startsWithWords(l, "CREATE INDEX") || startsWithWords(l, "ALTER TABLE");
-    };
-    // A definition inside another statement means the ";" before it is missing.
-    for (int i = 1; i < statement.lines.size(); ++i)
-        if (startsDefinition(statement.lines.at(i)))
-            fail(line, QStringLiteral("az utasítás nincs \";\"-vel lezárva a(z) %1. sor előtt").arg(statement.lineNumbers.at(i)));
-    const QString text = statement.lines.join(u' ');
-
-    if (startsWithWords(first, "CREATE DOMAIN")) {
-        info.wtodo = QStringLiteral("DOMAIN");
-        const int start = keywordAt(text, QStringLiteral("DOMAIN")) + 6;
-        const int as = keywordAt(text, QStringLiteral("AS"), start);
-        if (as < 0) fail(line, QStringLiteral("a domain definíciójából hiányzik az AS"));
-        info.domainName = text.mid(start, as - start).trimmed();
-        info.domainDef = text.mid(as + 2).trimmed();
-        if (!isName(info.domainName)) fail(line, QStringLiteral("hibás domain név: \"%1\"").arg(info.domainName));
-        if (info.domainDef.size() > maxDomainDef)
-            fail(line, QStringLiteral("a domain definíciója hosszabb %1 karakternél").arg(maxDomainDef));
-        try {
-            canonicalColumnType(info.domainDef);   // a bad length is reported here, with the line
-        } catch (const StructureScriptError &e) {
-            fail(line, e.message());
-        }
-    } else if (startsWithWords(first, "CREATE TABLE")) {
-        info.wtodo = QStringLiteral("CREATE");
-        const QString rest = first.mid(keywordAt(first, QStringLiteral("TABLE")) + 5).trimmed();
-        info.wtable = checkedTableName(firstWord(rest), line);
-    } else if (startsWithWords(first, "CREATE INDEX")) {
-        info.wtodo = QStringLiteral("INDEX");
-        const QString rest = text.mid(keywordAt(text, QStringLiteral("INDEX")) + 5).trimmed();
-        info.windex = rest.left(rest.indexOf(u' ') < 0 ? rest.size() : rest.indexOf(u' '));
-        if (!isName(info.windex)) fail(line, QStringLiteral("hibás index név: \"%1\"").arg(info.windex));
-        const int on = keywordAt(rest, QStringLiteral("ON"), int(info.windex.size()));
-        if (on < 0) fail(line, QStringLiteral("az index definíciójából hiányzik az ON"));
-        const QString target = rest.mid(on + 2).trimmed();
-        int i = 0;
-        while (i < target.size() && target.at(i) != u' ' && target.at(i) != u'(') ++i;
-        info.wtable = checkedTableName(target.left(i), line);
-        info.wkeydef = keyList(target.mid(i), line);
-    } else if (startsWithWords(first, "ALTER TABLE") && keywordAt(text, QStringLiteral("PRIMARY")) >= 0
-               && text.contains(QRegularExpression(QStringLiteral("PRIMARY\\s+KEY")))) {
-        info.wtodo = QStringLiteral("PRIMARY");
-        const QString rest = text.mid(keywordAt(text, QStringLiteral("TABLE")) + 5).trimmed();
-        info.wtable = checkedTableName(firstWord(rest), line);
-        const int c = keywordAt(text, QStringLiteral("CONSTRAINT"));
-        const int pk = keywordAt(text, QStringLiteral("PRIMARY"));
-        if (c >= 0 && c < pk) info.wconstraint = firstWord(text.mid(c + 10).trimmed());
-        bool ok = false;
-        const QString cols = parenthesised(text, pk, ok);
-        if (!ok) fail(line, QStringLiteral("hiányzik az elsődleges kulcs oszloplistája"));
-        info.wkeydef = keyList(cols, line);
-    } else if (startsWithWords(first, "ALTER TABLE") && text.contains(QRegularExpression(QStringLiteral("FOREIGN\\s+KEY")))) {
-        info.wtodo = QStringLiteral("FOREIGN");
-        info.foreignLine = text;
-    }
-    if (info.wtodo != QLatin1String("NO") && !statement.terminated)
-        fail(line, QStringLiteral("az utasítás nincs \";\"-vel lezárva a file végéig"));
-    return info;
-}
 
 bool isGeneratedConstraintName(const QString &name)
 {
@@ -363,142 +38,6 @@ bool isGeneratedConstraintName(const QString &name)
     static const QRegularExpression re(QStringLiteral("^(RDB\\$.*|PK__.+__[0-9A-F]+|PRIMARY)$"),
                                        QRegularExpression::CaseInsensitiveOption);
     return isServerGeneratedConstraintName(name.toUpper()) || re.match(name).hasMatch();
-}
-
-QString canonicalColumnType(const QString &definition)
-{
-    const QVector<TypeToken> t = typeTokens(definition.trimmed());
-    if (t.isEmpty() || t.first().kind != TypeToken::Word) return {};
-    int i = 0;
-    const auto word = [&](int k) { return k < t.size() && t.at(k).kind == TypeToken::Word ? t.at(k).text : QString(); };
-    const auto args = [&](int &k) -> QStringList {
-        if (k < t.size() && t.at(k).kind == TypeToken::Group) {
-            QStringList a = t.at(k).text.split(u',');
-            for (QString &s : a) s = s.trimmed();
-            ++k;
-            return a;
-        }
-        return {};
-    };
-    QString w = word(i++);
-    if (w == QLatin1String("NATIONAL")) w = QStringLiteral("N") + word(i++);
-    if (w == QLatin1String("NCHARACTER")) w = QStringLiteral("NCHAR");
-    bool varying = w == QLatin1String("VARCHAR") || w == QLatin1String("NVARCHAR") || w == QLatin1String("VARCHAR2");
-    if ((w == QLatin1String("CHAR") || w == QLatin1String("CHARACTER") || w == QLatin1String("NCHAR"))
-        && word(i) == QLatin1String("VARYING")) {
-        varying = true;
-        ++i;
-    }
-    if (varying) {
-        const QStringList a = args(i);
-        if (a.size() != 1) throw StructureScriptError(QStringLiteral("A VARCHAR hossza hiányzik vagy hibás: \"%1\"").arg(definition));
-        if (a.first() == QLatin1String("MAX")) return QStringLiteral("VARCHAR(MAX)");
-        return QStringLiteral("VARCHAR(%1)").arg(number(a.first(), QStringLiteral("VARCHAR")));
-    }
-    if (w == QLatin1String("CHAR") || w == QLatin1String("CHARACTER") || w == QLatin1String("NCHAR")) {
-        const QStringList a = args(i);
-        if (a.size() > 1) throw StructureScriptError(QStringLiteral("A CHAR hossza hibás: \"%1\"").arg(definition));
-        return QStringLiteral("CHAR(%1)").arg(a.isEmpty() ? 1 : number(a.first(), QStringLiteral("CHAR")));
-    }
-    if (w == QLatin1String("INT") || w == QLatin1String("INTEGER")) return QStringLiteral("INTEGER");
-    if (w == QLatin1String("SMALLINT")) return w;
-    if (w == QLatin1String("BIGINT") || w == QLatin1String("INT64")) return QStringLiteral("BIGINT");
-    if (w == QLatin1String("NUMERIC") || w == QLatin1String("DECIMAL") || w == QLatin1String("DEC")) {
-        const QString keyword = w == QLatin1String("NUMERIC") ? w : QStringLiteral("DECIMAL");
-        const QStringList a = args(i);
-        if (a.isEmpty()) return keyword;
-        if (a.size() > 2) throw StructureScriptError(QStringLiteral("A(z) %1 pontossága hibás: \"%2\"").arg(keyword, definition));
-        const int p = number(a.at(0), keyword);
-        const int s = a.size() > 1 ? number(a.at(1), keyword) : 0;
-        return QStringLiteral("%1(%2,%3)").arg(keyword).arg(p).arg(s);
-    }
-    if (w == QLatin1String("FLOAT")) {
-        const QStringList a = args(i);
-        if (!a.isEmpty() && number(a.first(), w) > 7) return QStringLiteral("DOUBLE PRECISION");
-        return w;
-    }
-    if (w == QLatin1String("REAL")) return QStringLiteral("FLOAT");
-    if (w == QLatin1String("DOUBLE")) return QStringLiteral("DOUBLE PRECISION");
-    if (w == QLatin1String("BLOB")) {
-        int sub = 0;
-        const QStringList a = args(i);
-        if (a.size() > 1) sub = number(a.at(1), w);
-        if (word(i) == QLatin1String("SUB_TYPE")) {
-            const QString s = word(i + 1);
-            if (s == QLatin1String("TEXT")) sub = 1;
-            else if (s == QLatin1String("BINARY")) sub = 0;
-            else sub = number(s, QStringLiteral("BLOB SUB_TYPE"));
-        }
-        return QStringLiteral("BLOB SUB_TYPE %1").arg(sub);
-    }
-    if (w == QLatin1String("BOOL")) return QStringLiteral("BOOLEAN");
-    // Types compared as written (with their arguments), on whichever server knows them.
-    static const QSet<QString> others = {
-        QStringLiteral("DATE"), QStringLiteral("TIME"), QStringLiteral("TIMESTAMP"), QStringLiteral("BOOLEAN"),
-        QStringLiteral("TEXT"), QStringLiteral("CSTRING"), QStringLiteral("INT128"), QStringLiteral("DECFLOAT"),
-        QStringLiteral("TINYINT"), QStringLiteral("MEDIUMINT"), QStringLiteral("DATETIME"), QStringLiteral("YEAR"),
-        QStringLiteral("TINYTEXT"), QStringLiteral("MEDIUMTEXT"), QStringLiteral("LONGTEXT"), QStringLiteral("TINYBLOB"),
-        QStringLiteral("MEDIUMBLOB"), QStringLiteral("LONGBLOB"), QStringLiteral("BINARY"), QStringLiteral("VARBINARY"),
-        QStringLiteral("ENUM"), QStringLiteral("SET"), QStringLiteral("JSON"), QStringLiteral("BIT"), QStringLiteral("SERIAL"),
-        QStringLiteral("MONEY"), QStringLiteral("SMALLMONEY"), QStringLiteral("DATETIME2"), QStringLiteral("SMALLDATETIME"),
-        QStringLiteral("DATETIMEOFFSET"), QStringLiteral("UNIQUEIDENTIFIER"), QStringLiteral("NTEXT"), QStringLiteral("IMAGE"),
-        QStringLiteral("XML"), QStringLiteral("ROWVERSION"), QStringLiteral("SQL_VARIANT"), QStringLiteral("MEMO")};
-    if (!others.contains(w)) return {};
-    const QStringList a = args(i);
-    return a.isEmpty() ? w : w + u'(' + a.join(u',') + u')';
-}
-
-QVector<StructureTableItem> structureTableItems(const StructureStatement &statement)
-{
-    QVector<StructureTableItem> items;
-    const QString text = statement.lines.join(u' ');
-    bool ok = false;
-    const int open = text.indexOf(u'(');
-    const QString body = open < 0 ? QString() : parenthesised(text, open, ok);
-    const int line = statement.lineNumbers.value(0);
-    if (!ok) fail(line, QStringLiteral("a tábla oszloplistája hiányzik vagy nincs lezárva"));
-    // The line an item starts on: the first script line that holds the item's first word.
-    const auto itemLine = [&](const QString &item) {
-        const QString head = firstWord(item);
-        for (int i = 0; i < statement.lines.size(); ++i)
-            if (keywordAt(statement.lines.at(i), head) >= 0) return statement.lineNumbers.at(i);
-        return line;
-    };
-    for (const QString &part : splitTopLevel(body)) {
-        if (part.isEmpty()) continue;
-        StructureTableItem item;
-        item.text = part;
-        item.lineNumber = itemLine(part);
-        const QString head = firstWord(part);
-        if (head == QLatin1String("CONSTRAINT") || head == QLatin1String("PRIMARY")) {
-            const int pk = keywordAt(part, QStringLiteral("PRIMARY"));
-            if (head == QLatin1String("CONSTRAINT")) item.name = firstWord(part.mid(10).trimmed());
-            if (pk >= 0 && part.contains(QRegularExpression(QStringLiteral("PRIMARY\\s+KEY")))) {
-                bool hasCols = false;
-                const QString cols = parenthesised(part, pk, hasCols);
-                if (!hasCols) fail(item.lineNumber, QStringLiteral("hiányzik az elsődleges kulcs oszloplistája"));
-                item.kind = StructureTableItem::PrimaryKey;
-                item.keydef = keyList(cols, item.lineNumber);
-            } else if (head == QLatin1String("PRIMARY")) {
-                fail(item.lineNumber, QStringLiteral("nem értelmezhető: \"%1\"").arg(part));
-            }
-        } else if (head == QLatin1String("UNIQUE") || head == QLatin1String("FOREIGN") || head == QLatin1String("CHECK")) {
-            // Other table-level constraints are not compared.
-        } else {
-            item.kind = StructureTableItem::Column;
-            item.name = head;
-            item.definition = part.mid(head.size()).trimmed();
-            if (!isName(item.name) || item.definition.isEmpty())
-                fail(item.lineNumber, QStringLiteral("nem oszlopdefiníció: \"%1\"").arg(part));
-            try {
-                canonicalColumnType(item.definition);
-            } catch (const StructureScriptError &e) {
-                fail(item.lineNumber, e.message());
-            }
-        }
-        items << item;
-    }
-    return items;
 }
 
 QStringList StructureCheck::run(const QStringList &scriptLines)
@@ -519,6 +58,13 @@ QStringList StructureCheck::run(const QStringList &scriptLines)
         tableItems << (infos.last().wtodo == QLatin1String("CREATE") ? structureTableItems(st)
                                                                        : QVector<StructureTableItem>());
     }
+
+    // A text in which nothing is a definition (an empty file, random bytes, another kind of
+    // script) would still drop every foreign key: it is refused instead.
+    if (std::all_of(infos.cbegin(), infos.cend(), [](const StructureStatementInfo &i) { return i.wtodo == QLatin1String("NO"); }))
+        throw StructureScriptError(QStringLiteral(
+            "Struktúra leíró: egyetlen utasítása sem ismerhető fel (CREATE DOMAIN, CREATE TABLE, CREATE INDEX, "
+            "ALTER TABLE ... PRIMARY KEY vagy FOREIGN KEY); semmi sem készült és semmi sem futott."));
 
     Tda &d = da();
     if (isDriver(m_driver, "IB")) {
@@ -582,7 +128,7 @@ QString StructureCheck::tableName(const QString &wtable) const { return m_mysqlN
 
 QString StructureCheck::scriptColumnType(const StructureTableItem &item, QString &domainName)
 {
-    const QString word = firstWord(item.definition);
+    const QString &word = item.typeWord;
     const int k = m_domain.indexOf(word);
     if (k >= 0) {
         domainName = word;
@@ -602,7 +148,7 @@ QString StructureCheck::scriptColumnType(const StructureTableItem &item, QString
         }
         q.close();
     }
-    fail(item.lineNumber, QStringLiteral("ismeretlen típus vagy domain: \"%1\"").arg(word));
+    structureScriptFail(item.lineNumber, QStringLiteral("ismeretlen típus vagy domain: \"%1\"").arg(word));
 }
 
 void StructureCheck::checkTable(const StructureStatement &st, const QVector<StructureTableItem> &items,
@@ -678,7 +224,7 @@ void StructureCheck::checkTable(const StructureStatement &st, const QVector<Stru
         const QString &wmezonev = item.name;
         const QString &domainName = domains.at(i);
         QString wtipus = types.at(i);
-        const bool wnotnull = declaresNotNull(item.text);
+        const bool wnotnull = item.notNull;
 
         Column now;
         bool wnosuchfield = false;

@@ -11,6 +11,7 @@
 
 #include "catalogue/tablenamecase.h"
 #include "db/query.h"
+#include "db/sqlscanner.h"
 #include "util/altproc.h"
 #include "util/errors.h"
 #include "util/floattext.h"
@@ -213,31 +214,56 @@ QString sqlValueText(const QVariant &value, FieldType type)
 
 QString tableNameFromSql(const QStringList &lines, bool keepCase)
 {
-    bool afterFromLine = false;
-    for (const QString &raw : lines) {
-        const QString line = TrimBlanks(raw);
-        if (line.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0) {
-            afterFromLine = true;
+    const QString text = lines.join(u'\n');
+    const QVector<SqlToken> tokens = sqlTokens(text);
+    const auto word = [&](const SqlToken &t) { return QStringView(text).mid(t.start, t.length); };
+    const auto isFrom = [&](const SqlToken &t) {
+        return t.kind == SqlToken::Word && word(t).compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0;
+    };
+    const auto isName = [&](int i) {
+        return i < tokens.size() && (tokens.at(i).kind == SqlToken::QuotedIdentifier || (tokens.at(i).kind == SqlToken::Word && !isFrom(tokens.at(i))));
+    };
+    const auto lineBreakIn = [&](const SqlToken &t) { return t.kind == SqlToken::Space && word(t).contains(u'\n'); };
+    // The name at token i: words upper-cased, quoted names as written, "schema.table" whole.
+    const auto nameAt = [&](int i) {
+        QString name;
+        for (;;) {
+            const SqlToken &t = tokens.at(i);
+            name += t.kind == SqlToken::Word && !keepCase ? LocaleUpper(word(t).toString()) : word(t).toString();
+            if (i + 2 < tokens.size() && tokens.at(i + 1).kind == SqlToken::Symbol && word(tokens.at(i + 1)) == u"."
+                && isName(i + 2)) {
+                name += u'.';
+                i += 2;
+                continue;
+            }
+            return name;
+        }
+    };
+
+    bool afterFromLine = false;   // a line that is just FROM was seen: a later line may start with the name
+    bool lineStart = true;        // no token of the current line seen yet
+    for (int i = 0; i < tokens.size(); ++i) {
+        const SqlToken &t = tokens.at(i);
+        if (t.kind == SqlToken::Space) {
+            if (lineBreakIn(t)) lineStart = true;
             continue;
         }
-        int start = -1;
-        const int at = line.indexOf(QLatin1String("FROM "), 0, Qt::CaseInsensitive);
-        if (at >= 0)
-            start = at + 5;
-        else if (afterFromLine)
-            start = 0;
-        else
+        const bool first = lineStart;
+        lineStart = false;
+        if (isFrom(t)) {
+            const bool aloneBefore = first;
+            const bool aloneAfter = i + 1 >= tokens.size() || lineBreakIn(tokens.at(i + 1))
+                                    || (tokens.at(i + 1).kind == SqlToken::Space && (i + 2 >= tokens.size() || lineBreakIn(tokens.at(i + 2))));
+            if (aloneBefore && aloneAfter) {
+                afterFromLine = true;
+                continue;
+            }
+            // "FROM " and a name on the same line.
+            if (i + 2 < tokens.size() && tokens.at(i + 1).kind == SqlToken::Space && !lineBreakIn(tokens.at(i + 1)) && isName(i + 2))
+                return nameAt(i + 2);
             continue;
-        int end = start;
-        while (end < line.size()) {
-            const QChar c = line.at(end);
-            if (c.isSpace() || c == u',' || c == u';') break;
-            ++end;
         }
-        if (end > start) {
-            const QString name = line.mid(start, end - start);
-            return keepCase ? name : LocaleUpper(name);
-        }
+        if (first && afterFromLine && isName(i)) return nameAt(i);
     }
     return {};
 }

@@ -37,9 +37,10 @@ QString sqlQuotedText(const QString &text);
 // (a non-numeric text in a number column, an invalid date, an infinite double).
 QString sqlValueText(const QVariant &value, FieldType type);
 
-// The table a query's SQL text reads: the first name after "FROM " (or at the start of a line
-// after a line that is just "FROM"; the word in any case), up to a blank, "," or ";". Upper-cased
-// unless keepCase. Empty when none.
+// The table a query's SQL text reads: the first name after the word FROM and a blank on the same
+// line (or at the start of a line after a line that is just "FROM"), outside literals, quoted names
+// and comments; upper-cased unless keepCase (servers whose table names are case-sensitive), a
+// quoted name as written, "schema.table" whole. Empty when none.
 QString tableNameFromSql(const QStringList &lines, bool keepCase = false);
 
 // The table name the statements use when none is given: from the query's SQL text, else the

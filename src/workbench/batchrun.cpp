@@ -134,6 +134,27 @@ private:
     QElapsedTimer m_sinceFlush;
 };
 
+QString scriptTooLarge(const QString &name)
+{
+    return QStringLiteral("The script \"%1\" is larger than %2 MiB, the most \"kvarta run\" reads.")
+        .arg(name).arg(batchScriptLimit / (1024 * 1024));
+}
+
+// Standard input up to the size limit; a longer input is refused rather than read to its end.
+QByteArray readStandardInput(QIODevice &in)
+{
+    if (!in.isOpen() && !in.open(QIODevice::ReadOnly)) throw InOutError(QStringLiteral("Cannot read standard input"));
+    QByteArray data;
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0) throw InOutError(QStringLiteral("Cannot read standard input: ") + in.errorString());
+        if (n == 0) return data;
+        if (data.size() + n > batchScriptLimit) throw InOutError(scriptTooLarge(QStringLiteral("-")));
+        data.append(chunk.constData(), n);
+    }
+}
+
 struct BatchArguments {
     BatchConnectionArguments connection;
     ScriptRunOptions options;
@@ -174,7 +195,14 @@ QString parseArguments(const QStringList &arguments, BatchArguments &a, bool &he
     for (const QString &s : a.scripts) {
         if (s == QLatin1String("-")) {
             ++stdinCount;
-        } else if (const QFileInfo fi(s); !fi.exists() || fi.isDir() || !fi.isReadable()) {
+        } else if (const QFileInfo fi(s); !fi.exists()) {
+            return QStringLiteral("Cannot read the script \"%1\".").arg(s);
+        } else if (!fi.isFile()) {
+            // A device, FIFO or folder: /dev/zero would be read until memory runs out.
+            return QStringLiteral("The script \"%1\" is not a regular file (give \"-\" to read standard input).").arg(s);
+        } else if (fi.size() > batchScriptLimit) {
+            return scriptTooLarge(s);
+        } else if (!fi.isReadable()) {
             return QStringLiteral("Cannot read the script \"%1\".").arg(s);
         }
     }
@@ -194,7 +222,10 @@ QString batchUsage()
         "The \"Executed\" log is written to standard output and the \"Error\" log to standard\n"
         "error, in the window's line formats. Scripts run one after another with one statement\n"
         "numbering; \"-\" reads a script from standard input. Script files may be UTF-8 (with or\n"
-        "without byte-order mark), UTF-16 with byte-order mark, or Windows-1250.\n"
+        "without byte-order mark), UTF-16 with byte-order mark, or Windows-1250. A script must be a\n"
+        "regular file (or \"-\") of at most 64 MiB.\n"
+        "A statement ends at every \";\" outside literals, quoted names and comments;\n"
+        "\"SET TERM ^ ;\" ... \"SET TERM ; ^\" chooses another terminator, as in Firebird's isql.\n"
         "\n")
         + batchConnectionUsage()
         + QStringLiteral(
@@ -247,9 +278,7 @@ int runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
         QStringList lines;
         try {
             if (script == QLatin1String("-")) {
-                if (!standardInput.isOpen() && !standardInput.open(QIODevice::ReadOnly))
-                    throw InOutError(QStringLiteral("Cannot read standard input"));
-                lines = decodeText(standardInput.readAll()).lines;
+                lines = decodeText(readStandardInput(standardInput)).lines;
             } else {
                 lines = readTextFile(script).lines;
             }

@@ -2,6 +2,7 @@
 // "kvarta run": the script runner without a window. The "Executed" log goes to one stream, the
 // "Error" log to another, in the window's line formats; the last SELECT's rows can follow as
 // tab-separated text.
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,9 @@ enum BatchExitCode {
     BatchStatementFailed = 1,
     BatchUsageOrConnection = 2   // bad usage, unreadable script, failed connection
 };
+
+// The largest script "kvarta run" reads (a file, or standard input).
+constexpr qint64 batchScriptLimit = qint64(64) * 1024 * 1024;
 
 // The usage text of "kvarta run" (also shown by "kvarta --help").
 QString batchUsage();

@@ -63,13 +63,11 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     const int maximum = int(lines.size());
     m_view.progressStart(1, maximum);
     try {
-        ScriptSplitter splitter(options.enableComments);
+        ScriptSplitter splitter(options.enableComments, conn && conn->kind() == DatabaseKind::MySql);
         int position = 1;
         for (int i = 0; i < lines.size(); ++i) {
-            if (splitter.feed(lines.at(i), i == lines.size() - 1)) {
-                const ScriptSplitter::Statement st = splitter.takeStatement();
-                if (!st.lines.isEmpty()) runStatement(st.lines, st.lastInputLine, options);
-            }
+            for (const ScriptSplitter::Statement &st : splitter.feed(lines.at(i), i == lines.size() - 1))
+                runStatement(st, options);
             ++position;
             m_view.progressStep(qMin(position, maximum));
             if (position % 10 == 0) m_view.processPendingEvents();
@@ -102,23 +100,26 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     m_view.progressEnd();
 }
 
-void ScriptRunner::runStatement(const QStringList &statement, const QString &lastInputLine,
-                                const ScriptRunOptions &options)
+void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options)
 {
-    QStringList wsql = statement;
     m_query.close();
-    m_query.setSql(wsql);
+    m_query.setSql(statement.lines);
     m_view.setRowsAffected(0);
 
     const int n = ++m_state.wcommandcount;
-    m_state.wacommands.append(wsql);   // as sent: without terminator
-    // The logs show a statement typed without ";" with one.
-    if (!lastInputLine.contains(u';')) wsql.last() += u';';
+    m_state.wacommands.append(statement.lines);   // as sent: without terminator
+    // The logs show the statement's lines trimmed, and one typed without terminator with ";".
+    QStringList wsql = statement.logLines;
+    if (!statement.terminated && statement.error.isEmpty() && !wsql.isEmpty()) wsql.last() += u';';
 
     const QString t1 = now();
-    const QString kind = wsql.first().left(6).toUpper();
+    // The kind is told by the first word after any leading comments.
+    const QString kind = sqlFirstKeyword(statement.lines.join(u'\n'));
     QString wres;
     try {
+        // A statement whose literal or comment is not closed is not sent: the server would
+        // report the end of the text, not where the problem starts.
+        if (!statement.error.isEmpty()) throw SqlScriptError(statement.error);
         if (kind == QLatin1String("SELECT")) {
             m_query.open();
             m_view.selectOpened();

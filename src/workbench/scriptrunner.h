@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "workbench/scriptsplitter.h"
+
 namespace kvarta {
 
 class Error;
@@ -81,7 +83,7 @@ public:
     bool running() const { return m_running; }
 
 private:
-    void runStatement(const QStringList &statement, const QString &lastInputLine, const ScriptRunOptions &options);
+    void runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options);
 
     Query &m_query;
     ScriptRunState &m_state;

@@ -2,51 +2,160 @@
 
 namespace kvarta {
 
-bool ScriptSplitter::feed(const QString &rawLine, bool isLastLine)
+namespace {
+
+void chopTrailingBlanks(QString &s)
 {
-    QString sor = rawLine.trimmed();
-    m_lastRaw = rawLine;
-    if (!m_keepComments) {
-        const int open = sor.indexOf(QLatin1String("/*"));
-        const int close = sor.indexOf(QLatin1String("*/"));
-        if (open >= 0) {
-            sor = sor.left(open).trimmed();
-            if (close < 0) {
-                // The comment stays open; the text before it belongs to the statement now.
-                if (!sor.isEmpty()) m_lines << sor;
-                m_comment = true;
-            }
-        } else if (close >= 0 && m_comment) {
-            sor = sor.mid(close + 2).trimmed();
-            m_comment = false;
-        }
-    }
-    if (!m_comment && !sor.isEmpty()) {
-        m_lines << sor;
-        if (m_lines.size() <= 2) {
-            const QString upper = sor.toUpper();
-            if (upper.contains(QLatin1String(" TRIGGER ")) && !upper.contains(QLatin1String("INACTIVE;")))
-                m_trigger = true;
-        }
-    }
-    m_ws = sor.isEmpty() ? QChar() : sor.back();
-    return isLastLine || (m_ws == u';' && !m_trigger && !m_comment && !sor.isEmpty());
+    int n = int(s.size());
+    while (n > 0 && s.at(n - 1).isSpace()) --n;
+    s.truncate(n);
 }
 
-ScriptSplitter::Statement ScriptSplitter::takeStatement()
+// Drops the blank lines at the end and the blanks ending the last line.
+void trimEnd(QStringList &lines)
+{
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+    if (!lines.isEmpty()) chopTrailingBlanks(lines.last());
+}
+
+bool isWord(const QString &line, const SqlToken &t, const char *word)
+{
+    return t.kind == SqlToken::Word && QStringView(line).mid(t.start, t.length).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void ScriptSplitter::reset()
+{
+    m_lines.clear();
+    m_raw.clear();
+    m_started = m_rawStarted = m_hasCode = false;
+    m_contentLines = 0;
+}
+
+// The trigger rule looks at the statement's part of the line, up to the next terminator: a word
+// TRIGGER with a blank on both sides starts a trigger body, unless the part ends "INACTIVE;" (a
+// one-line ALTER TRIGGER ... INACTIVE is an ordinary statement).
+bool ScriptSplitter::startsTriggerBody(const QString &line, const SqlToken &first) const
+{
+    QVector<SqlToken> part{first};
+    SqlScanner look = m_scanner;
+    SqlToken t;
+    while (part.last().kind != SqlToken::Terminator && look.next(t)) part << t;
+    bool trigger = false;
+    for (int i = 0; i < part.size(); ++i) {
+        if (isWord(line, part.at(i), "TRIGGER") && i > 0 && part.at(i - 1).kind == SqlToken::Space
+            && i + 1 < part.size() && part.at(i + 1).kind == SqlToken::Space)
+            trigger = true;
+        if (isWord(line, part.at(i), "INACTIVE") && i + 1 < part.size() && part.at(i + 1).kind == SqlToken::Terminator
+            && m_scanner.terminator() == QLatin1String(";"))
+            return false;
+    }
+    return trigger;
+}
+
+void ScriptSplitter::finish(QVector<Statement> &out, bool terminated, const QString &error)
 {
     Statement st;
-    QChar ch = m_ws;
-    while (ch == u';' && !m_lines.isEmpty() && !m_lines.back().isEmpty()) {
-        QString &last = m_lines.back();
-        last.chop(1);
-        ch = last.isEmpty() ? QChar() : last.back();
-    }
-    if (!(m_lines.isEmpty() || (m_lines.size() == 1 && m_lines.front().isEmpty())))
+    st.terminated = terminated;
+    if (!error.isEmpty()) {
+        st.lines = m_raw;
+        trimEnd(st.lines);
+        st.error = error;
+    } else {
+        if (!m_hasCode) {
+            reset();
+            return;
+        }
         st.lines = m_lines;
-    st.lastInputLine = m_lastRaw;
-    m_lines.clear();
-    return st;
+        trimEnd(st.lines);
+        if (m_trigger) {
+            // A trigger body runs to the end of the text; its final terminator is not sent.
+            const QString &term = m_scanner.terminator();
+            while (!st.lines.isEmpty() && st.lines.last().endsWith(term)) {
+                st.lines.last().chop(term.size());
+                st.terminated = true;
+                trimEnd(st.lines);
+            }
+        }
+        if (!m_trigger) {
+            // SET TERM is the script's own business: it changes the terminator and is not sent.
+            const QString newTerminator = setTermArgument(st.lines.join(u'\n'));
+            if (!newTerminator.isEmpty()) {
+                m_scanner.setTerminator(newTerminator);
+                m_setTermSeen = true;
+                reset();
+                return;
+            }
+        }
+    }
+    for (const QString &l : st.lines) {
+        const QString t = l.trimmed();
+        if (!t.isEmpty()) st.logLines << t;
+    }
+    if (!st.lines.isEmpty()) out << st;
+    reset();
+}
+
+QVector<ScriptSplitter::Statement> ScriptSplitter::feed(const QString &rawLine, bool isLastLine)
+{
+    QVector<Statement> out;
+    ++m_lineNo;
+    QString cur, curRaw;   // the statement's part of this line: as sent, as typed
+    bool lineCounted = false;
+    // A line that only held a removed comment adds no line to the statement.
+    bool removedComment = !m_keepComments && insideComment();
+    bool dropSpace = false;
+
+    m_scanner.begin(rawLine, m_lineNo);
+    SqlToken t;
+    while (m_scanner.next(t)) {
+        const QStringView text = QStringView(rawLine).mid(t.start, t.length);
+        if (t.kind == SqlToken::Terminator && !m_trigger) {
+            if (m_started && (lineCounted || !removedComment)) m_lines << cur;
+            if (m_rawStarted) m_raw << curRaw;
+            finish(out, true);
+            cur.clear();
+            curRaw.clear();
+            lineCounted = removedComment = dropSpace = false;
+            continue;
+        }
+        if (t.kind != SqlToken::Space || m_rawStarted) {
+            m_rawStarted = true;
+            curRaw += text;
+        }
+        if (t.kind == SqlToken::BlockComment && !m_keepComments) {
+            // Dropped; the words on both sides stay apart, without doubling the blanks.
+            removedComment = true;
+            const bool spaceBefore = cur.isEmpty() || cur.back().isSpace();
+            const bool spaceAfter = t.end() >= rawLine.size() || rawLine.at(t.end()).isSpace();
+            if (t.end() >= rawLine.size()) chopTrailingBlanks(cur);
+            else if (spaceBefore) dropSpace = true;
+            else if (!spaceAfter) cur += u' ';
+            continue;
+        }
+        if (t.kind == SqlToken::Space) {
+            if (dropSpace) dropSpace = false;
+            else if (m_started) cur += text;
+            continue;
+        }
+        dropSpace = false;
+        m_started = true;
+        if (!lineCounted) {
+            lineCounted = true;
+            if (++m_contentLines <= 2 && !m_trigger && !m_setTermSeen && startsTriggerBody(rawLine, t)) m_trigger = true;
+        }
+        if (!t.isComment()) m_hasCode = true;
+        cur += text;
+    }
+    if (m_started && (lineCounted || !removedComment)) m_lines << cur;
+    if (m_rawStarted) m_raw << curRaw;
+
+    if (isLastLine) {
+        if (m_scanner.insideOpen()) finish(out, false, m_scanner.openConstructMessage());
+        else finish(out, false);
+    }
+    return out;
 }
 
 QList<QStringList> splitScript(const QString &text, bool keepComments)
@@ -56,12 +165,9 @@ QList<QStringList> splitScript(const QString &text, bool keepComments)
     const QStringList lines = t.split(u'\n');
     ScriptSplitter splitter(keepComments);
     QList<QStringList> out;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (splitter.feed(lines.at(i), i == lines.size() - 1)) {
-            const auto st = splitter.takeStatement();
-            if (!st.lines.isEmpty()) out << st.lines;
-        }
-    }
+    for (int i = 0; i < lines.size(); ++i)
+        for (const ScriptSplitter::Statement &st : splitter.feed(lines.at(i), i == lines.size() - 1))
+            out << st.lines;
     return out;
 }
 

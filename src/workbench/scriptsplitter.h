@@ -1,37 +1,63 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include "db/sqlscanner.h"
 
 namespace kvarta {
 
-// Cuts the command area into statements the way the script runner reads it: line by line,
-// "/* */" comments dropped unless kept, a statement ends with ";" at the end of a line, and once a
-// trigger body has begun everything up to the end of the text is one statement.
+// Cuts the command area into statements the way the script runner reads it, line by line: a
+// statement ends at every terminator (";", or what SET TERM chose) that stands outside literals,
+// quoted identifiers and comments, so a line ending inside one of those never ends a statement and
+// several statements on one line are several statements. "/* */" comments are dropped unless kept.
+// Without SET TERM, once a trigger body has begun everything up to the end of the text is one
+// statement (its inner semicolons do not split it).
 class ScriptSplitter {
 public:
-    explicit ScriptSplitter(bool keepComments = false) : m_keepComments(keepComments) {}
-
-    // Feeds one input line (as typed). Returns true when a statement ends on it; take it with
-    // takeStatement() before feeding the next line.
-    bool feed(const QString &rawLine, bool isLastLine);
+    // backslashEscapes: MySQL's literals, in which "\'" does not end the literal.
+    explicit ScriptSplitter(bool keepComments = false, bool backslashEscapes = false) : m_keepComments(keepComments)
+    {
+        m_scanner.setBackslashEscapes(backslashEscapes);
+    }
 
     struct Statement {
-        QStringList lines;      // without the terminating ";"
-        QString lastInputLine;  // the input line the statement ended on, as typed
+        // As sent: the lines as typed from the statement's first token to its terminator
+        // (excluded), empty lines inside kept, "/* */" comments removed unless kept.
+        QStringList lines;
+        // The same lines trimmed, empty ones left out: what the logs show.
+        QStringList logLines;
+        bool terminated = false;   // ended by a terminator (false: by the end of the text)
+        // Not empty: the statement cannot be sent (a literal, quoted name or comment is not
+        // closed at the end of the text); lines then hold its text as typed.
+        QString error;
     };
-    // The collected statement with its terminator stripped; empty lines when there is nothing to run.
-    Statement takeStatement();
 
-    bool insideComment() const { return m_comment; }
+    // Feeds the next input line (as typed, without its line break). Returns the statements that
+    // end on it, in order; on the last line also the one the end of the text ends.
+    QVector<Statement> feed(const QString &rawLine, bool isLastLine);
+
+    bool insideComment() const { return m_scanner.insideOpen() && m_scanner.openKind() == SqlToken::BlockComment; }
     bool insideTrigger() const { return m_trigger; }
+    const QString &terminator() const { return m_scanner.terminator(); }
 
 private:
+    void finish(QVector<Statement> &out, bool terminated, const QString &error = QString());
+    bool startsTriggerBody(const QString &line, const SqlToken &first) const;
+    void reset();
+
     bool m_keepComments;
-    bool m_comment = false;
-    bool m_trigger = false;
-    QStringList m_lines;
-    QString m_lastRaw;
-    QChar m_ws;
+    SqlScanner m_scanner;
+    bool m_trigger = false;        // a trigger body has begun: no terminator ends it
+    bool m_setTermSeen = false;    // the script sets its own terminators: no trigger rule
+    int m_lineNo = 0;
+    // The statement being collected.
+    QStringList m_lines;           // as sent
+    QStringList m_raw;             // as typed, comments included (for a statement that cannot be sent)
+    bool m_started = false;        // something of it is in m_lines
+    bool m_rawStarted = false;
+    bool m_hasCode = false;        // more than blanks and comments
+    int m_contentLines = 0;        // lines that gave it something (the trigger rule looks at two)
 };
 
 // All statements of a text, for callers that run a whole script without the window.

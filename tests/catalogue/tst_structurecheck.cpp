@@ -118,16 +118,29 @@ private slots:
         QTest::newRow("tab and end comment") << "a\tinteger, /* the key; */" << "A INTEGER," << false;
         QTest::newRow("comment in the middle") << "create index/*x*/i on t(a);" << "CREATE INDEX I ON T(A);" << true;
         QTest::newRow("line comment") << "b smallint -- counter; old" << "B SMALLINT" << false;
+        QTest::newRow("quoted name keeps its case") << "create table \"Napló; 2\" (a integer);"
+                                                    << "CREATE TABLE \"Napló; 2\" (A INTEGER);" << true;
+        QTest::newRow("doubled quote in a literal") << "c char(3) default 'it''s;' -- x;" << "C CHAR(3) DEFAULT 'it''s;'" << false;
     }
     void prepareLine()
     {
         QFETCH(QString, line);
         QFETCH(QString, prepared);
         QFETCH(bool, terminator);
-        bool inComment = false, t = false;
-        QCOMPARE(prepareStructureLine(line, inComment, t), prepared);
+        StructureLineReader reader;
+        bool t = false;
+        QCOMPARE(reader.prepare(line, t), prepared);
         QCOMPARE(t, terminator);
-        QVERIFY(!inComment);
+        QVERIFY(!reader.insideOpen());
+    }
+
+    // Literals and quoted names go on over lines; a ";" inside them ends nothing.
+    void literalsOverLines()
+    {
+        const auto st = readStructureStatements(lines("create table \"Mixed;\"\n(a varchar(10) default 'x;\ny',\nb integer);"));
+        QCOMPARE(st.size(), 1);
+        QCOMPARE(st.at(0).lines, (QStringList{"CREATE TABLE \"Mixed;\"", "(A VARCHAR(10) DEFAULT 'x;", "y',", "B INTEGER);"}));
+        QCOMPARE(st.at(0).lineNumbers, (QVector<int>{1, 2, 3, 4}));
     }
 
     // A comment over several lines is removed whole; empty lines neither join nor end statements.
@@ -139,6 +152,25 @@ private slots:
         QCOMPARE(st.at(0).lineNumbers, (QVector<int>{3, 5, 7}));
         QVERIFY(st.at(0).terminated);
         QVERIFY(!st.at(1).terminated);
+    }
+
+    // The column list: commas and parentheses inside literals, quoted names and types stay in
+    // their item; each item knows its line.
+    void tableItems()
+    {
+        const auto st = readStructureStatements(
+            lines("create table t (\"A,(B\" varchar(5) default 'x,(', c numeric(15,2),\n\n  d integer not null,\ne char(1) default 'not null')\n;"));
+        QCOMPARE(st.size(), 1);
+        const auto items = structureTableItems(st.first());
+        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.at(0).name, QStringLiteral("\"A,(B\""));
+        QCOMPARE(items.at(0).definition, QStringLiteral("VARCHAR(5) DEFAULT 'x,('"));
+        QCOMPARE(items.at(1).text, QStringLiteral("C NUMERIC(15,2)"));
+        QCOMPARE(items.at(2).name, QStringLiteral("D"));
+        QCOMPARE((QVector<int>{items.at(0).lineNumber, items.at(1).lineNumber, items.at(2).lineNumber, items.at(3).lineNumber}),
+                 (QVector<int>{1, 1, 3, 4}));
+        QCOMPARE((QVector<bool>{items.at(0).notNull, items.at(2).notNull, items.at(3).notNull}), (QVector<bool>{false, true, false}));
+        QCOMPARE(items.at(3).typeWord, QStringLiteral("CHAR"));
     }
 
     void classification_data()
@@ -276,8 +308,10 @@ private slots:
         QCOMPARE(r.size(), 2);
         QVERIFY2(r.at(0).startsWith("ALTER TABLE TETEL DROP CONSTRAINT INTEG_"), qPrintable(r.at(0)));
         QCOMPARE(r.at(1), QStringLiteral("ALTER TABLE TETEL ADD CONSTRAINT PK_TETEL PRIMARY KEY (ID);"));
-        // The drops at the start name every foreign key of the database.
-        const QStringList all = check("");
+        // The drops at the start name every foreign key of the database (the script's one index
+        // is unchanged); a script with nothing recognised in it is refused instead.
+        QVERIFY_THROWS_EXCEPTION(StructureScriptError, check(""));
+        const QStringList all = check("CREATE INDEX IDX_PARTNER_NEV ON PARTNER (NEV, CEG);");
         QCOMPARE(all.size(), 2);
         QVERIFY(all.contains("ALTER TABLE TETEL DROP CONSTRAINT FK_TETEL_PARTNER;"));
     }
@@ -361,6 +395,12 @@ private slots:
         QTest::newRow("index without ON") << "CREATE INDEX I T(A);" << "ON";
         QTest::newRow("key list of garbage") << "ALTER TABLE T ADD PRIMARY KEY (A B);" << "A B";
         QTest::newRow("primary key without columns") << "ALTER TABLE T ADD PRIMARY KEY;" << "1. sor";
+        QTest::newRow("unterminated literal") << "CREATE TABLE NAPLO\n(\nA CHAR(1) DEFAULT 'x\n);" << "3. sor";
+        QTest::newRow("column on a later line") << "CREATE TABLE NAPLO (A INTEGER,\nB INTEGER,\n\nC\n);" << "4. sor";
+        // Nothing recognised: no foreign key may be dropped for such a file.
+        QTest::newRow("empty script") << "" << "egyetlen utasítása sem ismerhető fel";
+        QTest::newRow("only a view") << "CREATE VIEW V AS SELECT 1 FROM RDB$DATABASE;" << "egyetlen utasítása sem ismerhető fel";
+        QTest::newRow("random text") << "\x01\x7f(;;)\n'\"x\"'\nZZ" << "egyetlen utasítása sem ismerhető fel";
     }
     void badScripts()
     {
@@ -441,6 +481,46 @@ private slots:
         q1.close();
         QCOMPARE(check(changed), QStringList{});
         testsupport::runPlain("QMYSQL", dbname, {"DROP TABLE IF EXISTS chk_tetel", "DROP TABLE IF EXISTS CHK_UJ"}, host, port, user, pw);
+        connectTo(m_db);
+    }
+
+    // "kvarta check --apply" with a file in which no statement is recognised: refused before
+    // anything is generated or run; the database keeps its foreign key.
+    void batchRefusesUnrecognisedScript_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QString none = QStringLiteral("egyetlen utasítása sem ismerhető fel");
+        QByteArray random;
+        quint32 x = 777;
+        for (int i = 0; i < 4096; ++i) {
+            x = x * 1103515245u + 12345u;
+            random += char(x >> 24);
+        }
+        QTest::newRow("random bytes") << random << QStringLiteral("Struktúra leíró");   // refused at its first flaw
+        QTest::newRow("empty file") << QByteArray() << none;
+        QTest::newRow("a data script") << QByteArray("INSERT INTO P VALUES (1);\nDELETE FROM F;\n") << none;
+    }
+    void batchRefusesUnrecognisedScript()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString db = testsupport::newFirebirdFile(m_dir, QStringLiteral("refuse_%1.fdb").arg(QTest::currentDataTag()).replace(u' ', u'_'));
+        testsupport::runFirebird(db, {"CREATE TABLE P (ID INTEGER NOT NULL PRIMARY KEY)",
+                                      "CREATE TABLE F (P_ID INTEGER CONSTRAINT FK_F_P REFERENCES P (ID))"});
+        const QString file = m_dir.filePath("unrecognised.sql");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        QCOMPARE(runCheckCommand({"--database", db, file, "--apply"}, o, e), 2);
+        o.flush();
+        e.flush();
+        QCOMPARE(out, QString());
+        QVERIFY2(err.contains("EStructureScriptError") && err.contains(message), qPrintable(err));
+        QCOMPARE(testsupport::firebirdValue(db, "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'FK_F_P'").toInt(), 1);
         connectTo(m_db);
     }
 

@@ -330,7 +330,7 @@ private slots:
         QTest::newRow("kept") << QStringList{"select * from vevok where id > 0"} << true << "vevok";
         QTest::newRow("kept, mixed-case FROM") << QStringList{"Select * From Orders_2024 o"} << true << "Orders_2024";
         QTest::newRow("kept after a FROM line") << QStringList{"SELECT *", "from", "  shop.t, u"} << true << "shop.t";
-        QTest::newRow("FROM inside a longer word") << QStringList{"select datefrom x"} << true << "x";
+        QTest::newRow("FROM inside a longer word is no FROM") << QStringList{"select datefrom x"} << true << "";
         QTest::newRow("none") << QStringList{"execute procedure p"} << true << "";
     }
 

@@ -5,6 +5,8 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "db/connection.h"
 #include "testsupport.h"
 #include "workbench/batchrun.h"
@@ -55,6 +57,22 @@ QString reportLine(const QString &cls)
 {
     return QStringLiteral("The ScriptRunner named kvarta_run on () raised a(n) %1 exception. Original message:").arg(cls);
 }
+
+// Standard input that never ends, like /dev/zero.
+class EndlessInput : public QIODevice {
+public:
+    qint64 served = 0;
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        memset(data, '-', size_t(maxSize));
+        served += maxSize;
+        return maxSize;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
 
 qint64 countRows(const QString &db, const QString &table)
 {
@@ -156,6 +174,11 @@ private slots:
         QTest::newRow("set transaction read only")
             << QStringList() << QByteArray("SET TRANSACTION READ ONLY;\nINSERT INTO T VALUES (5, 'e');\n") << 1 << ""
             << "/* #2. command */" << "SELECT COUNT(*) FROM T" << "2";
+        QTest::newRow("set term around a trigger in the middle")
+            << QStringList()
+            << QByteArray("SET TERM ^ ;\nCREATE TRIGGER TR_T FOR T BEFORE INSERT AS\nBEGIN\n  NEW.NAME = UPPER(NEW.NAME);\n"
+                          "END^\nSET TERM ; ^\nINSERT INTO T VALUES (3, 'c'); INSERT INTO T VALUES (4, 'd');\n")
+            << 0 << "/* #3. command" << "" << "SELECT LIST(NAME) FROM T WHERE ID > 2" << "C,D";
         QTest::newRow("a select runs once")
             << QStringList{"CREATE TABLE WLOG (N INTEGER)",
                            "CREATE PROCEDURE GEN RETURNS (N INTEGER) AS BEGIN N = 0; WHILE (N < 100) DO BEGIN "
@@ -294,6 +317,61 @@ private slots:
         QCOMPARE(plain.out.size(), 3);
     }
 
+    // Only regular files (and "-") are read, and none larger than the limit: nothing is run then.
+    void refusedScripts_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("device") << "/dev/zero" << "is not a regular file";
+        QTest::newRow("symlink to a device") << "@link" << "is not a regular file";
+        QTest::newRow("FIFO") << "@fifo" << "is not a regular file";
+        QTest::newRow("folder") << "@dir" << "is not a regular file";
+        QTest::newRow("above the limit") << "@big" << "is larger than 64 MiB";
+    }
+    void refusedScripts()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        const QString db = freshDb(QStringLiteral("refused_%1.fdb").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+        const QString ok = writeFile(m_dir, QStringLiteral("before.sql"), "INSERT INTO T VALUES (3, 'c');\n");
+        if (script == QLatin1String("@link")) {
+            script = m_dir.filePath(QStringLiteral("zero.sql"));
+            QFile::remove(script);
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), script));
+        } else if (script == QLatin1String("@fifo")) {
+            script = m_dir.filePath(QStringLiteral("fifo.sql"));
+            QFile::remove(script);
+            QCOMPARE(::mkfifo(QFile::encodeName(script).constData(), 0600), 0);
+        } else if (script == QLatin1String("@dir")) {
+            script = m_dir.path();
+        } else if (script == QLatin1String("@big")) {
+            script = m_dir.filePath(QStringLiteral("big.sql"));
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(batchScriptLimit + 1));   // sparse: takes no room
+        }
+        const Outcome o = runBatch({QStringLiteral("--database"), db, ok, script});
+        QCOMPARE(o.code, 2);
+        QVERIFY2(o.err.join(u'\n').contains(message), qPrintable(o.err.join(u'\n')));
+        QVERIFY(o.out.isEmpty());
+        QCOMPARE(countRows(db, QStringLiteral("T")), 2);   // the script before it did not run either
+        QFile::remove(m_dir.filePath(QStringLiteral("big.sql")));
+    }
+
+    // Standard input is read up to the limit, not until memory runs out.
+    void endlessStandardInput()
+    {
+        const QString db = freshDb(QStringLiteral("endless.fdb"));
+        QString out, err;
+        QTextStream os(&out), es(&err);
+        EndlessInput in;
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QCOMPARE(runBatchCommand({QStringLiteral("--database"), db, QStringLiteral("-")}, os, es, in), 2);
+        es.flush();
+        QVERIFY2(err.contains(QLatin1String("larger than 64 MiB")), qPrintable(err));
+        QVERIFY(in.served <= batchScriptLimit + (1 << 16));
+    }
+
     // Input that is not a proper script: every case ends with a defined code, every statement is
     // either in the "Executed" log or in the "Error" log.
     void badInput_data()
@@ -317,7 +395,8 @@ private slots:
         QTest::newRow("invalid UTF-8 (read as Windows-1250)")
             << QByteArray("INSERT INTO T VALUES (5, '\xe1rv\xedzt\xfbr\xf5');\nSELECT NAME FROM T WHERE ID = 5;\n") << 0 << 2 << 0;
         QTest::newRow("only comments") << QByteArray("/* one */\n/* two\nthree */\n\n   \n") << 0 << 0 << 0;
-        QTest::newRow("unterminated comment") << QByteArray("SELECT ID FROM T;\n/* open\nSELECT 1 FROM T;\n") << 0 << 1 << 0;
+        // The open comment is an error of the statement it is in; nothing after it runs.
+        QTest::newRow("unterminated comment") << QByteArray("SELECT ID FROM T;\n/* open\nSELECT 1 FROM T;\n") << 1 << 1 << 1;
         QTest::newRow("trigger to the end")
             << QByteArray("SELECT ID FROM T;\nCREATE TRIGGER TR1 FOR T BEFORE INSERT AS\nBEGIN\n  NEW.NAME = 'x';\n"
                           "SELECT ID FROM T;\n")
@@ -337,7 +416,9 @@ private slots:
         const Outcome o = runBatch({QStringLiteral("--database"), db, s});
         const QStringList executedHeaders = o.out.filter(QRegularExpression(QStringLiteral("^/\\* #\\d+\\. command, start: T \\*/$")));
         const QStringList errorHeaders = o.err.filter(QRegularExpression(QStringLiteral("^/\\* #\\d+\\. command \\*/$")));
-        const QStringList reports = o.err.filter(reportLine(QStringLiteral("EDatabaseError")));
+        // Statements the server refused, and those not sent because a literal or comment is not closed.
+        const QStringList reports = o.err.filter(reportLine(QStringLiteral("EDatabaseError")))
+                                    + o.err.filter(reportLine(QStringLiteral("ESQLScriptError")));
         QVERIFY(o.code == 0 || o.code == 1);
         QCOMPARE(o.code == 1, !errorHeaders.isEmpty());
         QCOMPARE(reports.size(), errorHeaders.size());

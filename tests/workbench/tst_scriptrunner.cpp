@@ -108,6 +108,7 @@ private slots:
         m_path = testsupport::newFirebirdFile(m_dir);
         QStringList setup = {"CREATE TABLE ORDERS (ID INTEGER)", "CREATE TABLE TMP_X (ID INTEGER NOT NULL PRIMARY KEY)",
                              "CREATE TABLE BIG (ID INTEGER)", "CREATE TABLE TRG_T (ID INTEGER)",
+                             "CREATE TABLE TXT (ID INTEGER, T VARCHAR(200))",
                              "INSERT INTO ORDERS VALUES (1)", "INSERT INTO ORDERS VALUES (2)",
                              "INSERT INTO ORDERS VALUES (3)"};
         for (int i = 0; i < 200; ++i) setup << QStringLiteral("INSERT INTO BIG VALUES (%1)").arg(i);
@@ -289,6 +290,96 @@ private slots:
         QVERIFY(!m_conn->inBatch());
     }
 
+    // How statements are cut from the text and what reaches the server: literals and comments
+    // over several lines, lines as typed, comments before and inside, SET TERM, several
+    // statements on one line, and what is left open at the end.
+    void scriptText_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QStringList>("executed");
+        QTest::addColumn<QStringList>("error");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("message");   // part of the failure's message
+        QTest::addColumn<QString>("check");     // asked afterwards on a connection of its own
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("literal with ; at a line end")
+            << QStringList{"INSERT INTO TXT VALUES (1, 'első sor;", "második sor');"} << 0
+            << QStringList{"/* #1. command, start: T */", "INSERT INTO TXT VALUES (1, 'első sor;", "második sor')",
+                           "/* 1 rows affected, end: T */"}
+            << QStringList{} << 1 << 0 << "" << "SELECT T FROM TXT WHERE ID = 1" << "első sor;\nmásodik sor";
+        QTest::newRow("literal keeps its blanks and blank lines")
+            << QStringList{"INSERT INTO TXT", "  VALUES (2, '  a", "", "   b  ');"} << 0
+            << QStringList{"/* #1. command, start: T */", "INSERT INTO TXT", "VALUES (2, '  a", "b  ')",
+                           "/* 1 rows affected, end: T */"}
+            << QStringList{} << 1 << 0 << "" << "SELECT T FROM TXT WHERE ID = 2" << "  a\n\n   b  ";
+        QTest::newRow("view source as typed")
+            << QStringList{"CREATE VIEW V_IND AS", "  SELECT ID", "", "    FROM ORDERS; -- three rows"} << 0
+            << QStringList{"/* #1. command, start: T */", "CREATE VIEW V_IND AS", "SELECT ID", "FROM ORDERS",
+                           "/* Done, end: T */"}
+            << QStringList{} << 1 << 0 << ""
+            << "SELECT '[' || CAST(RDB$VIEW_SOURCE AS VARCHAR(200)) || ']' FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'V_IND'"
+            << "[SELECT ID\n\n    FROM ORDERS]";
+        QTest::newRow("text after a closed comment")
+            << QStringList{"SELECT ID /* note */ FROM ORDERS WHERE ID = 2;"} << 0
+            << QStringList{"/* #1. command, start: T */", "SELECT ID FROM ORDERS WHERE ID = 2", "/* 1 rows selected, end:  T */"}
+            << QStringList{} << 1 << 0 << "" << "" << "";
+        QTest::newRow("select after a comment line is opened")
+            << QStringList{"-- totals", "SELECT COUNT(*) FROM ORDERS;", "/* all */ select ID from ORDERS;"} << 0
+            << QStringList{"/* #1. command, start: T */", "-- totals", "SELECT COUNT(*) FROM ORDERS", "/* 1 rows selected, end:  T */",
+                           "/* #2. command, start: T */", "select ID from ORDERS", "/* 3 rows selected, end:  T */"}
+            << QStringList{} << 2 << 0 << "" << "" << "";
+        QTest::newRow("set term around a procedure")
+            << QStringList{"SET TERM ^ ;", "CREATE PROCEDURE P_ST RETURNS (N INTEGER) AS", "BEGIN",
+                           "  SELECT COUNT(*) FROM ORDERS INTO :N;", "  SUSPEND;", "END^", "SET TERM ; ^",
+                           "SELECT N FROM P_ST;"}
+            << 0
+            << QStringList{"/* #1. command, start: T */", "CREATE PROCEDURE P_ST RETURNS (N INTEGER) AS", "BEGIN",
+                           "SELECT COUNT(*) FROM ORDERS INTO :N;", "SUSPEND;", "END", "/* Done, end: T */",
+                           "/* #2. command, start: T */", "SELECT N FROM P_ST", "/* 1 rows selected, end:  T */"}
+            << QStringList{} << 2 << 0 << "" << "SELECT N FROM P_ST" << "3";
+        QTest::newRow("three statements on one line")
+            << QStringList{"INSERT INTO TXT VALUES (7, 'x'); INSERT INTO NOSUCH VALUES (1);  commit;"} << int(JustSql)
+            << QStringList{"/* #1. command, start: T */", "INSERT INTO TXT VALUES (7, 'x')", "/* 1 rows affected, end: T */",
+                           "/* #3. command, start: T */", "commit", "/* Done, end: T */"}
+            << QStringList{"INSERT INTO NOSUCH VALUES (1)"} << 2 << 1 << "NOSUCH"
+            << "SELECT COUNT(*) FROM TXT WHERE ID = 7" << "1";
+        QTest::newRow("unterminated string: its real place")
+            << QStringList{"SELECT ID FROM ORDERS WHERE ID = 1;", "", "UPDATE ORDERS SET ID = 'x", "WHERE ID = 1;"} << 0
+            << QStringList{"/* #1. command, start: T */", "SELECT ID FROM ORDERS WHERE ID = 1", "/* 1 rows selected, end:  T */"}
+            << QStringList{"/* #2. command */", "UPDATE ORDERS SET ID = 'x", "WHERE ID = 1;", "report: ESQLScriptError", "message"}
+            << 1 << 1 << "line 3, column 24" << "SELECT COUNT(*) FROM ORDERS WHERE ID = 1" << "1";
+        QTest::newRow("unterminated comment is the statement's error")
+            << QStringList{"DELETE FROM TMP_X WHERE ID = 1;", "SELECT ID /* open", "FROM ORDERS;", "DELETE FROM TMP_X;"} << 0
+            << QStringList{"/* #1. command, start: T */", "DELETE FROM TMP_X WHERE ID = 1", "/* 1 rows affected, end: T */"}
+            << QStringList{"/* #2. command */", "SELECT ID /* open", "FROM ORDERS;", "DELETE FROM TMP_X;",
+                           "report: ESQLScriptError", "message"}
+            << 1 << 1 << "line 2, column 11" << "SELECT COUNT(*) FROM TMP_X" << "1";
+    }
+    void scriptText()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(int, flags);
+        QFETCH(QStringList, executed);
+        QFETCH(QStringList, error);
+        QFETCH(int, done);
+        QFETCH(int, failed);
+        QFETCH(QString, message);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+
+        m_runner->run(script, optionsOf(flags));
+        QCOMPARE(unstamped(m_view->executed), executed);
+        QCOMPARE(m_view->error, error);
+        QCOMPARE(m_state->wcommandsuccess, done);
+        QCOMPARE(m_state->wcommanderror, failed);
+        QCOMPARE(m_state->wcommandcount, done + failed);
+        if (!message.isEmpty()) QVERIFY2(m_view->messages.value(0).contains(message), qPrintable(m_view->messages.value(0)));
+        if (!check.isEmpty()) QCOMPARE(testsupport::firebirdValue(m_path, check).toString(), expected);
+    }
+
     // A large result is counted in full (read to its end, not run a second time) and stays open on row 1.
     void largeSelectCountsAllRows()
     {
@@ -379,6 +470,25 @@ private slots:
         QVERIFY2(m_view->messages.value(0).contains(QStringLiteral("closed")), qPrintable(m_view->messages.join(u'\n')));
         m_conn->open();   // an explicit connect afterwards works as always
         QVERIFY(m_conn->connected());
+    }
+
+    // MariaDB: "\'" inside a literal does not end it (as mysqldump writes quotes).
+    void backslashLiteralOnMySql()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        Connection my(nullptr, "runner_mysql_bs");
+        my.setParams(testsupport::mysqlParams());
+        my.open();
+        Query q(nullptr, "q_sql1");
+        q.setConnection(&my);
+        ScriptRunner runner(q, *m_state, *m_view);
+        runner.run({"CREATE TEMPORARY TABLE kv_bs (t VARCHAR(40)); INSERT INTO kv_bs VALUES ('it\\'s; \\\\ fine');",
+                    "SELECT t FROM kv_bs;"},
+                   {});
+        QVERIFY2(m_view->error.isEmpty(), qPrintable(m_view->error.join(u'\n')));
+        QCOMPARE(m_state->wcommandsuccess, 3);
+        QVERIFY(q.active());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("it's; \\ fine"));
     }
 
     // Events processed during a run cannot start a second one.
