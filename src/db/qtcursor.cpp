@@ -1,6 +1,9 @@
 #include "db/qtcursor.h"
 
 #include <QSqlError>
+#include <QSqlResult>
+#include <QTime>
+#include <mysql.h>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -66,9 +69,21 @@ FieldType odbcType(const QSqlField &f)
     }
 }
 
+// The text MySQL sent for a column of the current row (text protocol only: statements without
+// parameters), or a null string.
+QString rawMysqlText(const QSqlQuery &q, int column)
+{
+    const QVariant h = q.result()->handle();
+    if (qstrcmp(h.typeName(), "MYSQL_RES*") != 0) return {};
+    MYSQL_RES *res = *static_cast<MYSQL_RES *const *>(h.constData());
+    if (!res || !res->current_row || !res->current_row[column]) return {};
+    const unsigned long *lengths = mysql_fetch_lengths(res);
+    return QString::fromUtf8(res->current_row[column], lengths ? int(lengths[column]) : -1);
+}
+
 class QtCursor : public Cursor {
 public:
-    QtCursor(std::unique_ptr<QSqlQuery> q, QtDialect dialect) : m_q(std::move(q))
+    QtCursor(std::unique_ptr<QSqlQuery> q, QtDialect dialect) : m_q(std::move(q)), m_dialect(dialect)
     {
         const QSqlRecord rec = m_q->record();
         for (int i = 0; i < rec.count(); ++i) {
@@ -104,7 +119,13 @@ public:
                 const FieldType t = m_fields.at(i).dataType;
                 if ((t == FieldType::ftMemo || t == FieldType::ftWideMemo) && v.metaType().id() == QMetaType::QByteArray)
                     v = QString::fromUtf8(v.toByteArray());
-                else if (m_trim.at(i) && v.metaType().id() == QMetaType::QString) {
+                else if (t == FieldType::ftTime && m_dialect == QtDialect::MySql && !v.toTime().isValid()
+                         && !m_q->isNull(i)) {
+                    // MySQL's TIME is a duration (-838:59:59 to 838:59:59); Qt's driver turns what
+                    // does not fit a time of day into an empty value, so its text is kept instead.
+                    const QString raw = rawMysqlText(*m_q, i);
+                    if (!raw.isNull()) v = raw;
+                } else if (m_trim.at(i) && v.metaType().id() == QMetaType::QString) {
                     const QString s = v.toString();
                     int end = int(s.size());
                     while (end > 0 && s.at(end - 1) == u' ') --end;
@@ -118,6 +139,7 @@ public:
 
 private:
     std::unique_ptr<QSqlQuery> m_q;
+    QtDialect m_dialect;
     QVector<bool> m_trim;
 };
 

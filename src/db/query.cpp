@@ -319,7 +319,8 @@ QString Query::displayText(const QVariant &v, FieldType type)
     case FieldType::ftDate:
         return dateText(v.toDate());
     case FieldType::ftTime:
-        return timeText(v.toTime());
+        // MySQL durations beyond a day arrive as their text.
+        return v.metaType().id() == QMetaType::QString ? v.toString() : timeText(v.toTime());
     case FieldType::ftDateTime: case FieldType::ftTimeStamp: {
         const QDateTime dt = v.toDateTime();
         if (!dt.isValid()) return {};

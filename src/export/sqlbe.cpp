@@ -190,6 +190,10 @@ QString sqlValueText(const QVariant &value, FieldType type)
         return u'\'' + dateText(d) + u'\'';
     }
     case ValueForm::Time: {
+        // A MySQL duration beyond a day arrives as its text ("838:59:59", "-12:30:00").
+        static const QRegularExpression duration(QStringLiteral("^-?\\d{1,3}:\\d{2}:\\d{2}(\\.\\d+)?$"));
+        if (value.metaType().id() == QMetaType::QString && duration.match(value.toString()).hasMatch())
+            return u'\'' + value.toString() + u'\'';
         const QTime t = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
         if (!t.isValid()) notConvertible(value, QStringLiteral("time"));
         return u'\'' + timeText(t) + u'\'';

@@ -352,6 +352,17 @@ private slots:
         QVERIFY(TableExists("KV_TYPES"));
         QVERIFY(!TableExists("KV_NOPE"));
         QVERIFY(c.tableNames(false).contains("KV_TYPES"));
+
+        // TIME holds durations beyond a day: kept as the server gives them, not turned into NULL.
+        q.setSql({"SELECT CAST('838:59:59' AS TIME) A, CAST('-12:30:00' AS TIME) B, CAST('23:59:59' AS TIME) C,"
+                  " CAST(NULL AS TIME) D"});
+        q.open();
+        QCOMPARE(fieldTypeName(q.fields().at(0).dataType), QStringLiteral("ftTime"));
+        QCOMPARE(q.asString("A"), QStringLiteral("838:59:59"));
+        QCOMPARE(q.asString("B"), QStringLiteral("-12:30:00"));
+        QCOMPARE(q.asString("C"), QStringLiteral("23:59:59"));
+        QVERIFY(!q.isNull("A") && !q.isNull("B"));
+        QVERIFY(q.isNull("D"));
     }
 
     void remoteFirebirdServer()

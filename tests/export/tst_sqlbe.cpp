@@ -630,6 +630,26 @@ private slots:
 
         exec(QStringLiteral("DROP TABLE kv_bin"));
         exec(QStringLiteral("DROP TABLE KV_BIN"));
+
+        // TIME is a duration on MySQL: values beyond a day are written and reloaded as they are.
+        exec(QStringLiteral("DROP TABLE IF EXISTS kv_time"));
+        exec(QStringLiteral("CREATE TABLE kv_time (ID INT NOT NULL PRIMARY KEY, T TIME)"));
+        exec(QStringLiteral("INSERT INTO kv_time VALUES (1, '838:59:59'), (2, '-12:30:00'), (3, '07:05:00'), (4, NULL)"));
+        Query t(nullptr, QStringLiteral("q_sql1"));
+        t.setConnection(&conn);
+        t.setSqlText(QStringLiteral("select * from kv_time order by ID"));
+        const QString timeFile = path(QStringLiteral("mysqltime.sql"));
+        SQLbe(t, timeFile, {}, false, true);
+        QCOMPARE(scriptLines(timeFile), QStringList({"Delete From kv_time;", "Insert Into kv_time (ID,T) Values (1,'838:59:59');",
+                                                     "Insert Into kv_time (ID,T) Values (2,'-12:30:00');",
+                                                     "Insert Into kv_time (ID,T) Values (3,'07:05:00');",
+                                                     "Insert Into kv_time (ID) Values (4);"}));
+        runScriptCleanly(conn, timeFile, 5);
+        QStringList stored;
+        for (const auto &row : readAll(conn, QStringLiteral("SELECT CAST(T AS CHAR) FROM kv_time ORDER BY ID")).values)
+            stored << (row.at(0).isNull() ? QStringLiteral("null") : row.at(0).toString());
+        QCOMPARE(stored, QStringList({"838:59:59", "-12:30:00", "07:05:00", "null"}));
+        exec(QStringLiteral("DROP TABLE kv_time"));
     }
 };
 
