@@ -22,6 +22,8 @@ QWidget *findFormControl(QWidget *pcontent, const QString &pname)
 {
     if (!pcontent || pname.isEmpty()) return nullptr;
     for (QObject *o : pcontent->children())
+        if (o->isWidgetType() && o->objectName() == pname) return static_cast<QWidget *>(o);
+    for (QObject *o : pcontent->children())
         if (o->isWidgetType() && o->objectName().compare(pname, Qt::CaseInsensitive) == 0) return static_cast<QWidget *>(o);
     return nullptr;
 }
