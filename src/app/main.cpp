@@ -165,6 +165,7 @@ static int kvartaMain(int argc, char **argv)
     // The viewer and text editor that the "Text" buttons of generated forms open, made once.
     kvarta::Tricsifm ricsifm(&main_kvarta);
     kvarta::TTextEditfm TextEditfm(&ricsifm, &main_kvarta);
+    TextEditfm.setObjectName(QStringLiteral("TextEditfm"));
     kvarta::maintenanceHooks().editTextFile = [&TextEditfm](const QString &file) {
         TextEditfm.wfile = file;
         TextEditfm.exec();
