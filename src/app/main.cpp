@@ -20,6 +20,9 @@
 #include "export/exportbatch.h"
 #include "export/listbatch.h"
 #include "workbench/demodb.h"
+#include "maintenance/formhandlers.h"
+#include "ui/ricsifm.h"
+#include "ui/texteditfm.h"
 #include "ui/widgetprompter.h"
 #include "util/errors.h"
 #include "util/prompt.h"
@@ -159,6 +162,14 @@ static int kvartaMain(int argc, char **argv)
     kvarta::Tda da(&main_kvarta);
     kvarta::WidgetPrompter widgetPrompter(&main_kvarta);
     kvarta::setPrompter(&widgetPrompter);
+    // The viewer and text editor that the "Text" buttons of generated forms open, made once.
+    kvarta::Tricsifm ricsifm(&main_kvarta);
+    kvarta::TTextEditfm TextEditfm(&ricsifm, &main_kvarta);
+    TextEditfm.setObjectName(QStringLiteral("TextEditfm"));
+    kvarta::maintenanceHooks().editTextFile = [&TextEditfm](const QString &file) {
+        TextEditfm.wfile = file;
+        TextEditfm.exec();
+    };
 
     app.setErrorHandler([&main_kvarta](QObject *sender, const QString &cls, const QString &msg) {
         main_kvarta.Hiba_Kezelo(sender, cls, msg);
@@ -185,6 +196,7 @@ static int kvartaMain(int argc, char **argv)
     }
 
     const int rc = app.exec();
+    kvarta::maintenanceHooks() = kvarta::MaintenanceHooks();
     kvarta::setPrompter(nullptr);
     return rc;
 }

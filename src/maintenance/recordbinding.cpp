@@ -11,14 +11,28 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <cctype>
 #include <limits>
 
 namespace kvarta {
 
+namespace {
+// The field of a column: the one named exactly so first, else the first without regard to case.
+int fieldOf(const Query &pselect, const QString &pcolumn)
+{
+    for (int i = 0; i < pselect.fieldCount(); ++i)
+        if (pselect.fields().at(i).name == pcolumn) return i;
+    return pselect.fieldIndex(pcolumn);
+}
+} // namespace
+
 const FieldState *FormValues::find(const QString &column) const
 {
-    const auto it = m_fields.constFind(column.toUpper());
-    return it == m_fields.constEnd() ? nullptr : &*it;
+    const auto it = m_fields.constFind(column);
+    if (it != m_fields.constEnd()) return &*it;
+    for (auto i = m_fields.constBegin(); i != m_fields.constEnd(); ++i)
+        if (i.key().compare(column, Qt::CaseInsensitive) == 0) return &*i;
+    return nullptr;
 }
 
 QVariant typedNull(ValueKind pkind)
@@ -225,10 +239,10 @@ QString UresKotelezoMezo(const QStringList &pparams, const FormValues &pform)
 {
     QString r;
     for (const QString &p : pparams) {
-        const FieldState *s = pform.find(p);
+        const FieldState *s = pform.find(paramColumn(p));
         if (!s || !s->mandatory) continue;
         const QString value = s->isMemo ? s->text.section(u'\n', 0, 0) : s->text;
-        if (value.isEmpty()) r += p + u';';
+        if (value.isEmpty()) r += paramColumn(p) + u';';
     }
     return r;
 }
@@ -249,8 +263,19 @@ bool plainButtonEnabled(const QString &pstate) { return pstate != QLatin1String(
 
 QString paramColumn(const QString &pparam)
 {
-    if (pparam.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) return pparam.mid(4, 30);
-    return pparam;
+    QString name = pparam;
+    if (name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
+        name = name.mid(4);
+        if (!name.startsWith(QLatin1String("Q__"))) return name.left(30);
+    }
+    // A column whose name cannot be a parameter marker travels hex-encoded (see sqlgen.h).
+    if (name.startsWith(QLatin1String("Q__"))) {
+        const QByteArray hex = name.mid(3).toLatin1();
+        bool ok = !hex.isEmpty() && hex.size() % 2 == 0;
+        for (char c : hex) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+        if (ok) return QString::fromUtf8(QByteArray::fromHex(hex));
+    }
+    return name;
 }
 
 void SetQueryEmpty(Query &pselect, Query &pinsert)
@@ -259,7 +284,7 @@ void SetQueryEmpty(Query &pselect, Query &pinsert)
     for (int i = 0; i < params.size(); ++i) {
         QueryParam &p = params[i];
         const QString name = paramColumn(p.name);
-        const int f = pselect.fieldIndex(name);
+        const int f = fieldOf(pselect, name);
         if (f < 0) {
             prompter().showMessage(QStringLiteral("wx=") + QString::number(i)
                                    + QStringLiteral(" nincs ilyen mező az alap táblában: ") + name);
@@ -303,22 +328,22 @@ bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, const 
     const QVector<QueryParam> params = pstatement.params();
     for (const QueryParam &p : params) {
         const bool old = p.name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
-        const int f = pselect.fieldIndex(paramColumn(p.name));
+        const int f = fieldOf(pselect, paramColumn(p.name));
         if (f < 0) {
             if (insert) continue;   // told at the start of the insert
             pselect.fieldIndexOrThrow(paramColumn(p.name));
         }
         const ColumnType ct{pselect.fields().at(f).dataType, pselect.fields().at(f).scale};
-        const FieldState *state = pform.find(p.name);
+        const FieldState *state = pform.find(paramColumn(p.name));
         ParamValue v;
         if (insert) {
-            v = insertParamValue(p.name, ct, state);
+            v = insertParamValue(paramColumn(p.name), ct, state);
             if (v.status == ParamValue::Keep && p.dataType == FieldType::ftUnknown && ct.kind() != ValueKind::Unknown)
                 v = setTo(state ? insertDefault(ct.kind()) : typedNull(ct.kind()));
         } else if (old) {
             v = setTo(currentValue(pselect, f));
         } else {
-            v = updateParamValue(p.name, ct, state, pselect.isNull(f) ? QVariant() : pselect.value(f));
+            v = updateParamValue(paramColumn(p.name), ct, state, pselect.isNull(f) ? QVariant() : pselect.value(f));
         }
         if (v.status == ParamValue::Refused) refusals << v.message;
         else if (v.status == ParamValue::Set) pstatement.setParamValue(p.name, v.value);
@@ -344,7 +369,11 @@ bool DeleteRow(Query &pselect, Query &pdelete)
 {
     const QVector<QueryParam> params = pdelete.params();
     for (const QueryParam &p : params)
-        pdelete.setParamValue(p.name, currentValue(pselect, pselect.fieldIndexOrThrow(p.name)));
+    {
+        const int f = fieldOf(pselect, paramColumn(p.name));
+        if (f < 0) pselect.fieldIndexOrThrow(paramColumn(p.name));   // the missing-field error
+        pdelete.setParamValue(p.name, currentValue(pselect, f));
+    }
     pdelete.execSql();   // a refusal by the database reaches the caller as it is
     return pdelete.rowsAffected() > 0;
 }

@@ -24,12 +24,13 @@ struct FieldState {
     bool mandatory = false;  // shown yellow
 };
 
-// The form's inputs by column name (case-insensitive); a column without an entry has no control.
+// The form's inputs by column name; a column without an entry has no control. A name is found
+// exactly as written first, else without regard to letter case (columns "a" and "A" stay apart).
 class FormValues {
 public:
-    void set(const QString &column, const FieldState &s) { m_fields.insert(column.toUpper(), s); }
+    void set(const QString &column, const FieldState &s) { m_fields.insert(column, s); }
     const FieldState *find(const QString &column) const;
-    FieldState &operator[](const QString &column) { return m_fields[column.toUpper()]; }
+    FieldState &operator[](const QString &column) { return m_fields[column]; }
 
 private:
     QHash<QString, FieldState> m_fields;

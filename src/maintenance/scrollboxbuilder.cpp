@@ -4,6 +4,7 @@
 #include "catalogue/tda.h"
 #include "db/query.h"
 #include "maintenance/controltables.h"
+#include "maintenance/formhandlers.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +40,8 @@ FormLayout buildFormLayout(const QString &pmodul, Query &pq, const LayoutMetrics
     QString keys = Kulcs(mt.table, keynum);
     if (!keys.isEmpty()) keys += u',';
     const QVector<FormField> fields = formFields(pq, mt.table);
-    if (mt.module != QLatin1String("X")) {
+    // A database without a VEZERLO table has no control rows for any module: the column form.
+    if (mt.module != QLatin1String("X") && TableExists(QStringLiteral("VEZERLO"))) {
         MaintenanceModule &m = MaintenanceModule::attach(da());
         const ControlTable vezerlo = readVezerlo(*m.q_vezerlo, mt.module);
         if (!vezerlo.rows.isEmpty())
@@ -103,6 +105,8 @@ void instantiateLayout(QScrollArea *psb, const FormLayout &playout)
             if (c.rightAligned) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (!c.passwordChar.isEmpty()) e->setEchoMode(QLineEdit::Password);
             e->setProperty("letterCase", int(c.letterCase));
+            e->setProperty("passwordChar", c.passwordChar);
+            e->setProperty("validates", c.validates);
             w = e;
             break;
         }
@@ -110,6 +114,7 @@ void instantiateLayout(QScrollArea *psb, const FormLayout &playout)
             auto *m = new QPlainTextEdit(content);
             m->setVerticalScrollBarPolicy(c.verticalScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
             m->setHorizontalScrollBarPolicy(c.horizontalScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+            m->setProperty("tracksChanges", c.tracksChanges);
             w = m;
             break;
         }
@@ -132,6 +137,7 @@ void instantiateLayout(QScrollArea *psb, const FormLayout &playout)
         if (c.autoSize) w->adjustSize();
         bottom = qMax(bottom, c.top + c.height);
     }
+    hookFormControls(content);
     content->resize(psb->viewport()->width(), bottom + 8);
     psb->setWidget(content);   // deletes the previous content with every control of the last build
 }

@@ -4,6 +4,8 @@
 #include "db/query.h"
 #include "maintenance/controltables.h"
 
+#include <QSet>
+
 namespace kvarta {
 
 namespace {
@@ -12,27 +14,138 @@ void dropLastChar(QStringList &l)
     if (!l.isEmpty()) l.last().chop(1);
 }
 
-QStringList conditionLines(const QStringList &keys, const QString &paramPrefix)
+bool isDriver(const QString &pdriver, const char *name)
+{
+    return pdriver.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+// Words that Firebird reserves: a column named so must be quoted.
+const QSet<QString> &firebirdReserved()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> w;
+        for (const char *x :
+             {"ADD", "ADMIN", "ALL", "ALTER", "AND", "ANY", "AS", "AT", "AVG", "BEGIN", "BETWEEN", "BIGINT", "BIT_LENGTH",
+              "BLOB", "BOOLEAN", "BOTH", "BY", "CASE", "CAST", "CHAR", "CHAR_LENGTH", "CHARACTER", "CHARACTER_LENGTH",
+              "CHECK", "CLOSE", "COLLATE", "COLUMN", "COMMIT", "CONNECT", "CONSTRAINT", "CORR", "COUNT", "COVAR_POP",
+              "COVAR_SAMP", "CREATE", "CROSS", "CURRENT", "CURRENT_CONNECTION", "CURRENT_DATE", "CURRENT_ROLE",
+              "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_TRANSACTION", "CURRENT_USER", "CURSOR", "DATE", "DAY",
+              "DEC", "DECIMAL", "DECLARE", "DEFAULT", "DELETE", "DELETING", "DETERMINISTIC", "DISCONNECT", "DISTINCT",
+              "DOUBLE", "DROP", "ELSE", "END", "ESCAPE", "EXECUTE", "EXISTS", "EXTERNAL", "EXTRACT", "FALSE", "FETCH",
+              "FILTER", "FLOAT", "FOR", "FOREIGN", "FROM", "FULL", "FUNCTION", "GDSCODE", "GLOBAL", "GRANT", "GROUP",
+              "HAVING", "HOUR", "IN", "INDEX", "INNER", "INSENSITIVE", "INSERT", "INSERTING", "INT", "INTEGER", "INTO",
+              "IS", "JOIN", "LEADING", "LEFT", "LIKE", "LONG", "LOWER", "MAX", "MERGE", "MIN", "MINUTE", "MONTH",
+              "NATIONAL", "NATURAL", "NCHAR", "NO", "NOT", "NULL", "NUMERIC", "OCTET_LENGTH", "OF", "OFFSET", "ON",
+              "ONLY", "OPEN", "OR", "ORDER", "OUTER", "OVER", "PARAMETER", "PLAN", "POSITION", "POST_EVENT",
+              "PRECISION", "PRIMARY", "PROCEDURE", "RDB$DB_KEY", "RDB$RECORD_VERSION", "REAL", "RECORD_VERSION",
+              "RECREATE", "RECURSIVE", "REFERENCES", "RELEASE", "RETURN", "RETURNING_VALUES", "RETURNS", "REVOKE",
+              "RIGHT", "ROLLBACK", "ROW", "ROW_COUNT", "ROWS", "SAVEPOINT", "SCROLL", "SECOND", "SELECT", "SENSITIVE",
+              "SET", "SIMILAR", "SMALLINT", "SOME", "SQLCODE", "SQLSTATE", "START", "STDDEV_POP", "STDDEV_SAMP", "SUM",
+              "TABLE", "THEN", "TIME", "TIMESTAMP", "TO", "TRAILING", "TRIGGER", "TRIM", "TRUE", "UNION", "UNIQUE",
+              "UNKNOWN", "UPDATE", "UPDATING", "UPPER", "USER", "USING", "VALUE", "VALUES", "VAR_POP", "VAR_SAMP",
+              "VARCHAR", "VARIABLE", "VARYING", "VIEW", "WHEN", "WHERE", "WHILE", "WITH", "YEAR"})
+            w.insert(QString::fromLatin1(x));
+        return w;
+    }();
+    return words;
+}
+
+// Words that SQL Server and MySQL reserve and a table is likely to use as a column name.
+const QSet<QString> &commonReserved()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> w;
+        for (const char *x : {"ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CASE", "CHECK",
+                              "COLUMN", "CREATE", "CROSS", "CURRENT", "DATABASE", "DEFAULT", "DELETE", "DESC",
+                              "DISTINCT", "DROP", "ELSE", "END", "EXEC", "EXISTS", "FILE", "FOR", "FOREIGN", "FROM",
+                              "FULL", "FUNCTION", "GRANT", "GROUP", "HAVING", "IN", "INDEX", "INNER", "INSERT", "INTO",
+                              "IS", "JOIN", "KEY", "LEFT", "LIKE", "NOT", "NULL", "OF", "ON", "OR", "ORDER", "OUTER",
+                              "PRIMARY", "PROCEDURE", "PUBLIC", "REFERENCES", "RIGHT", "SELECT", "SET", "TABLE",
+                              "THEN", "TO", "TOP", "TRAN", "TRANSACTION", "UNION", "UNIQUE", "UPDATE", "USER",
+                              "VALUES", "VIEW", "WHEN", "WHERE", "WITH"})
+            w.insert(QString::fromLatin1(x));
+        return w;
+    }();
+    return words;
+}
+
+bool isAsciiLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// A name the server reads back exactly as written without quotes.
+bool isPlainIdentifier(const QString &n, const QString &pdriver)
+{
+    if (n.isEmpty()) return false;
+    const bool ib = isDriver(pdriver, "IB");
+    const QChar first = n.at(0);
+    if (!(ib ? (first >= u'A' && first <= u'Z') : (isAsciiLetter(first) || first == u'_'))) return false;
+    for (QChar c : n) {
+        const bool ok = ib ? ((c >= u'A' && c <= u'Z') || isAsciiDigit(c) || c == u'_' || c == u'$')
+                           : (isAsciiLetter(c) || isAsciiDigit(c) || c == u'_' || c == u'$' || c == u'#' || c == u'@');
+        if (!ok) return false;
+    }
+    return !(ib ? firebirdReserved() : commonReserved()).contains(n.toUpper());
+}
+
+// A name that the statement parser reads as one parameter marker.
+bool isMarkerName(const QString &n)
+{
+    if (n.isEmpty() || !(n.at(0).isLetter() || n.at(0) == u'_')) return false;
+    for (QChar c : n)
+        if (!(c.isLetterOrNumber() || c == u'_' || c == u'$')) return false;
+    return true;
+}
+
+const QString encodedPrefix = QStringLiteral("Q__");
+
+QStringList conditionLines(const QStringList &keys, const QStringList &names, const QStringList &params,
+                           const QString &paramPrefix)
 {
     QStringList out;
     for (int i = 0; i < keys.size(); ++i)
-        out << (i == 0 ? QStringLiteral("WHERE ") : QStringLiteral("AND ")) + keys.at(i) + QStringLiteral("= :")
-                   + paramPrefix + keys.at(i);
+        out << (i == 0 ? QStringLiteral("WHERE ") : QStringLiteral("AND ")) + names.at(i) + QStringLiteral("= :")
+                   + paramPrefix + params.at(i);
     return out;
 }
 } // namespace
 
-GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolumns, const QString &pkey)
+QString sqlIdentifier(const QString &pname, const QString &pdriver)
+{
+    if (isPlainIdentifier(pname, pdriver)) return pname;
+    if (isDriver(pdriver, "MSSQL")) return u'[' + QString(pname).replace(u']', QLatin1String("]]")) + u']';
+    if (isDriver(pdriver, "MySQL")) return u'`' + QString(pname).replace(u'`', QLatin1String("``")) + u'`';
+    return u'"' + QString(pname).replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+QStringList paramNames(const QStringList &pcolumns)
+{
+    QStringList out;
+    for (const QString &c : pcolumns) {
+        bool clash = false;
+        for (const QString &o : pcolumns)
+            clash = clash || (o != c && o.compare(c, Qt::CaseInsensitive) == 0);
+        out << ((isMarkerName(c) && !clash && !c.startsWith(encodedPrefix, Qt::CaseInsensitive))
+                    ? c
+                    : encodedPrefix + QString::fromLatin1(c.toUtf8().toHex().toUpper()));
+    }
+    return out;
+}
+
+GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolumns, const QString &pkey,
+                                const QString &pdriver)
 {
     GeneratedStatements g;
-    g.update << QStringLiteral("UPDATE ") + ptable + QStringLiteral(" SET");
-    g.insert << QStringLiteral("INSERT INTO ") + ptable + QStringLiteral(" (");
-    g.del << QStringLiteral("DELETE FROM ") + ptable;
+    const QString table = sqlIdentifier(ptable, pdriver);
+    const QStringList params = paramNames(pcolumns);
+    g.update << QStringLiteral("UPDATE ") + table + QStringLiteral(" SET");
+    g.insert << QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (");
+    g.del << QStringLiteral("DELETE FROM ") + table;
     QStringList values{QStringLiteral(") VALUES (")};
-    for (const QString &c : pcolumns) {
+    for (int i = 0; i < pcolumns.size(); ++i) {
+        const QString c = sqlIdentifier(pcolumns.at(i), pdriver);
         g.insert << c + u',';
-        g.update << c + QStringLiteral("= :") + c + u',';
-        values << u':' + c + u',';
+        g.update << c + QStringLiteral("= :") + params.at(i) + u',';
+        values << u':' + params.at(i) + u',';
     }
     dropLastChar(g.insert);
     dropLastChar(g.update);
@@ -46,17 +159,32 @@ GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolum
     } else {
         keys = pcolumns;
     }
-    g.update << conditionLines(keys, QStringLiteral("OLD_"));
-    g.del << conditionLines(keys, QString());
+    QStringList keyNames, keyParams;
+    for (const QString &k : keys) {
+        keyNames << sqlIdentifier(k, pdriver);
+        const int at = int(pcolumns.indexOf(k));
+        keyParams << (at >= 0 ? params.at(at) : paramNames({k}).at(0));
+    }
+    g.update << conditionLines(keys, keyNames, keyParams, QStringLiteral("OLD_"));
+    g.del << conditionLines(keys, keyNames, keyParams, QString());
     return g;
 }
+
+namespace {
+// The driver whose catalogue and quoting the statements follow.
+QString statementDriver(Query *pfallback)
+{
+    const QString d = catalogueDriver();
+    if (!d.isEmpty()) return d;
+    if (pfallback && pfallback->connection()) return pfallback->connection()->driverId();
+    return QString();
+}
+} // namespace
 
 QStringList catalogueColumns(const QString &ptable, Query *pfallback)
 {
     Tda &d = da();
-    const bool ib = catalogueDriver().compare(QLatin1String("IB"), Qt::CaseInsensitive) == 0
-                    || (catalogueDriver().isEmpty() && pfallback && pfallback->connection()
-                        && pfallback->connection()->driverId().compare(QLatin1String("IB"), Qt::CaseInsensitive) == 0);
+    const bool ib = statementDriver(pfallback).compare(QLatin1String("IB"), Qt::CaseInsensitive) == 0;
     Query &q = ib ? *d.q_IBtabledef : *d.q_MStabledef;
     if (!q.connection() && pfallback) q.setConnection(pfallback->connection());
     QParamOpen(q, {ib ? QStringLiteral("tname") : QStringLiteral("ptable")}, {ptable}, 0);
@@ -70,7 +198,7 @@ QStringList catalogueColumns(const QString &ptable, Query *pfallback)
 void SQLGen(const QString &ptable, Query *pinsert, Query *pupdate, Query *pdelete, const QString &pkey)
 {
     Query *fallback = pinsert ? pinsert : pupdate ? pupdate : pdelete;
-    const GeneratedStatements g = sqlGenLines(ptable, catalogueColumns(ptable, fallback), pkey);
+    const GeneratedStatements g = sqlGenLines(ptable, catalogueColumns(ptable, fallback), pkey, statementDriver(fallback));
     MaintenanceModule &m = MaintenanceModule::attach(da());
     m.winsert = g.insert;
     m.wupdate = g.update;

@@ -15,9 +15,22 @@ struct GeneratedStatements {
     QStringList del;
 };
 
+// A table or column name as it stands in a statement of the server pdriver ("IB", "MSSQL",
+// "MySQL"): as it is when the server reads it back unchanged, otherwise quoted ("..." on Firebird,
+// [...] on SQL Server, `...` on MySQL, the closing quote doubled inside).
+QString sqlIdentifier(const QString &pname, const QString &pdriver);
+
+// The parameter name of each column: the column name itself, except for a name that cannot be
+// a parameter marker (blanks, signs, a leading digit) or that another column of the list differs
+// from only by letter case; those get "Q__" + the hexadecimal UTF-8 bytes of the name, which
+// paramColumn() reads back.
+QStringList paramNames(const QStringList &pcolumns);
+
 // The statements' lines for table ptable with columns pcolumns (catalogue order). pkey is a
-// comma-separated key list; an empty one makes every column a key column.
-GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolumns, const QString &pkey);
+// comma-separated key list; an empty one makes every column a key column. Names that need quoting
+// on pdriver's server are quoted.
+GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolumns, const QString &pkey,
+                                const QString &pdriver = QStringLiteral("IB"));
 
 // The table's columns in catalogue order, by the driver of the data module's connection
 // (Firebird: q_IBtabledef, otherwise q_MStabledef). A catalogue query without a connection takes

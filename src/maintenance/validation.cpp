@@ -38,6 +38,23 @@ std::optional<QString> consistencyQuestion(const QString &ptaxNumber, const QStr
     return head + u'\r' + line2 + u'\r' + line3;
 }
 
+QString applyLetterCase(const QString &ptext, int pletterCase)
+{
+    if (pletterCase != 1 && pletterCase != 2) return ptext;
+    const QLocale locale;
+    QString out;
+    out.reserve(ptext.size());
+    for (int i = 0; i < ptext.size(); ++i) {
+        // One code point at a time, surrogate pairs together.
+        const int n = (ptext.at(i).isHighSurrogate() && i + 1 < ptext.size()) ? 2 : 1;
+        const QString c = ptext.mid(i, n);
+        const QString converted = pletterCase == 1 ? locale.toLower(c) : locale.toUpper(c);
+        out += converted.size() == c.size() ? converted : c;
+        i += n - 1;
+    }
+    return out;
+}
+
 namespace {
 
 void say(const QString &text) { prompter().showMessage(Fordit(text, true)); }

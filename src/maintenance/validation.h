@@ -38,6 +38,11 @@ struct ValidationOutcome {
 // name from its third character on equals the edit's name from its third character on.
 bool isOwnButton(const QString &peditName, const QString &preceiverName, bool preceiverIsFormButton);
 
+// A text in the letter case that CHARCASE forces while typing (1 lower, 2 upper, anything else as
+// typed), by the locale's rules, accented letters included; a letter whose other case is not one
+// character (German sharp s) stays as typed, so the text keeps its length.
+QString applyLetterCase(const QString &ptext, int pletterCase);
+
 // The check of one field being left (Tda.Validal). Messages and the consistency question go
 // through the prompter.
 ValidationOutcome Validal(const ValidationContext &pc);

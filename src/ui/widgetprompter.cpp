@@ -1,6 +1,9 @@
 #include "ui/widgetprompter.h"
 
+#include "ui/getdatumfm.h"
 #include "ui/msgdialog.h"
+
+#include <QCalendarWidget>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -16,6 +19,8 @@ WidgetPrompter::~WidgetPrompter()
     // Without a parent nobody else deletes the dialog.
     if (m_ownsMsgfm && m_msgfm)
         delete m_msgfm.data();
+    if (m_getdatumFm && !m_getdatumFm->parent())
+        delete m_getdatumFm.data();
 }
 
 void WidgetPrompter::showMessage(const QString &text)
@@ -69,6 +74,13 @@ std::optional<QFont> WidgetPrompter::chooseFont(const QFont &initial)
     if (!ok)
         return std::nullopt;
     return chosen;
+}
+
+DatePick WidgetPrompter::pickDate(const QDate &pstart)
+{
+    if (!m_getdatumFm) m_getdatumFm = new TgetdatumFm(m_parent);
+    const int walasztott = m_getdatumFm->pick(pstart);
+    return {walasztott, m_getdatumFm->MonthCalendar1->selectedDate()};
 }
 
 } // namespace kvarta

@@ -8,6 +8,7 @@ class QWidget;
 namespace kvarta {
 
 class Tmsgfm;
+class TgetdatumFm;
 
 // The prompter of the running program: real modal windows, parented to the main window.
 class WidgetPrompter : public Prompter {
@@ -20,6 +21,7 @@ public:
     QString openFileName(const FileDialogRequest &request) override;
     QString saveFileName(const FileDialogRequest &request) override;
     std::optional<QFont> chooseFont(const QFont &initial) override;
+    DatePick pickDate(const QDate &pstart) override;
 
     // The one question dialog, created on first use and reused by every later question.
     Tmsgfm &messageDialog();
@@ -30,6 +32,7 @@ private:
     QPointer<QWidget> m_parent;
     QPointer<Tmsgfm> m_msgfm;
     bool m_ownsMsgfm = false;
+    QPointer<TgetdatumFm> m_getdatumFm;   // made on first use, reused for the whole run
 };
 
 } // namespace kvarta

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,13 @@
 namespace kvarta {
 
 // One request for a file dialog. filter uses Qt's form: "Interbase database (*.GDB)".
+// The answer of the date picker: which button closed it (1 OK, -1 "Töröl", 0 "Vissza") and the
+// day shown in its calendar at that moment.
+struct DatePick {
+    int walasztott = 0;
+    QDate date;
+};
+
 struct FileDialogRequest {
     QString title;
     QString filter;
@@ -35,6 +43,10 @@ public:
 
     // No value: the user cancelled.
     virtual std::optional<QFont> chooseFont(const QFont &initial) = 0;
+
+    // The date picker, its calendar starting at pstart. A prompter that cannot show one answers
+    // "Vissza" (nothing chosen).
+    virtual DatePick pickDate(const QDate &pstart) { return {0, pstart}; }
 };
 
 // The prompter in use. Until one is installed, a ScriptedPrompter with no replies is used, so

@@ -29,4 +29,10 @@ std::optional<QFont> ScriptedPrompter::chooseFont(const QFont &initial)
     return m_fonts.isEmpty() ? std::nullopt : m_fonts.dequeue();
 }
 
+DatePick ScriptedPrompter::pickDate(const QDate &pstart)
+{
+    dateRequests.append(pstart);
+    return m_datePicks.isEmpty() ? DatePick{0, pstart} : m_datePicks.dequeue();
+}
+
 } // namespace kvarta

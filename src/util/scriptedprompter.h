@@ -21,6 +21,7 @@ public:
     void pushOpenFile(const QString &path) { m_openFiles.enqueue(path); }
     void pushSaveFile(const QString &path) { m_saveFiles.enqueue(path); }
     void pushFont(std::optional<QFont> font) { m_fonts.enqueue(std::move(font)); }
+    void pushDatePick(const DatePick &pick) { m_datePicks.enqueue(pick); }
 
     void showMessage(const QString &text) override;
     // The next queued answer, or Cancelled when none is left.
@@ -30,6 +31,8 @@ public:
     QString saveFileName(const FileDialogRequest &request) override;
     // The next queued font, or no value (cancelled) when none is left.
     std::optional<QFont> chooseFont(const QFont &initial) override;
+    // The next queued answer, or "Vissza" on the starting day when none is left.
+    DatePick pickDate(const QDate &pstart) override;
 
     // What was shown, in order.
     QStringList messages;
@@ -37,12 +40,14 @@ public:
     QList<FileDialogRequest> openRequests;
     QList<FileDialogRequest> saveRequests;
     int fontRequests = 0;
+    QList<QDate> dateRequests;   // the starting day of each date picker shown
 
 private:
     QQueue<int> m_answers;
     QQueue<QString> m_openFiles;
     QQueue<QString> m_saveFiles;
     QQueue<std::optional<QFont>> m_fonts;
+    QQueue<DatePick> m_datePicks;
 };
 
 } // namespace kvarta

@@ -56,6 +56,19 @@ private slots:
         QVERIFY(count("SELECT COUNT(*) FROM VEZERLO WHERE MODUL = 'UGYFEL' AND BUTTON = 'SZOT'") == 1);
         QVERIFY(count("SELECT COUNT(*) FROM TABLAK WHERE IRHATJA_JOG = 'X'") >= 1);
         QVERIFY(count("SELECT COUNT(*) FROM UGYFEL WHERE NEV = 'O''Brien Kft.'") == 1);
+        // The employees' form shows every validation code, every button kind and every field kind.
+        QCOMPARE(count("SELECT COUNT(DISTINCT VALID) FROM VEZERLO WHERE MODUL = 'DOLGOZO'"
+                       " AND VALID IN (1, 2, 3, 4, 5, 6, 7, 10, 11, 98, 99, 101, 102, 103)"), 14);
+        for (const char *kind : {"SZOT", "VALT", "PIX", "TEXT", "DATE", "KPN", "FORM", "UGYF"})
+            QVERIFY2(count(QString("SELECT COUNT(*) FROM VEZERLO WHERE MODUL = 'DOLGOZO' AND BUTTON = '%1'").arg(kind)) == 1, kind);
+        QCOMPARE(count("SELECT COUNT(DISTINCT FUNKCIO) FROM VEZERLO WHERE MODUL = 'DOLGOZO' AND FUNKCIO IN (0, 2, 4)"), 3);
+        QCOMPARE(count("SELECT COUNT(*) FROM VEZERLO WHERE MODUL = 'DOLGOZO' AND (EDITMASK = '<rejt>'"
+                       " OR PWDCHAR IS NOT NULL OR ECOLOR IS NOT NULL OR EDITMASK = '#,##0.00')"), 6);
+        QCOMPARE(count("SELECT COUNT(*) FROM RDB$RELATION_FIELDS F JOIN RDB$FIELDS T ON T.RDB$FIELD_NAME = F.RDB$FIELD_SOURCE"
+                       " WHERE F.RDB$RELATION_NAME = 'DOLGOZO' AND (T.RDB$FIELD_TYPE IN (12, 27) OR"
+                       " (T.RDB$FIELD_TYPE = 261 AND T.RDB$FIELD_SUB_TYPE = 1))"), 7);   // dates, floats, the memo
+        QCOMPARE(count("SELECT COUNT(*) FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = 'PK_DOLGOZO'"), 2);
+        QCOMPARE(count("SELECT COUNT(*) FROM DOLGOZO"), 3);
         // The trigger numbers a new order.
         q.setSql({"INSERT INTO RENDELES (UGYFEL_KOD, DATUM) VALUES ('U0001', CURRENT_DATE)"});
         q.execSql();
