@@ -2,6 +2,7 @@
 target_sources(kvarta_maintenance PRIVATE
   sqlliteral.h
   dictlookup.h dictlookup.cpp
+  dictform.h dictform.cpp
   listbuilder.h listbuilder.cpp
   listbuilderwindow.h listbuilderwindow.cpp
 )
