@@ -118,4 +118,31 @@ void PlusmezoTolt(QWidget *pcontent, Query &pbrowsed, bool pnewestFirst, Query &
     }
 }
 
+void Szot(QWidget *pcontent, const TParaButton &pbutton, bool pbrowsing, const TorzskezelFn &ptorzskezel,
+          Query &q_sql, Query &q_pvezerlo, Query &q_labels, const std::function<void(const TParaButton &)> &pspecValid)
+{
+    const bool plus = pbutton.text() == QLatin1String("+");
+    const SzotWhereResult cond = szotCondition(pcontent, pbutton, q_sql);
+    auto *edit = qobject_cast<QLineEdit *>(control(pcontent, QStringLiteral("E_") + pbutton.parameter1));
+
+    TorzskezelArgs a;
+    a.ptable = pbutton.parameter2.toUpper();
+    a.pwhere = cond.condition;
+    a.plocate = edit ? edit->text() : QString();
+    a.pdesc = plus;
+    a.pszotar = !plus;
+    if (plus) {
+        a.pdefault = cond.defaultValue;
+        a.pdefaultmezo = cond.defaultField;
+    }
+    TSelectedRow row;
+    if (ptorzskezel(a, row)) {
+        if (!pbrowsing && SzotMezoQuerybe(pcontent, pbutton, row, QStringLiteral("E_"), q_pvezerlo, q_labels)
+            && pspecValid)
+            pspecValid(pbutton);
+        PlusMezoIr(pcontent, pbutton, q_labels);
+    }
+    if (edit && edit->isEnabled() && edit->isVisible()) edit->setFocus();
+}
+
 } // namespace kvarta

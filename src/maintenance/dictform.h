@@ -36,4 +36,26 @@ void PlusMezoIr(QWidget *pcontent, const TParaButton &pbutton, Query &q_labels);
 void PlusmezoTolt(QWidget *pcontent, Query &pbrowsed, bool pnewestFirst, Query &q_labels,
                   const std::function<void(TParaButton &)> &pspecValid);
 
+// What the dictionary button hands to the master-data window's entry (Torzskezel).
+struct TorzskezelArgs {
+    QString ptable;         // the dictionary table in upper case
+    QString pwhere;         // the expanded SZOTWHERE
+    QString plocate;        // the text of the button's field
+    QString pdefault;       // "+" button: the "#" field's text
+    QString pdefaultmezo;   // "+" button: the "#" field name
+    bool peditable = true;
+    bool pszotar = false;   // opened for picking
+    bool pdesc = false;     // newest first
+};
+// Opens the master-data window; true when the user picked (prow then holds the row, or the
+// empty row with every value null).
+using TorzskezelFn = std::function<bool(const TorzskezelArgs &, TSelectedRow &prow)>;
+
+// The dictionary button (Tda.Szot): builds the condition, opens the dictionary through
+// ptorzskezel and, after a pick, writes the row into the form unless pbrowsing, then refills the
+// button's first extra text; the button's field gets the focus when it can take it. The "@"
+// look-up runs on q_sql.
+void Szot(QWidget *pcontent, const TParaButton &pbutton, bool pbrowsing, const TorzskezelFn &ptorzskezel,
+          Query &q_sql, Query &q_pvezerlo, Query &q_labels, const std::function<void(const TParaButton &)> &pspecValid);
+
 } // namespace kvarta

@@ -146,6 +146,62 @@ private slots:
         QCOMPARE(text("PF1_VAROS"), QString("Pest"));
     }
 
+    // The dictionary button: what it asks the master-data window for, and what a pick does while
+    // editing and while browsing (only the first extra text follows).
+    void dictionaryButton()
+    {
+        const TParaButton &b = *control<TParaButton>("B_VAROS");
+        control<QLineEdit>("E_TIPUS")->setText("B");
+        control<QLineEdit>("E_VAROS")->setText("PE");
+        QList<TorzskezelArgs> calls;
+        bool pick = true;
+        const TorzskezelFn open = [&](const TorzskezelArgs &a, TSelectedRow &row) {
+            calls << a;
+            row = varosRow("BA", "Pécs");
+            return pick;
+        };
+        int specValid = 0;
+        const auto spec = [&specValid](const TParaButton &) { ++specValid; };
+
+        Szot(content(), b, false, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, spec);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].ptable, QString("VAROSOK"));
+        QCOMPARE(calls[0].pwhere, QString("TIPUS='B'"));
+        QCOMPARE(calls[0].plocate, QString("PE"));
+        QVERIFY(calls[0].pszotar);
+        QVERIFY(!calls[0].pdesc);
+        QVERIFY(calls[0].pdefaultmezo.isEmpty());
+        QCOMPARE(text("E_VAROS"), QString("BA"));
+        QCOMPARE(text("PF1_VAROS"), QString("Pécs"));
+        QCOMPARE(specValid, 1);
+
+        control<QLineEdit>("E_VAROS")->setText("PE");
+        Szot(content(), b, true, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, spec);
+        QCOMPARE(text("E_VAROS"), QString("PE"));
+        QCOMPARE(text("PF1_VAROS"), QString("Budapest, Vác"));
+        QCOMPARE(specValid, 1);
+
+        pick = false;
+        control<QLineEdit>("E_VAROS")->setText("BA");
+        Szot(content(), b, false, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, spec);
+        QCOMPARE(text("E_VAROS"), QString("BA"));
+        QCOMPARE(text("PF1_VAROS"), QString("Budapest, Vác"));
+        QCOMPARE(calls.size(), 3);
+
+        // A "+" button: newest first, not for picking, with the "#" field and its text as defaults.
+        TParaButton plus("+");
+        plus.parameter1 = "TIPUS";
+        plus.parameter2 = "varosok";
+        plus.parameter5 = "TIPUS=#TIPUS";
+        Szot(content(), plus, false, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, spec);
+        QCOMPARE(calls[3].ptable, QString("VAROSOK"));
+        QVERIFY(calls[3].pdesc);
+        QVERIFY(!calls[3].pszotar);
+        QCOMPARE(calls[3].pdefaultmezo, QString("TIPUS"));
+        QCOMPARE(calls[3].pdefault, QString("B"));
+        QCOMPARE(calls[3].plocate, QString("B"));
+    }
+
     // Every extra text from the browsed row; Spec_Valid runs for each button in the form's order.
     void refillFromBrowsedRow()
     {
