@@ -1,5 +1,6 @@
 #include "maintenance/listbuilderwindow.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -443,11 +444,26 @@ void Ttorzsmazsolafm::b_megsemClick()
 
 // ---- Entry ----------------------------------------------------------------------------------
 
+namespace {
+
+Ttorzsmazsolafm *g_torzsmazsolafm = nullptr;
+
+// Run while the application object still exists, so the window goes before it.
+void deleteTorzsmazsolafm()
+{
+    delete g_torzsmazsolafm;
+    g_torzsmazsolafm = nullptr;
+}
+
+} // namespace
+
 Ttorzsmazsolafm &torzsmazsolafm()
 {
-    static Ttorzsmazsolafm *window = nullptr;
-    if (!window) window = new Ttorzsmazsolafm;
-    return *window;
+    if (!g_torzsmazsolafm) {
+        g_torzsmazsolafm = new Ttorzsmazsolafm;
+        qAddPostRoutine(deleteTorzsmazsolafm);
+    }
+    return *g_torzsmazsolafm;
 }
 
 bool torzsmazsi(const QString &ptablename, QString &pfelt, QString &pmezok, QString &porder)
