@@ -161,9 +161,9 @@ private slots:
             return pick;
         };
         int specValid = 0;
-        const auto spec = [&specValid](const TParaButton &) { ++specValid; };
+        const auto hook = [&specValid](const TParaButton &) { ++specValid; };
 
-        Szot(content(), b, false, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, spec);
+        Szot(content(), b, false, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, hook);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].ptable, QString("VAROSOK"));
         QCOMPARE(calls[0].pwhere, QString("TIPUS='B'"));
@@ -176,14 +176,14 @@ private slots:
         QCOMPARE(specValid, 1);
 
         control<QLineEdit>("E_VAROS")->setText("PE");
-        Szot(content(), b, true, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, spec);
+        Szot(content(), b, true, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, hook);
         QCOMPARE(text("E_VAROS"), QString("PE"));
         QCOMPARE(text("PF1_VAROS"), QString("Budapest, Vác"));
         QCOMPARE(specValid, 1);
 
         pick = false;
         control<QLineEdit>("E_VAROS")->setText("BA");
-        Szot(content(), b, false, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, spec);
+        Szot(content(), b, false, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, hook);
         QCOMPARE(text("E_VAROS"), QString("BA"));
         QCOMPARE(text("PF1_VAROS"), QString("Budapest, Vác"));
         QCOMPARE(calls.size(), 3);
@@ -193,7 +193,7 @@ private slots:
         plus.parameter1 = "TIPUS";
         plus.parameter2 = "varosok";
         plus.parameter5 = "TIPUS=#TIPUS";
-        Szot(content(), plus, false, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, spec);
+        Szot(content(), plus, false, open, *m_da->q_sql, *mm().q_pvezerlo, *mm().q_labels, hook);
         QCOMPARE(calls[3].ptable, QString("VAROSOK"));
         QVERIFY(calls[3].pdesc);
         QVERIFY(!calls[3].pszotar);
@@ -206,26 +206,26 @@ private slots:
     void refillFromBrowsedRow()
     {
         QStringList buttons;
-        const auto spec = [&buttons](TParaButton &b) { buttons << b.objectName(); };
+        const auto hook = [&buttons](TParaButton &b) { buttons << b.objectName(); };
         m_torzs->first();   // KOD 1, VAROS PE
-        PlusmezoTolt(content(), *m_torzs, false, *mm().q_labels, spec);
+        PlusmezoTolt(content(), *m_torzs, false, *mm().q_labels, hook);
         QCOMPARE(buttons, QStringList({"B_VAROS", "B_CIMKE", "B_VEVO"}));
         QCOMPARE(text("PF1_NEV"), QString("PE"));
         QCOMPARE(text("PF2_VAROS"), QString("BudapestPest, VácPest"));
         // PF1_VAROS's own expression has no refill form: it is emptied.
         QCOMPARE(text("PF1_VAROS"), QString());
 
-        PlusmezoTolt(content(), *m_torzs, true, *mm().q_labels, spec);
+        PlusmezoTolt(content(), *m_torzs, true, *mm().q_labels, hook);
         QCOMPARE(text("PF2_VAROS"), QString(" Vác Pest"));
 
         m_torzs->next();    // KOD 2, VAROS BA
-        PlusmezoTolt(content(), *m_torzs, false, *mm().q_labels, spec);
+        PlusmezoTolt(content(), *m_torzs, false, *mm().q_labels, hook);
         QCOMPARE(text("PF1_NEV"), QString("BA"));
         QCOMPARE(text("PF2_VAROS"), QString("PécsBaranya"));
 
         m_torzs->next();    // past the end: every text empty
         QVERIFY(m_torzs->eof());
-        PlusmezoTolt(content(), *m_torzs, false, *mm().q_labels, spec);
+        PlusmezoTolt(content(), *m_torzs, false, *mm().q_labels, hook);
         QCOMPARE(text("PF1_NEV"), QString());
         QCOMPARE(text("PF2_VAROS"), QString());
     }
