@@ -1,0 +1,4 @@
+kvarta_add_test(tst_dictlookup SOURCES tst_dictlookup.cpp LIBS kvarta_maintenance LABELS maintenance)
+kvarta_add_test(tst_listbuilderrules SOURCES tst_listbuilderrules.cpp LIBS kvarta_maintenance LABELS maintenance)
+kvarta_add_test(tst_listbuilderwindow SOURCES tst_listbuilderwindow.cpp LIBS kvarta_maintenance LABELS maintenance)
+kvarta_add_test(tst_dictform SOURCES tst_dictform.cpp LIBS kvarta_maintenance LABELS maintenance)
