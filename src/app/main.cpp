@@ -2,23 +2,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QTextStream>
 #include <cstdio>
 #include <pthread.h>
-#include <cstring>
 
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/quitsignals.h"
 #include "catalogue/tda.h"
-#include "db/dataaccess.h"
-#include "workbench/batchrun.h"
-#include "workbench/structurebatch.h"
-#include "catalogue/checkbatch.h"
-#include "export/tablebatch.h"
-#include "export/exportbatch.h"
-#include "export/listbatch.h"
+#include "cli/commands.h"
 #include "workbench/demodb.h"
 #include "maintenance/formhandlers.h"
 #include "ui/ricsifm.h"
@@ -26,62 +17,6 @@
 #include "ui/widgetprompter.h"
 #include "util/errors.h"
 #include "util/prompt.h"
-
-namespace {
-
-using BatchCommand = int (*)(const QStringList &, QTextStream &, QTextStream &);
-
-// The commands that work without a window: "kvarta run ...", "kvarta structure ...", ...
-struct BatchEntry {
-    const char *name;
-    BatchCommand command;
-};
-const BatchEntry batchCommands[] = {
-    {"run", &kvarta::runBatchCommand},
-    {"structure", &kvarta::runStructureCommand},
-    {"check", &kvarta::runCheckCommand},
-    {"save-tables", &kvarta::runSaveTablesCommand},
-    {"export", &kvarta::runExportCommand},
-};
-
-// "kvarta list" paints the report, which needs fonts: a GUI application, off screen when there is
-// no display.
-int listWithoutWindow(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("kvarta"));
-    QCoreApplication::setApplicationName(QStringLiteral("kvarta"));
-    QStringList arguments = app.arguments();
-    arguments.remove(0, 2);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    kvarta::Tda da;
-    const int rc = kvarta::runListCommand(arguments, out, err);
-    out.flush();
-    err.flush();
-    return rc;
-}
-
-int runWithoutWindow(BatchCommand command, int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("kvarta"));
-    QCoreApplication::setApplicationName(QStringLiteral("kvarta"));
-    QStringList arguments = app.arguments();
-    arguments.remove(0, 2);   // program name and command
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    kvarta::Tda da;
-    const int rc = command(arguments, out, err);
-    out.flush();
-    err.flush();
-    return rc;
-}
-
-} // namespace
 
 static int kvartaMain(int argc, char **argv);
 
@@ -122,24 +57,17 @@ static int kvartaMain(int argc, char **argv)
     // conversion; naming it once keeps long scripts from paying that per statement.
     if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");
-    if (argc >= 2 && std::strcmp(argv[1], "list") == 0) {
-        kvarta::unblockQuitSignals();
-        return listWithoutWindow(argc, argv);
-    }
     if (argc >= 2)
-        for (const BatchEntry &entry : batchCommands)
-            if (std::strcmp(argv[1], entry.name) == 0) {
-                kvarta::unblockQuitSignals();
-                return runWithoutWindow(entry.command, argc, argv);
-            }
+        if (const kvarta::Command *command = kvarta::findCommand(argv[1])) {
+            kvarta::unblockQuitSignals();
+            return kvarta::runCommandProgram(*command, argc, argv);
+        }
 
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Kvarta SQL workbench.\n\nCommands without a window:\n\n")
-                                  + kvarta::batchUsage() + u'\n' + kvarta::structureUsage() + u'\n'
-                                  + kvarta::checkUsage() + u'\n' + kvarta::saveTablesUsage() + u'\n'
-                                  + kvarta::exportUsage() + u'\n' + kvarta::listUsage());
+                                  + kvarta::commandsUsage());
     const QCommandLineOption help = cli.addHelpOption();
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Open the embedded demo database (created on first use)."));
     cli.addOption(demo);

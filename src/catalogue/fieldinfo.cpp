@@ -6,10 +6,6 @@ namespace kvarta {
 
 namespace {
 
-bool isDriver(const QString &driver, const char *id)
-{
-    return driver.compare(QLatin1String(id), Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 
@@ -113,7 +109,7 @@ bool MSFieldInfo(const QString &ptable, const QString &pfield, int &whossz, QStr
 
 bool FieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull)
 {
-    if (isDriver(catalogueDriver(), "IB")) return IBFieldInfo(ptable, pfield, whossz, wtipus, wnotnull);
+    if (catalogueIs(DatabaseKind::Firebird)) return IBFieldInfo(ptable, pfield, whossz, wtipus, wnotnull);
     return MSFieldInfo(ptable, pfield, whossz, wtipus, wnotnull);
 }
 
@@ -121,16 +117,15 @@ QString Kulcs(const QString &ptablename, int &pkeynum)
 {
     pkeynum = 0;
     QString result;
-    const QString driver = catalogueDriver();
     Query *q = nullptr;
     QString column;
-    if (isDriver(driver, "MSSQL")) {
+    if (catalogueIs(DatabaseKind::SqlServer)) {
         q = da().q_MSsysindex;
         q->close();
         q->setParamValue(QStringLiteral("PTABLE"), ptablename);
         q->setParamValue(QStringLiteral("PINDEXNAME"), QStringLiteral("PK_") + ptablename);
         column = QStringLiteral("NAME");
-    } else if (isDriver(driver, "IB")) {
+    } else if (catalogueIs(DatabaseKind::Firebird)) {
         q = da().q_IBtablekeys;
         q->close();
         q->setParamValue(QStringLiteral("PKEYTYPE"), QStringLiteral("PRIMARY KEY"));

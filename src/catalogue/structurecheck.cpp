@@ -17,7 +17,6 @@ namespace kvarta {
 
 namespace {
 
-bool isDriver(const QString &driver, const char *id) { return driver.compare(QLatin1String(id), Qt::CaseInsensitive) == 0; }
 
 // Removes "CONSTRAINT <name> " when the name is one the server generated, so the key is created
 // under a fresh name of the target database instead of colliding with one it made itself.
@@ -47,7 +46,7 @@ QStringList StructureCheck::run(const QStringList &scriptLines)
     m_domaindef.clear();
     m_notnull.clear();
     m_mysqlNames.clear();
-    m_driver = catalogueDriver();
+    m_kind = catalogueKind();
 
     // The whole script is read first: a bad one is reported before anything is asked or made.
     const QVector<StructureStatement> statements = readStructureStatements(scriptLines);
@@ -67,7 +66,7 @@ QStringList StructureCheck::run(const QStringList &scriptLines)
             "ALTER TABLE ... PRIMARY KEY vagy FOREIGN KEY); semmi sem készült és semmi sem futott."));
 
     Tda &d = da();
-    if (isDriver(m_driver, "IB")) {
+    if (is(DatabaseKind::Firebird)) {
         // Every foreign key is dropped; those of the script come back in script order.
         AktivQuery(*d.q_IBforeigns, true);
         for (d.q_IBforeigns->first(); !d.q_IBforeigns->eof(); d.q_IBforeigns->next())
@@ -99,18 +98,18 @@ QStringList StructureCheck::run(const QStringList &scriptLines)
 bool StructureCheck::tableExists(const QString &wtable)
 {
     Tda &d = da();
-    if (isDriver(m_driver, "MSSQL")) {
+    if (is(DatabaseKind::SqlServer)) {
         QParamOpen(*d.q_MSobjectid, {QStringLiteral("POBJECTNAME")}, {wtable}, 0);
         const bool exists = !d.q_MSobjectid->isEmpty() && catalogueInt(*d.q_MSobjectid, QStringLiteral("AZONOSITO")) != 0;
         d.q_MSobjectid->close();
         return exists;
     }
-    if (isDriver(m_driver, "IB")) {
+    if (is(DatabaseKind::Firebird)) {
         const bool exists = QParamOpen(*d.q_ibtable, {QStringLiteral("TNAME")}, {wtable}, 0) > 0;
         d.q_ibtable->close();
         return exists;
     }
-    if (isDriver(m_driver, "MySQL")) {
+    if (is(DatabaseKind::MySql)) {
         // Table names are case-sensitive on the server's file system, the script is upper case.
         Query &q = *d.q_sql;
         q.setSql({QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES"),
@@ -136,7 +135,7 @@ QString StructureCheck::scriptColumnType(const StructureTableItem &item, QString
     }
     const QString type = canonicalColumnType(item.definition);
     if (!type.isEmpty()) return type;
-    if (isDriver(m_driver, "IB")) {
+    if (is(DatabaseKind::Firebird)) {
         // A domain the database has but the script does not define.
         Query &q = *da().q_IBDomain;
         QParamOpen(q, {QStringLiteral("DOMAINNAME")}, {word}, 0);
@@ -171,7 +170,7 @@ void StructureCheck::checkTable(const StructureStatement &st, const QVector<Stru
     };
     QHash<QString, Column> columns;
     Tda &d = da();
-    const bool ib = isDriver(m_driver, "IB"), ms = isDriver(m_driver, "MSSQL"), my = isDriver(m_driver, "MySQL");
+    const bool ib = is(DatabaseKind::Firebird), ms = is(DatabaseKind::SqlServer), my = is(DatabaseKind::MySql);
     const QString wtype = ib ? QStringLiteral(" TYPE ") : QString();
     if (ib) {
         Query &q = *d.q_IBtabledef;
@@ -294,12 +293,12 @@ StructureCheck::KeyNow StructureCheck::primaryKeyNow(const QString &wtable)
     Tda &d = da();
     Query *q = nullptr;
     QString nameCol, colCol;
-    if (isDriver(m_driver, "IB")) {
+    if (is(DatabaseKind::Firebird)) {
         q = d.q_IBtablekeys;
         QParamOpen(*q, {QStringLiteral("PKEYTYPE"), QStringLiteral("PTABLE")}, {QStringLiteral("PRIMARY KEY"), wtable}, 0);
         nameCol = QStringLiteral("RDB$CONSTRAINT_NAME");
         colCol = QStringLiteral("RDB$FIELD_NAME");
-    } else if (isDriver(m_driver, "MSSQL")) {
+    } else if (is(DatabaseKind::SqlServer)) {
         q = d.q_sql;
         q->setSql({QStringLiteral("SELECT i.name INDEXNAME, c.name COLNAME"),
                    QStringLiteral("  FROM sys.indexes i"),
@@ -310,7 +309,7 @@ StructureCheck::KeyNow StructureCheck::primaryKeyNow(const QString &wtable)
         QParamOpen(*q, {QStringLiteral("PTABLE")}, {wtable}, 0);
         nameCol = QStringLiteral("INDEXNAME");
         colCol = QStringLiteral("COLNAME");
-    } else if (isDriver(m_driver, "MySQL")) {
+    } else if (is(DatabaseKind::MySql)) {
         return indexNow(wtable, QStringLiteral("PRIMARY"));
     } else {
         return k;
@@ -332,11 +331,11 @@ StructureCheck::KeyNow StructureCheck::indexNow(const QString &wtable, const QSt
     Tda &d = da();
     Query *q = nullptr;
     QString colCol;
-    if (isDriver(m_driver, "IB")) {
+    if (is(DatabaseKind::Firebird)) {
         q = d.q_IBindex;
         QParamOpen(*q, {QStringLiteral("INDEXNAME")}, {windex}, 0);
         colCol = QStringLiteral("FIELD_NAME");
-    } else if (isDriver(m_driver, "MSSQL")) {
+    } else if (is(DatabaseKind::SqlServer)) {
         q = d.q_sql;
         q->setSql({QStringLiteral("SELECT c.name COLNAME"),
                    QStringLiteral("  FROM sys.indexes i"),
@@ -347,7 +346,7 @@ StructureCheck::KeyNow StructureCheck::indexNow(const QString &wtable, const QSt
                    QStringLiteral(" ORDER BY ic.key_ordinal")});
         QParamOpen(*q, {QStringLiteral("PTABLE"), QStringLiteral("PINDEXNAME")}, {wtable, windex}, 0);
         colCol = QStringLiteral("COLNAME");
-    } else if (isDriver(m_driver, "MySQL")) {
+    } else if (is(DatabaseKind::MySql)) {
         q = d.q_sql;
         q->setSql({QStringLiteral("SELECT COLUMN_NAME COLNAME"),
                    QStringLiteral("  FROM information_schema.STATISTICS"),
@@ -372,7 +371,7 @@ void StructureCheck::checkPrimaryKey(const StructureStatementInfo &info)
 {
     const QString &wtable = info.wtable;
     const QString &wkeydef = info.wkeydef;
-    const bool ib = isDriver(m_driver, "IB"), my = isDriver(m_driver, "MySQL");
+    const bool ib = is(DatabaseKind::Firebird), my = is(DatabaseKind::MySql);
     // MySQL's key is always called PRIMARY: there it is the table's key that counts.
     const bool byTable = my || info.wconstraint.isEmpty() || isGeneratedConstraintName(info.wconstraint);
     tableExists(wtable);   // learns MySQL's stored name
@@ -421,7 +420,7 @@ void StructureCheck::checkPrimaryKey(const StructureStatementInfo &info)
 
 void StructureCheck::checkIndex(const StructureStatementInfo &info)
 {
-    const bool ib = isDriver(m_driver, "IB");
+    const bool ib = is(DatabaseKind::Firebird);
     if (!ib) tableExists(info.wtable);
     const QString table = tableName(info.wtable);
     const KeyNow now = indexNow(info.wtable, info.windex);

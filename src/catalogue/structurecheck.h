@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <optional>
+
+#include "db/connection.h"
 
 #include "catalogue/structurescript.h"
 
@@ -42,7 +45,9 @@ private:
     QString scriptColumnType(const StructureTableItem &item, QString &domainName);
     void add(const QString &statement) { m_wnewsql << statement; }
 
-    QString m_driver;
+    bool is(DatabaseKind kind) const { return m_kind && *m_kind == kind; }
+
+    std::optional<DatabaseKind> m_kind;   // of the data module's connection when the check began
     QSet<QString> m_notnull;             // Firebird NOT NULL constraints as "TABLE.COLUMN"
     QHash<QString, QString> m_mysqlNames;   // upper-case table name -> stored name
     QStringList m_domain, m_domaindef;   // domains of the script, in script order

@@ -363,7 +363,7 @@ private:
 void writeStructureScript(const QString &databaseName, const QStringList &tables, const StructureLineSink &sink)
 {
     sink(QStringLiteral("/* Structure Of Database ") + databaseName + QStringLiteral(" */"));
-    if (catalogueDriver() != QLatin1String("IB")) return;
+    if (!catalogueIs(DatabaseKind::Firebird)) return;
     StructureWriter(sink).write(tables);
 }
 

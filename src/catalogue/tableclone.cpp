@@ -116,9 +116,8 @@ bool MSTableClone(const QString &pfrom, const QString &pto, bool pdoit, bool pku
 
 bool TableClone(const QString &pfrom, const QString &pto, bool pdoit, bool pkulcsis)
 {
-    const QString driver = catalogueDriver();
-    if (driver.compare(QLatin1String("IB"), Qt::CaseInsensitive) == 0) return IBTableClone(pfrom, pto, pdoit, pkulcsis);
-    if (driver.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0) return MSTableClone(pfrom, pto, pdoit, pkulcsis);
+    if (catalogueIs(DatabaseKind::Firebird)) return IBTableClone(pfrom, pto, pdoit, pkulcsis);
+    if (catalogueIs(DatabaseKind::SqlServer)) return MSTableClone(pfrom, pto, pdoit, pkulcsis);
     return false;
 }
 

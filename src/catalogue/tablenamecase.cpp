@@ -8,7 +8,7 @@ namespace kvarta {
 bool tableNamesCaseSensitive(Connection *conn)
 {
     if (!conn || !conn->connected()) return false;
-    if (conn->driverId().compare(QLatin1String("MySQL"), Qt::CaseInsensitive) != 0) return false;
+    if (conn->kind() != DatabaseKind::MySql) return false;
     // 0: stored and compared as given; 1: stored in lower case and compared without case;
     // 2: stored as given and compared in lower case.
     Query q(nullptr, QStringLiteral("q_namecase"));

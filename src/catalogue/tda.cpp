@@ -248,6 +248,13 @@ QString catalogueDriver()
     return c ? c->driverId() : QString();
 }
 
+std::optional<DatabaseKind> catalogueKind()
+{
+    const Connection *c = da().q_sql->connection();
+    if (!c || c->driverId().isEmpty()) return std::nullopt;
+    return c->kind();
+}
+
 QString trimRight(const QString &s)
 {
     int n = int(s.size());

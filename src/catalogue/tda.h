@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <optional>
 
 #include "db/dataaccess.h"
 #include "db/query.h"
@@ -52,6 +53,11 @@ Tda &da();
 
 // The driver id ("IB", "MSSQL", "MySQL") of the connection of da().q_sql; empty when unbound.
 QString catalogueDriver();
+
+// The kind of database the connection of da().q_sql reaches; none when it is unbound or has no
+// driver id.
+std::optional<DatabaseKind> catalogueKind();
+inline bool catalogueIs(DatabaseKind kind) { return catalogueKind() == kind; }
 
 // A name or type name read from the catalogue, with the blank padding of fixed-length text removed.
 QString trimRight(const QString &s);

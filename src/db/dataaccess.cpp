@@ -98,12 +98,13 @@ bool TableExists(const QString &ptabla)
     if (!dm) throw ProgramError(QStringLiteral("No data module"));
     Query &q = *dm->q_sql;
     const Connection *c = q.connection();
-    const QString driver = c ? c->driverId() : QString();
-    if (driver.compare(QLatin1String("IB"), Qt::CaseInsensitive) == 0) {
+    // Unbound or without a driver id: the SQL Server form, as for any server with sys.tables.
+    const DatabaseKind kind = c && !c->driverId().isEmpty() ? c->kind() : DatabaseKind::SqlServer;
+    if (kind == DatabaseKind::Firebird) {
         q.setSql({QStringLiteral("SELECT COUNT(*) DARAB FROM RDB$RELATIONS"),
                   QStringLiteral(" WHERE RDB$RELATION_NAME = :PTABLA")});
         q.setParamValue(QStringLiteral("PTABLA"), ptabla.toUpper());
-    } else if (driver.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) == 0) {
+    } else if (kind == DatabaseKind::MySql) {
         // MySQL has no sys.tables; its own catalogue answers the same question.
         q.setSql({QStringLiteral("SELECT COUNT(*) DARAB FROM information_schema.TABLES"),
                   QStringLiteral(" WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :PTABLA")});

@@ -1,16 +1,14 @@
 // The export targets: the target-file name rules, the dispatcher by file kind, the fixed-width
 // text writer's exact bytes under two locales, dBase III files read back by LibreOffice, failures
-// that must leave an old file alone, and "kvarta export".
+// that must leave an old file alone.
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QtTest>
 
 #include "db/query.h"
-#include "export/exportbatch.h"
 #include "export/exporttargets.h"
 #include "export/textwriter.h"
 #include "testsupport.h"
@@ -61,12 +59,6 @@ class TestExportTargets : public QObject {
         q->setConnection(m_conn.get());
         q->setSqlText(sql);
         return q;
-    }
-
-    int runExport(const QStringList &args, QString &out, QString &err)
-    {
-        QTextStream o(&out), e(&err);
-        return runExportCommand(QStringList{QStringLiteral("--database"), m_db} + args, o, e);
     }
 
 private slots:
@@ -323,40 +315,6 @@ private slots:
         QCOMPARE(lines.at(1), QStringLiteral("Szeged,7,1234.50,2.250000,01/31/24,TRUE,-3,Szeged"));
         QCOMPARE(lines.at(2), QStringLiteral("Győr's,,,,,FALSE,,Győr's"));
         QCOMPARE(lines.at(3), QStringLiteral(",,,,,FALSE,,"));
-    }
-
-    void batchExport()
-    {
-        QString out, err;
-        const QString sql = m_dir.filePath(QStringLiteral("b.SQL"));
-        QCOMPARE(runExport({"--query", "select NEV, DB from T where DB = 7", "--out", sql, "--insert-into", "X"},
-                           out, err), 0);
-        QCOMPARE(fileBytes(sql), QByteArray("Insert Into X (NEV,DB) Values ('Szeged',7);\r\n"));
-        QCOMPARE(out.trimmed(), QFileInfo(sql).absoluteFilePath());
-
-        const QString txt = m_dir.filePath(QStringLiteral("b.txt"));
-        QCOMPARE(runExport({"--table", "sok", "--out", txt}, out, err), 0);
-        const QByteArray bytes = fileBytes(txt);
-        QCOMPARE(bytes.count("\r\n"), 3000);
-        QVERIFY(bytes.startsWith(QByteArray("          0  \r\n          1  \r\n")));
-
-        err.clear();
-        putBytes(txt, "keep");
-        QCOMPARE(runExport({"--table", "URES", "--out", txt}, out, err), 1);
-        QVERIFY2(err.contains(QStringLiteral("Nincs adat, amit tárolni lehetne.")), qPrintable(err));
-        QCOMPARE(fileBytes(txt), QByteArray("keep"));
-        QCOMPARE(runExport({"--query", "select * from NINCS", "--out", txt}, out, err), 1);
-        QCOMPARE(fileBytes(txt), QByteArray("keep"));
-
-        QCOMPARE(runExport({"--table", "T"}, out, err), 2);                                  // no --out
-        QCOMPARE(runExport({"--table", "T", "--query", "select 1 from T", "--out", txt}, out, err), 2);
-        QCOMPARE(runExport({"--table", "T", "--out", m_dir.filePath("x.csv")}, out, err), 2);
-        QString o2, e2;
-        QTextStream o(&o2), e(&e2);
-        QCOMPARE(runExportCommand({"--database", m_dir.filePath("nincs.fdb"), "--table", "T", "--out", txt}, o, e), 2);
-        QVERIFY(!e2.isEmpty());
-        QCOMPARE(runExportCommand({"--help"}, o, e), 0);
-        QVERIFY(o2.contains(QStringLiteral("kvarta export")));
     }
 };
 

@@ -1,6 +1,6 @@
 // The list report: column placement onto three lines, band heights, page orientation and font
 // size by the header's first line, rows that outgrow their slots; the PDF of a real Firebird
-// result (pages, page header, every row's text) and "kvarta list".
+// result (pages, page header, every row's text).
 #include <QDate>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,7 +11,6 @@
 
 #include "db/dataaccess.h"
 #include "db/query.h"
-#include "export/listbatch.h"
 #include "export/listlayout.h"
 #include "export/listreport.h"
 #include "testsupport.h"
@@ -263,35 +262,6 @@ private slots:
         // A4 landscape: 842 x 595 points.
         const QString info = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595"))), qPrintable(info));
-    }
-
-    void batch_data()
-    {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("errText");
-        QTest::newRow("table") << QStringList{"--table", "partner", "--title", "T"} << 0 << QString();
-        QTest::newRow("query") << QStringList{"--query", "SELECT NEV FROM PARTNER", "--title", "T"} << 0 << QString();
-        QTest::newRow("both") << QStringList{"--table", "A", "--query", "SELECT 1 FROM RDB$DATABASE", "--title", "T"}
-                              << 2 << "either --query or --table";
-        QTest::newRow("no title") << QStringList{"--table", "PARTNER"} << 2 << "--title";
-        QTest::newRow("bad query") << QStringList{"--query", "SELECT X FROM NINCS", "--title", "T"} << 1 << "NINCS";
-    }
-    void batch()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(int, code);
-        QFETCH(QString, errText);
-        const QString pdf = m_dir.filePath(QStringLiteral("batch_%1.pdf").arg(QTest::currentDataTag()).replace(u' ', u'_'));
-        QString o, e;
-        QTextStream out(&o), err(&e);
-        QCOMPARE(runListCommand(QStringList{"--database", m_db} + args + QStringList{"--pdf", pdf}, out, err), code);
-        QVERIFY2(e.contains(errText), qPrintable(e));
-        QCOMPARE(QFile::exists(pdf), code == 0);
-        if (code == 0) {
-            QVERIFY2(o.startsWith(QStringLiteral("Rows: 120, pages: ")), qPrintable(o));
-            QVERIFY(QFileInfo(pdf).size() > 1000);
-        }
     }
 };
 

@@ -1,6 +1,6 @@
 // "Save tables" on real Firebird files: the scripts of several tables in one file or one file per
 // table, their names, overwriting and extending, the round trip of the scripts through the script
-// runner into an empty copy of the tables, failing tables, and "kvarta save-tables".
+// runner into an empty copy of the tables, and failing tables.
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "db/dataaccess.h"
-#include "export/tablebatch.h"
 #include "db/tablelists.h"
 #include "export/tabledata.h"
 #include "testsupport.h"
@@ -341,55 +340,6 @@ private slots:
         QCOMPARE(run.state.wcommandcount, 2);
         QVERIFY(run.view.error.contains(QStringLiteral("From NO_SUCH")));
         QVERIFY(!run.q_sql1.active());
-    }
-
-    void batchCommand_data()
-    {
-        QTest::addColumn<QStringList>("args");   // %DB% and %OUT% are filled in
-        QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QStringList>("lines");
-
-        QTest::newRow("one file, in the order given")
-            << QStringList{"--database", "%DB%", "--out", "%OUT%/a.sql", "gamma", "BETA", "EMPTY_T"} << 0 << "a.sql"
-            << QStringList{"Insert Into GAMMA (ID) Values (9);", "Insert Into BETA (ID) Values (5);"};
-        QTest::newRow("file per table with delete")
-            << QStringList{"--database", "%DB%", "--one-file-per-table", "--with-delete", "--out", "%OUT%/s.SQL", "BETA"}
-            << 0 << "s_BETA.sql" << QStringList{"Delete From BETA;", "Insert Into BETA (ID) Values (5);"};
-        QTest::newRow("append keeps the old contents")
-            << QStringList{"--database", "%DB%", "--append", "--out", "%OUT%/old.sql", "BETA"} << 0 << "old.sql"
-            << QStringList{"old", "Insert Into BETA (ID) Values (5);"};
-        QTest::newRow("a missing table stops the save")
-            << QStringList{"--database", "%DB%", "--out", "%OUT%/m.sql", "BETA", "NO_SUCH", "GAMMA"} << 1 << "m.sql"
-            << QStringList{"Insert Into BETA (ID) Values (5);"};
-        QTest::newRow("no tables") << QStringList{"--database", "%DB%", "--out", "%OUT%/u.sql"} << 2 << "u.sql" << QStringList{"<missing>"};
-        QTest::newRow("no out") << QStringList{"--database", "%DB%", "BETA"} << 2 << "" << QStringList{};
-        QTest::newRow("no database") << QStringList{"--out", "%OUT%/u.sql", "BETA"} << 2 << "u.sql" << QStringList{"<missing>"};
-        QTest::newRow("unknown option") << QStringList{"--database", "%DB%", "--bogus", "--out", "%OUT%/u.sql", "BETA"} << 2 << "u.sql" << QStringList{"<missing>"};
-        QTest::newRow("database that does not exist")
-            << QStringList{"--database", "%OUT%/none.fdb", "--out", "%OUT%/u.sql", "BETA"} << 2 << "u.sql" << QStringList{"<missing>"};
-        QTest::newRow("help") << QStringList{"--help"} << 0 << "" << QStringList{};
-    }
-
-    void batchCommand()
-    {
-        QFETCH(QStringList, args);
-        QFETCH(int, code);
-        QFETCH(QString, file);
-        QFETCH(QStringList, lines);
-        QTemporaryDir out;
-        putLines(out.filePath(QStringLiteral("old.sql")), {QStringLiteral("old")});
-        args.replaceInStrings(QStringLiteral("%DB%"), m_src).replaceInStrings(QStringLiteral("%OUT%"), out.path());
-        QString o, e;
-        QTextStream os(&o), es(&e);
-        QCOMPARE(runSaveTablesCommand(args, os, es), code);
-        if (!file.isEmpty()) QCOMPARE(fileLines(out.filePath(file)), lines);
-        if (code == 0 && file.isEmpty()) QVERIFY(o.contains(QStringLiteral("save-tables")));   // the usage
-        if (code == 0 && !file.isEmpty()) {
-            QVERIFY2(e.isEmpty(), qPrintable(e));
-            QVERIFY(o.contains(QStringLiteral("\nFrom BETA\n")));   // the runner's "Executed" log
-        }
-        if (code != 0) QVERIFY(!e.isEmpty());
     }
 };
 

@@ -1,4 +1,4 @@
-#include "workbench/batchconnect.h"
+#include "cli/connect.h"
 
 #include <QTextStream>
 
@@ -126,11 +126,21 @@ bool openBatchConnection(Connection &conn, const BatchConnectionArguments &a, QT
     }
 }
 
-int batchUsageError(QTextStream &err, const QString &command, const QString &problem)
+ExitCode runConnected(const QString &objectName, const BatchConnectionArguments &a, QTextStream &err,
+                      const std::function<ExitCode(Connection &)> &body)
+{
+    Connection conn(nullptr, objectName);
+    if (!openBatchConnection(conn, a, err)) return ExitUsageOrConnection;
+    const ExitCode code = body(conn);
+    conn.close();
+    return code;
+}
+
+ExitCode batchUsageError(QTextStream &err, const QString &command, const QString &problem)
 {
     err << "kvarta " << command << ": " << problem << '\n' << "Try 'kvarta " << command << " --help'.\n";
     err.flush();
-    return 2;
+    return ExitUsageOrConnection;
 }
 
 LogStreamRunView::LogStreamRunView(QTextStream &out, QTextStream &err, QString objectName)

@@ -1,4 +1,4 @@
-#include "workbench/structurebatch.h"
+#include "cli/structurecommand.h"
 
 #include "db/tablelists.h"
 
@@ -11,7 +11,7 @@
 #include "db/dataaccess.h"
 #include "util/errors.h"
 #include "util/textfile.h"
-#include "workbench/batchconnect.h"
+#include "cli/connect.h"
 
 namespace kvarta {
 
@@ -53,7 +53,7 @@ QString structureUsage()
         "failed (nothing is written then), 2 bad usage or a failed connection.\n");
 }
 
-int runStructureCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+ExitCode runStructureCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -67,7 +67,7 @@ int runStructureCommand(const QStringList &args, QTextStream &out, QTextStream &
     if (p.isSet(helpOpt)) {
         out << structureUsage();
         out.flush();
-        return StructureWritten;
+        return ExitSucceeded;
     }
     BatchConnectionArguments a;
     if (const QString problem = connectionOpts.read(p, a); !problem.isEmpty()) return batchUsageError(err, QStringLiteral("structure"), problem);
@@ -75,27 +75,25 @@ int runStructureCommand(const QStringList &args, QTextStream &out, QTextStream &
         return batchUsageError(err, QStringLiteral("structure"), QStringLiteral("Unexpected argument \"%1\".").arg(p.positionalArguments().constFirst()));
     if (p.isSet(outOpt) && p.value(outOpt).isEmpty()) return batchUsageError(err, QStringLiteral("structure"), QStringLiteral("No file given (--out)."));
 
-    Connection conn(nullptr, structureName);
-    if (!openBatchConnection(conn, a, err)) return StructureUsageOrConnection;
-    SetAllConnection(conn);
-
-    int code = StructureWritten;
-    try {
-        // Only Firebird has a structure beyond the header line.
-        const QStringList tables = a.driver == QLatin1String("IB") ? tableList(conn) : QStringList();
-        const QStringList lines = structureScript(conn.param(QStringLiteral("Database")), tables);
-        if (p.isSet(outOpt)) {
-            writeTextFile(p.value(outOpt), lines);
-        } else {
-            for (const QString &l : lines) out << l << '\n';
-            out.flush();
+    const QString outFile = p.value(outOpt);
+    return runConnected(structureName, a, err, [&](Connection &conn) {
+        SetAllConnection(conn);
+        try {
+            // Only Firebird has a structure beyond the header line.
+            const QStringList tables = conn.kind() == DatabaseKind::Firebird ? tableList(conn) : QStringList();
+            const QStringList lines = structureScript(conn.param(QStringLiteral("Database")), tables);
+            if (!outFile.isEmpty()) {
+                writeTextFile(outFile, lines);
+            } else {
+                for (const QString &l : lines) out << l << '\n';
+                out.flush();
+            }
+        } catch (const Error &e) {
+            writeBatchReport(err, structureName, QStringLiteral("StructureExport"), e);
+            return ExitFailed;
         }
-    } catch (const Error &e) {
-        writeBatchReport(err, structureName, QStringLiteral("StructureExport"), e);
-        code = StructureFailed;
-    }
-    conn.close();
-    return code;
+        return ExitSucceeded;
+    });
 }
 
 } // namespace kvarta

@@ -1,4 +1,4 @@
-#include "export/listbatch.h"
+#include "cli/listcommand.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -8,8 +8,8 @@
 #include "db/query.h"
 #include "export/listreport.h"
 #include "util/errors.h"
-#include "workbench/batchconnect.h"
-#include "workbench/batchrun.h"
+#include "cli/connect.h"
+#include "cli/runcommand.h"
 
 namespace kvarta {
 
@@ -82,7 +82,7 @@ QString listUsage()
         "written, 2 bad usage or a failed connection.\n");
 }
 
-int runListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+ExitCode runListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     ListArguments a;
     bool help = false;
@@ -90,7 +90,7 @@ int runListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     if (help) {
         out << listUsage();
         out.flush();
-        return BatchAllSucceeded;
+        return ExitSucceeded;
     }
     if (!problem.isEmpty()) {
         return batchUsageError(err, QStringLiteral("list"), problem);
@@ -98,27 +98,26 @@ int runListCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         err << "kvarta list: painting the report needs a GUI application (QT_QPA_PLATFORM=offscreen).\n";
         err.flush();
-        return BatchUsageOrConnection;
+        return ExitUsageOrConnection;
     }
-    Connection conn(nullptr, listName);
-    if (!openBatchConnection(conn, a.connection, err)) return BatchUsageOrConnection;
-    int code = BatchAllSucceeded;
-    try {
-        Query q(nullptr, QStringLiteral("q_sql1"));
-        q.setConnection(&conn);
-        q.setSqlText(a.sql);
-        q.open();
-        ListReport report(q, a.title);
-        const int pages = report.writePdf(a.pdf);
-        out << "Rows: " << q.recordCount() << ", pages: " << pages << ", file: " << a.pdf << '\n';
-    } catch (const Error &e) {
-        writeBatchReport(err, listName, e.className() == QLatin1String("EDatabaseError") ? QStringLiteral("Query")
-                                                                          : QStringLiteral("ListReport"), e);
-        code = BatchStatementFailed;
-    }
-    out.flush();
-    conn.close();
-    return code;
+    return runConnected(listName, a.connection, err, [&](Connection &conn) {
+        ExitCode code = ExitSucceeded;
+        try {
+            Query q(nullptr, QStringLiteral("q_sql1"));
+            q.setConnection(&conn);
+            q.setSqlText(a.sql);
+            q.open();
+            ListReport report(q, a.title);
+            const int pages = report.writePdf(a.pdf);
+            out << "Rows: " << q.recordCount() << ", pages: " << pages << ", file: " << a.pdf << '\n';
+        } catch (const Error &e) {
+            writeBatchReport(err, listName, e.className() == QLatin1String("EDatabaseError") ? QStringLiteral("Query")
+                                                                              : QStringLiteral("ListReport"), e);
+            code = ExitFailed;
+        }
+        out.flush();
+        return code;
+    });
 }
 
 } // namespace kvarta

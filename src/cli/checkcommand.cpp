@@ -1,4 +1,4 @@
-#include "catalogue/checkbatch.h"
+#include "cli/checkcommand.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -12,7 +12,7 @@
 #include "db/query.h"
 #include "util/errors.h"
 #include "util/textfile.h"
-#include "workbench/batchconnect.h"
+#include "cli/connect.h"
 #include "workbench/scriptrunner.h"
 
 namespace kvarta {
@@ -49,7 +49,7 @@ QString checkUsage()
         "2 bad usage, a failed connection, a missing or unreadable script or a failed check.\n");
 }
 
-int runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+ExitCode runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -63,7 +63,7 @@ int runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     if (p.isSet(helpOpt)) {
         out << checkUsage();
         out.flush();
-        return CheckDone;
+        return ExitSucceeded;
     }
     BatchConnectionArguments a;
     if (const QString problem = connectionOpts.read(p, a); !problem.isEmpty()) return batchUsageError(err, QStringLiteral("check"), problem);
@@ -77,24 +77,22 @@ int runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     std::unique_ptr<Tda> ownModule;
     if (!dataModule()) ownModule = std::make_unique<Tda>();
 
-    Connection conn(nullptr, checkName);
-    if (!openBatchConnection(conn, a, err)) return CheckUsageOrScript;
-    SetAllConnection(conn);
+    const bool apply = p.isSet(applyOpt);
+    return runConnected(checkName, a, err, [&](Connection &conn) {
+        SetAllConnection(conn);
+        QStringList wnewsql;
+        try {
+            StructureCheck check;
+            wnewsql = check.run(readTextFile(script).lines);
+        } catch (const Error &e) {
+            writeBatchReport(err, checkName, QStringLiteral("StructureCheck"), e);
+            return ExitUsageOrConnection;
+        }
+        for (const QString &l : wnewsql) out << l << '\n';
+        out.flush();
+        if (!apply || wnewsql.isEmpty()) return ExitSucceeded;
 
-    QStringList wnewsql;
-    try {
-        StructureCheck check;
-        wnewsql = check.run(readTextFile(script).lines);
-    } catch (const Error &e) {
-        writeBatchReport(err, checkName, QStringLiteral("StructureCheck"), e);
-        conn.close();
-        return CheckUsageOrScript;
-    }
-    for (const QString &l : wnewsql) out << l << '\n';
-    out.flush();
-
-    int code = CheckDone;
-    if (p.isSet(applyOpt) && !wnewsql.isEmpty()) {
+        ExitCode code = ExitSucceeded;
         Query query(nullptr, QStringLiteral("q_sql1"));
         query.setConnection(&conn);
         ScriptRunState state;
@@ -106,14 +104,13 @@ int runCheckCommand(const QStringList &args, QTextStream &out, QTextStream &err)
             runner.run(wnewsql, options);
         } catch (const Error &e) {
             writeBatchReport(err, checkName, QStringLiteral("ScriptRunner"), e);
-            code = CheckStatementFailed;
+            code = ExitFailed;
         }
         out.flush();
-        if (state.wcommanderror > 0) code = CheckStatementFailed;
+        if (state.wcommanderror > 0) code = ExitFailed;
         query.close();
-    }
-    conn.close();
-    return code;
+        return code;
+    });
 }
 
 } // namespace kvarta

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "cli/exitcode.h"
+
 class QTextStream;
 
 namespace kvarta {
@@ -13,8 +15,8 @@ QString listUsage();
 // Runs "kvarta list" with the words after "list". Painting the report needs fonts, so the
 // program must run it under a QGuiApplication (the "offscreen" platform will do when there is
 // no display); under a plain QCoreApplication it reports that and returns 2.
-// Returns batchrun.h's BatchExitCode: 0 the PDF was written, 1 the query failed or the file
+// Returns the exit code: 0 the PDF was written, 1 the query failed or the file
 // could not be written, 2 bad usage or a failed connection; "--help" writes the usage to out.
-int runListCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+ExitCode runListCommand(const QStringList &args, QTextStream &out, QTextStream &err);
 
 } // namespace kvarta

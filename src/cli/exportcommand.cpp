@@ -1,4 +1,4 @@
-#include "export/exportbatch.h"
+#include "cli/exportcommand.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -8,8 +8,8 @@
 #include "db/query.h"
 #include "export/exporttargets.h"
 #include "util/errors.h"
-#include "workbench/batchconnect.h"
-#include "workbench/batchrun.h"
+#include "cli/connect.h"
+#include "cli/runcommand.h"
 
 namespace kvarta {
 
@@ -84,7 +84,7 @@ QString exportUsage()
         "not be written, 2 bad usage or a failed connection.\n");
 }
 
-int runExportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+ExitCode runExportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     ExportArguments a;
     BatchConnectionArguments connection;
@@ -93,36 +93,34 @@ int runExportCommand(const QStringList &args, QTextStream &out, QTextStream &err
     if (help) {
         out << exportUsage();
         out.flush();
-        return BatchAllSucceeded;
+        return ExitSucceeded;
     }
     if (!problem.isEmpty()) {
         return batchUsageError(err, QStringLiteral("export"), problem);
     }
-    Connection conn(nullptr, exportName);
-    if (!openBatchConnection(conn, connection, err)) return BatchUsageOrConnection;
-
-    int code = BatchAllSucceeded;
-    try {
-        Query q_sql1(nullptr, QStringLiteral("q_sql1"));
-        q_sql1.setConnection(&conn);
-        q_sql1.setUnidirectional(true);
-        q_sql1.setSqlText(a.sql);
-        q_sql1.open();
-        if (q_sql1.isEmpty()) {
-            err << "Nincs adat, amit tárolni lehetne.\n";
-            code = BatchStatementFailed;
-        } else {
-            exportQueryToFile(q_sql1, a.fileName, a.tableName);
-            out << QFileInfo(a.fileName).absoluteFilePath() << '\n';
+    return runConnected(exportName, connection, err, [&](Connection &conn) {
+        ExitCode code = ExitSucceeded;
+        try {
+            Query q_sql1(nullptr, QStringLiteral("q_sql1"));
+            q_sql1.setConnection(&conn);
+            q_sql1.setUnidirectional(true);
+            q_sql1.setSqlText(a.sql);
+            q_sql1.open();
+            if (q_sql1.isEmpty()) {
+                err << "Nincs adat, amit tárolni lehetne.\n";
+                code = ExitFailed;
+            } else {
+                exportQueryToFile(q_sql1, a.fileName, a.tableName);
+                out << QFileInfo(a.fileName).absoluteFilePath() << '\n';
+            }
+        } catch (const Error &e) {
+            writeBatchReport(err, exportName, QStringLiteral("Query"), e);
+            code = ExitFailed;
         }
-    } catch (const Error &e) {
-        writeBatchReport(err, exportName, QStringLiteral("Query"), e);
-        code = BatchStatementFailed;
-    }
-    out.flush();
-    err.flush();
-    conn.close();
-    return code;
+        out.flush();
+        err.flush();
+        return code;
+    });
 }
 
 } // namespace kvarta

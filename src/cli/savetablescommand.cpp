@@ -1,4 +1,4 @@
-#include "export/tablebatch.h"
+#include "cli/savetablescommand.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -8,8 +8,8 @@
 #include "db/query.h"
 #include "export/tabledata.h"
 #include "util/errors.h"
-#include "workbench/batchconnect.h"
-#include "workbench/batchrun.h"
+#include "cli/connect.h"
+#include "cli/runcommand.h"
 #include "workbench/scriptrunner.h"
 
 namespace kvarta {
@@ -83,7 +83,7 @@ QString saveTablesUsage()
         "after it are not saved), 2 bad usage or a failed connection.\n");
 }
 
-int runSaveTablesCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+ExitCode runSaveTablesCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     SaveTablesPage page;
     BatchConnectionArguments connection;
@@ -92,35 +92,33 @@ int runSaveTablesCommand(const QStringList &args, QTextStream &out, QTextStream 
     if (help) {
         out << saveTablesUsage();
         out.flush();
-        return BatchAllSucceeded;
+        return ExitSucceeded;
     }
     if (!problem.isEmpty()) {
         return batchUsageError(err, QStringLiteral("save-tables"), problem);
     }
-    Connection conn(nullptr, saveTablesName);
-    if (!openBatchConnection(conn, connection, err)) return BatchUsageOrConnection;
-    SetAllConnection(conn);
+    return runConnected(saveTablesName, connection, err, [&](Connection &conn) {
+        SetAllConnection(conn);
+        Query q_sql1(nullptr, QStringLiteral("q_sql1"));
+        q_sql1.setConnection(&conn);
+        ScriptRunState state;
+        LogStreamRunView view(out, err, saveTablesName);
+        ScriptRunner runner(q_sql1, state, view);
+        ScriptRunOptions options;
+        options.unaffectedAsError = false;
 
-    Query q_sql1(nullptr, QStringLiteral("q_sql1"));
-    q_sql1.setConnection(&conn);
-    ScriptRunState state;
-    LogStreamRunView view(out, err, saveTablesName);
-    ScriptRunner runner(q_sql1, state, view);
-    ScriptRunOptions options;
-    options.unaffectedAsError = false;
-
-    int code = BatchAllSucceeded;
-    try {
-        saveTableScripts(page, q_sql1, runner, options);
-    } catch (const Error &e) {
-        // The failing table's SELECT, opened again by the writer, or a file that cannot be written.
-        view.appendError(report(QStringLiteral("SaveTables"), e));
-        code = BatchStatementFailed;
-    }
-    out.flush();
-    err.flush();
-    conn.close();
-    return code;
+        ExitCode code = ExitSucceeded;
+        try {
+            saveTableScripts(page, q_sql1, runner, options);
+        } catch (const Error &e) {
+            // The failing table's SELECT, opened again by the writer, or a file that cannot be written.
+            view.appendError(report(QStringLiteral("SaveTables"), e));
+            code = ExitFailed;
+        }
+        out.flush();
+        err.flush();
+        return code;
+    });
 }
 
 } // namespace kvarta

@@ -9,7 +9,8 @@
 
 #include "db/connection.h"
 #include "testsupport.h"
-#include "workbench/batchrun.h"
+#include "cli/runcommand.h"
+#include "commandrun.h"
 
 using namespace kvarta;
 
@@ -32,17 +33,12 @@ QStringList stampless(const QString &text)
 
 Outcome runBatch(const QStringList &args, const QByteArray &standardInput = {})
 {
-    QString out, err;
-    QTextStream os(&out), es(&err);
     QByteArray in = standardInput;
     QBuffer inBuffer(&in);
-    Outcome o;
-    o.code = runBatchCommand(args, os, es, inBuffer);
-    os.flush();
-    es.flush();
-    o.out = stampless(out);
-    o.err = stampless(err);
-    return o;
+    const CommandRun r = runCommand([&](QTextStream &out, QTextStream &err) {
+        return runBatchCommand(args, out, err, inBuffer);
+    });
+    return {r.code, stampless(r.out), stampless(r.err)};
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
@@ -493,4 +489,4 @@ private slots:
 };
 
 QTEST_MAIN(TestBatchRun)
-#include "tst_batchrun.moc"
+#include "tst_runcommand.moc"

@@ -1,11 +1,14 @@
 #pragma once
-// What the batch commands ("kvarta run", "kvarta structure") share: the connection options of
-// the command line, the parameter list they make, and the error report of an object that sits
-// in no window.
+// What the commands of the command line share: the connection options, the parameter list they
+// make, connecting and running on the connection, and the error report of an object that sits in
+// no window.
 #include <QCommandLineOption>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+#include "cli/exitcode.h"
 #include "workbench/scriptrunner.h"
 
 class QCommandLineParser;
@@ -13,6 +16,7 @@ class QTextStream;
 
 namespace kvarta {
 
+class Connection;
 class Error;
 
 // The connection as given on the command line.
@@ -53,10 +57,16 @@ void writeBatchReport(QTextStream &err, const QString &objectName, const QString
 
 // Connects conn (its object name names it in the report) with the command line's connection;
 // when that fails, writes the report to err and returns false.
-bool openBatchConnection(class Connection &conn, const BatchConnectionArguments &a, QTextStream &err);
+bool openBatchConnection(Connection &conn, const BatchConnectionArguments &a, QTextStream &err);
 
-// "kvarta <command>: <problem>" and where the help is, on err; returns 2, the exit status of bad usage.
-int batchUsageError(QTextStream &err, const QString &command, const QString &problem);
+// Connects a connection named objectName with the command line's connection, runs body on it and
+// closes it afterwards; returns what body returns. When connecting fails the report goes to err
+// and the result is ExitUsageOrConnection.
+ExitCode runConnected(const QString &objectName, const BatchConnectionArguments &a, QTextStream &err,
+                      const std::function<ExitCode(Connection &)> &body);
+
+// "kvarta <command>: <problem>" and where the help is, on err; returns ExitUsageOrConnection.
+ExitCode batchUsageError(QTextStream &err, const QString &command, const QString &problem);
 
 // The runner's logs of a command without a window: "Executed" to out, "Error" to err (out is
 // flushed first, so that both stay in order on a terminal); failures reported as coming from the

@@ -1,4 +1,4 @@
-#include "workbench/batchrun.h"
+#include "cli/runcommand.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -14,7 +14,7 @@
 #include "db/query.h"
 #include "util/errors.h"
 #include "util/textfile.h"
-#include "workbench/batchconnect.h"
+#include "cli/connect.h"
 #include "workbench/scriptrunner.h"
 
 namespace kvarta {
@@ -250,7 +250,7 @@ QString batchUsage()
         "unreadable script or a failed connection.\n");
 }
 
-int runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &standardInput)
+ExitCode runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &standardInput)
 {
     BatchArguments a;
     bool help = false;
@@ -258,58 +258,56 @@ int runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
     if (help) {
         out << batchUsage();
         out.flush();
-        return BatchAllSucceeded;
+        return ExitSucceeded;
     }
     if (!problem.isEmpty()) {
         return batchUsageError(err, QStringLiteral("run"), problem);
     }
 
-    Connection conn(nullptr, runName);
-    if (!openBatchConnection(conn, a.connection, err)) return BatchUsageOrConnection;
+    return runConnected(runName, a.connection, err, [&](Connection &conn) {
+        Query query(nullptr, QStringLiteral("q_sql1"));
+        query.setConnection(&conn);
+        ScriptRunState state;
+        StreamRunView view(out, err, query, a.printResult);
+        ScriptRunner runner(query, state, view);
 
-    Query query(nullptr, QStringLiteral("q_sql1"));
-    query.setConnection(&conn);
-    ScriptRunState state;
-    StreamRunView view(out, err, query, a.printResult);
-    ScriptRunner runner(query, state, view);
-
-    int code = BatchAllSucceeded;
-    for (const QString &script : a.scripts) {
-        QStringList lines;
-        try {
-            if (script == QLatin1String("-")) {
-                lines = decodeText(readStandardInput(standardInput)).lines;
-            } else {
-                lines = readTextFile(script).lines;
+        ExitCode code = ExitSucceeded;
+        for (const QString &script : a.scripts) {
+            QStringList lines;
+            try {
+                if (script == QLatin1String("-")) {
+                    lines = decodeText(readStandardInput(standardInput)).lines;
+                } else {
+                    lines = readTextFile(script).lines;
+                }
+            } catch (const Error &e) {
+                view.appendError(report(QStringLiteral("ScriptRunner"), e));
+                code = ExitUsageOrConnection;
+                break;
             }
-        } catch (const Error &e) {
-            view.appendError(report(QStringLiteral("ScriptRunner"), e));
-            code = BatchUsageOrConnection;
-            break;
+            try {
+                runner.run(lines, a.options);
+            } catch (const SilentAbort &) {
+                break;   // "Abort after error": the failure is logged already
+            } catch (const Error &e) {
+                // The run's own failure (its final commit): what it did may not be stored.
+                view.appendError(report(QStringLiteral("ScriptRunner"), e));
+                code = ExitFailed;
+                break;
+            }
         }
-        try {
-            runner.run(lines, a.options);
-        } catch (const SilentAbort &) {
-            break;   // "Abort after error": the failure is logged already
-        } catch (const Error &e) {
-            // The run's own failure (its final commit): what it did may not be stored.
-            view.appendError(report(QStringLiteral("ScriptRunner"), e));
-            code = BatchStatementFailed;
-            break;
+        view.flush();
+        if (code == ExitSucceeded && (state.wcommanderror > 0 || view.resultFailed())) code = ExitFailed;
+        if (code != ExitUsageOrConnection && a.printResult && view.hasResult()) {
+            out << view.result();
+            out.flush();
         }
-    }
-    view.flush();
-    if (code == BatchAllSucceeded && (state.wcommanderror > 0 || view.resultFailed())) code = BatchStatementFailed;
-    if (code != BatchUsageOrConnection && a.printResult && view.hasResult()) {
-        out << view.result();
-        out.flush();
-    }
-    query.close();
-    conn.close();
-    return code;
+        query.close();
+        return code;
+    });
 }
 
-int runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
+ExitCode runBatchCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QFile in;
     in.open(stdin, QIODevice::ReadOnly);   // a failure is reported when "-" is read

@@ -1,0 +1,37 @@
+#pragma once
+// The commands that work without a window ("kvarta run", "kvarta structure", ...): one table of
+// them, and the program's way of running one.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "cli/exitcode.h"
+
+class QTextStream;
+
+namespace kvarta {
+
+using CommandFunction = ExitCode (*)(const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+struct Command {
+    const char *name;            // the word after "kvarta"
+    QString (*usage)();          // its usage text, also part of "kvarta --help"
+    bool needsGuiPlatform;       // paints with fonts: runs under a GUI application (off screen without a display)
+    CommandFunction run;         // runs it with the words after its name
+};
+
+// Every command, in the order "kvarta --help" lists them.
+const std::vector<Command> &commands();
+
+// The command called name, or nullptr.
+const Command *findCommand(const char *name);
+
+// The usage texts of all commands, one after the other.
+QString commandsUsage();
+
+// Runs command as the whole program: the application object (a GUI one when the command needs
+// it), the data module, standard output and error; argv[1] is the command's name. Returns the
+// exit status.
+int runCommandProgram(const Command &command, int argc, char **argv);
+
+} // namespace kvarta

@@ -1,0 +1,101 @@
+// "kvarta export" on a real embedded Firebird file: the file kinds by extension, queries without
+// rows or failing ones leaving an old file alone, and bad usage.
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "cli/exportcommand.h"
+#include "commandrun.h"
+#include "testsupport.h"
+
+using namespace kvarta;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestExportCommand : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_db;
+
+    // What the command writes is added to out and err.
+    int runExport(const QStringList &args, QString &out, QString &err)
+    {
+        const CommandRun r = runCommand(&runExportCommand, QStringList{QStringLiteral("--database"), m_db} + args);
+        out += r.out;
+        err += r.err;
+        return r.code;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_db = testsupport::newFirebirdFile(m_dir);
+        testsupport::runFirebird(m_db, {
+            QStringLiteral("create table T (NEV varchar(10), DB integer, AR numeric(9,2), F double precision, "
+                           "D date, TS timestamp, B boolean, M blob sub_type text, HOSSZU_CIMKE_OSZLOP smallint)"),
+            QStringLiteral("insert into T values ('Szeged', 7, 1234.5, 2.25, '2024-01-31', '2024-01-31 13:45:10', "
+                           "true, 'sor1' || ascii_char(13) || ascii_char(10) || 'sor2', -3)"),
+            QStringLiteral("insert into T values ('Győr''s', null, null, null, null, null, null, null, null)"),
+            QStringLiteral("insert into T (NEV) values (null)"),
+            QStringLiteral("create table URES (ID integer)"),
+            QStringLiteral("create table SOK (ID integer)"),
+            QStringLiteral("execute block as declare i integer = 0; begin while (i < 3000) do begin "
+                           "insert into SOK values (:i); i = i + 1; end end"),
+        });
+    }
+
+    void batchExport()
+    {
+        QString out, err;
+        const QString sql = m_dir.filePath(QStringLiteral("b.SQL"));
+        QCOMPARE(runExport({"--query", "select NEV, DB from T where DB = 7", "--out", sql, "--insert-into", "X"},
+                           out, err), 0);
+        QCOMPARE(fileBytes(sql), QByteArray("Insert Into X (NEV,DB) Values ('Szeged',7);\r\n"));
+        QCOMPARE(out.trimmed(), QFileInfo(sql).absoluteFilePath());
+
+        const QString txt = m_dir.filePath(QStringLiteral("b.txt"));
+        QCOMPARE(runExport({"--table", "sok", "--out", txt}, out, err), 0);
+        const QByteArray bytes = fileBytes(txt);
+        QCOMPARE(bytes.count("\r\n"), 3000);
+        QVERIFY(bytes.startsWith(QByteArray("          0  \r\n          1  \r\n")));
+
+        err.clear();
+        putBytes(txt, "keep");
+        QCOMPARE(runExport({"--table", "URES", "--out", txt}, out, err), 1);
+        QVERIFY2(err.contains(QStringLiteral("Nincs adat, amit tárolni lehetne.")), qPrintable(err));
+        QCOMPARE(fileBytes(txt), QByteArray("keep"));
+        QCOMPARE(runExport({"--query", "select * from NINCS", "--out", txt}, out, err), 1);
+        QCOMPARE(fileBytes(txt), QByteArray("keep"));
+
+        QCOMPARE(runExport({"--table", "T"}, out, err), 2);                                  // no --out
+        QCOMPARE(runExport({"--table", "T", "--query", "select 1 from T", "--out", txt}, out, err), 2);
+        QCOMPARE(runExport({"--table", "T", "--out", m_dir.filePath("x.csv")}, out, err), 2);
+        const CommandRun noDatabase = runCommand(&runExportCommand, {"--database", m_dir.filePath("nincs.fdb"), "--table", "T", "--out", txt});
+        QCOMPARE(noDatabase.code, 2);
+        QVERIFY(!noDatabase.err.isEmpty());
+        const CommandRun help = runCommand(&runExportCommand, {"--help"});
+        QCOMPARE(help.code, 0);
+        QVERIFY(help.out.contains(QStringLiteral("kvarta export")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportCommand)
+#include "tst_exportcommand.moc"
