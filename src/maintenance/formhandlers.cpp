@@ -137,6 +137,8 @@ void showModalDefault(QWidget *w)
 
 } // namespace
 
+void showWindowModally(QWidget *w) { showModalDefault(w); }
+
 void Tda_handlers::Validal(QLineEdit *pedit)
 {
     QWidget *form = pedit->parentWidget();

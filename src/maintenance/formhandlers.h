@@ -32,6 +32,9 @@ struct MaintenanceHooks {
 };
 MaintenanceHooks &maintenanceHooks();
 
+// Shows w modally and returns when it is hidden again (a dialog: exec).
+void showWindowModally(QWidget *w);
+
 // The handlers, named as the data module's methods.
 struct Tda_handlers {
     // Exit of an edit with a validation code: checks it against the control receiving the focus.

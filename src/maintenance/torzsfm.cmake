@@ -1,0 +1,4 @@
+# The master-data window.
+target_sources(kvarta_maintenance PRIVATE
+  torzsfm.h torzsfm.cpp
+)

@@ -1,0 +1,187 @@
+#pragma once
+// The master-data window "Törzs kezelő ": browses one table through its generated form (above)
+// and a lazily read grid (below), and inserts, copies, edits, deletes and picks its rows.
+// Torzskezel is the one entry point; one window per table and module lives until the program
+// ends and is only hidden when closed.
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include "maintenance/controltables.h"
+#include "maintenance/formhandlers.h"
+
+class QAbstractItemModel;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSplitter;
+class QTableView;
+class QToolButton;
+class QPushButton;
+
+namespace kvarta {
+
+class Query;
+class QueryModel;
+class TParaButton;
+
+// The customisation points of an installation, called at fixed points of the window's work. The
+// built-in implementation allows everything and does nothing.
+class TorzsHooks {
+public:
+    virtual ~TorzsHooks() = default;
+    // After entering "update"; the result is not used.
+    virtual bool Before_Edit(const QString &ptable, Query &pbrowse);
+    // Before saving; false stops the save.
+    virtual bool Before_Post(const QString &ptable, Query &pbrowse, const QString &pstate, QWidget *pform);
+    // After a successful save and reopening; pstatement is the insert or update used.
+    virtual void After_Post(const QString &ptable, Query &pstatement, Query &pbrowse, const QString &pstate);
+    // Before the delete question (pkey: the key columns joined by ","); false stops the delete.
+    virtual bool Before_Delete(const QString &ptable, const QString &pkey, Query &pbrowse);
+    // After the delete statement ran.
+    virtual void After_Delete(const QString &ptable, const QString &pkey, Query &pbrowse);
+    // After entering "insert" (new and copied rows).
+    virtual void After_Insert(const QString &ptable, QWidget *pform, const QString &pdefaultmezo,
+                              const QString &pdefault);
+    // For a form button when the extra texts are refilled, and after a dictionary pick with KEYNUM 201.
+    virtual void Spec_Valid(const QString &ptable, TParaButton &pbutton);
+};
+
+// The hooks in use (the built-in ones until an installation registers its own).
+TorzsHooks &torzsHooks();
+// Installs p (not owned) and returns the previous one; nullptr restores the built-in hooks.
+TorzsHooks *setTorzsHooks(TorzsHooks *p);
+
+// Rights of a table from TABLAK: "FULL", "VIEW" or "NONE" (after telling the user). pmegnevezes
+// receives the table's display name, pwindowstate its WINDOWSTATE (empty when none).
+QString TablaJog(const QString &ptable, QString *pmegnevezes = nullptr, QString *pwindowstate = nullptr);
+
+// How the "ptable" argument of Torzskezel is read: "TABLE,MODULE", "TABLE+anything" or "TABLE".
+struct TorzsTableName {
+    QString table;
+    QString module;
+};
+TorzsTableName splitTorzsTable(const QString &ptable);
+// The fixed condition of the browsed rows from the caller's condition.
+QString torzsWhere(const QString &pwhere);
+
+class TTorzsfm : public QWidget, public FormHost {
+    Q_OBJECT
+public:
+    explicit TTorzsfm(QWidget *parent = nullptr);
+    ~TTorzsfm() override;
+
+    QString formState() const override { return wstate; }
+
+    // State of the window.
+    QString wtable, wmodulname, wtablanev, wwhere, wlocate, wdefault, wdefaultmezo;
+    bool weditable = false;
+    bool wdesc = false;
+    QString wstate = QStringLiteral("browse");
+    QString wkey;
+    int wkeynum = 0;
+    QStringList wkeyfields;
+    QString wkeylocate;
+    QVariantList waktertekek;
+    QStringList wmezok;
+    int wsbcompcount = 0;
+    int windowmagas = 600, wpsboxmagas = 300;
+    bool walasztott = false;
+    bool wtorol = false;
+    bool wkellsbepit = true;
+    bool wkellfrissit = true;
+    bool wonlyActive = true;     // "Csak az aktív tételeket látjuk" checked
+    bool whasAktiv = false;      // the table has a column AKTIV
+
+    // Queries.
+    Query *q_torzs;
+    Query *qi_torzs;
+    Query *qu_torzs;
+    Query *qd_torzs;
+    Query *q_dupla;
+    Query *q_count;   // the row count, asked of the server
+
+    // Controls.
+    QLabel *l_state, *l_tetel, *l_readonly, *l_tablename, *l_enter;
+    QComboBox *cb_sorrend;
+    QLineEdit *e_keres;
+    QWidget *p_sbox;
+    QScrollArea *sb_data;
+    QSplitter *splitter;
+    QTableView *grid;
+    QToolButton *b_first, *b_prior, *b_next, *b_last, *b_insert, *b_edit, *b_aktuj, *b_delete, *b_post,
+        *b_cancel, *b_kamu;
+    QPushButton *b_kivalaszt;
+    QButtonGroup *buttonGroup;
+
+    // The steps of showing the window (rebuilding the form and rereading the rows by the flags).
+    void FormShow();
+    // Reads the rows again with the condition and order, returning to the stored row.
+    void OpenTorzs();
+    void SetState(const QString &pstate);
+    bool DataChanged();
+    // The record check before a save: mandatory fields and the duplicate key.
+    bool Oke_Tetel();
+    bool editing() const { return wstate != QLatin1String("browse"); }
+
+    // Outcome of a save: the record check refused it, the save failed, or it was saved.
+    enum class PostResult { Refused, Failed, Saved };
+    PostResult post();
+
+public slots:
+    void b_firstClick();
+    void b_priorClick();
+    void b_nextClick();
+    void b_lastClick();
+    void b_insertClick();
+    void b_editClick();
+    void b_aktujClick();
+    void b_deleteClick();
+    void b_postClick();
+    void b_cancelClick();
+    void b_kivalasztClick();
+    void KivalasztasTorleseClick();
+    void VisszaClick();
+    void cb_sorrendChange(int pindex);
+    void keres();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void q_torzsAfterOpen();
+    void q_torzsAfterScroll();
+    void refillExtraTexts();
+    void navigate(void (Query::*pmove)());
+    void afterAction();
+    void syncGrid();
+    QVariant currentValue(const QString &pcolumn) const;
+
+    void applyGridColumns();
+
+    QueryModel *m_model;
+    QAbstractItemModel *m_titled;
+    QStringList m_gridTitles;
+    bool m_syncing = false;
+
+    friend bool Torzskezel(const QString &, const QString &, const QString &, const QString &, const QString &,
+                           bool, bool, bool, TSelectedRow &, TTorzsfm *);
+    bool m_onStack = false;   // shown modally right now
+};
+
+// Opens the master-data window for ptable (see splitTorzsTable) modally; true when the user
+// picked a row or the empty row, which prekord then holds. pform: a window to use instead of the
+// table's own.
+bool Torzskezel(const QString &ptable, const QString &pwhere, const QString &plocate, const QString &pdefault,
+                const QString &pdefaultmezo, bool peditable, bool pszotar, bool pdesc, TSelectedRow &prekord,
+                TTorzsfm *pform = nullptr);
+
+// The window of a table and module made by Torzskezel (null when there is none yet).
+TTorzsfm *findTorzsfm(const QString &ptable, const QString &pmodule);
+
+// Makes the dictionary buttons of generated forms open the master-data window for picking.
+void installTorzsfmDictionary();
+
+} // namespace kvarta
