@@ -358,10 +358,24 @@ private slots:
             m_hooks.allowPost = true;
             w.b_postClick();
             QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(text(w, "E_KOD"), QString("7"));
+
+            // The window asking for its own table again (a dictionary button of its own form)
+            // is refused instead of reusing the window that is on the stack.
+            QVERIFY(!open("PARTNER"));
+            QCOMPARE(m_prompt.messages.takeFirst(), QString("Ez a tábla már meg van nyitva: PARTNER"));
+
+            // Someone else deleted the row meanwhile: the delete that removes nothing is reported.
+            QCOMPARE(dbValue("select NEV from PARTNER where KOD=7").toString(), QString("Kiss"));
+            testsupport::runFirebird(m_db, {"DELETE FROM PARTNER WHERE KOD=7"});
+            m_prompt.pushAnswer(0);
+            w.b_deleteClick();
+            QCOMPARE(m_prompt.messages, QStringList({"A törlendő tétel már nincs meg az adatbázisban."}));
+            m_prompt.messages.clear();
             w.VisszaClick();
         };
         open("PARTNER");
-        QCOMPARE(dbValue("select NEV from PARTNER where KOD=7").toString(), QString("Kiss"));
+        QCOMPARE(m_shown, 1);
         QCOMPARE(m_hooks.calls.filter("After_Post").size(), 1);
     }
 
@@ -385,7 +399,7 @@ private slots:
             QCOMPARE(w.wstate, QString("browse"));
         };
         open("PARTNER");
-        QCOMPARE(dbValue("select count(*) from PARTNER").toInt(), 4);
+        QCOMPARE(dbValue("select count(*) from PARTNER").toInt(), 3);   // nothing saved
     }
 
     // Picking hands back the row; clearing the pick hands back nulls; without a key no delete.
