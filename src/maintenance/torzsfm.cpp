@@ -9,7 +9,11 @@
 #include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,14 +27,17 @@
 #include "db/dataaccess.h"
 #include "db/query.h"
 #include "db/querymodel.h"
+#include "export/exporttargets.h"
 #include "maintenance/dictform.h"
 #include "maintenance/formbinding.h"
+#include "maintenance/listbuilderwindow.h"
 #include "maintenance/recordbinding.h"
 #include "maintenance/scrollboxbuilder.h"
 #include "maintenance/sqlgen.h"
 #include "util/altproc.h"
 #include "util/errors.h"
 #include "util/prompt.h"
+#include "ui/frszotarfm.h"
 
 namespace kvarta {
 
@@ -158,6 +165,40 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+
+    mainMenu = new QMenuBar(this);
+    root->setMenuBar(mainMenu);
+    m_navigacio = mainMenu->addMenu(QStringLiteral("Navigáció"));
+    a_first = m_navigacio->addAction(QStringLiteral("Első tétel"), this, &TTorzsfm::b_firstClick);
+    a_prior = m_navigacio->addAction(QStringLiteral("Előző tétel"), this, &TTorzsfm::b_priorClick);
+    a_next = m_navigacio->addAction(QStringLiteral("Következő tétel"), this, &TTorzsfm::b_nextClick);
+    a_last = m_navigacio->addAction(QStringLiteral("Utolsó tétel"), this, &TTorzsfm::b_lastClick);
+    m_navigacio->addSeparator();
+    a_frissit = m_navigacio->addAction(QStringLiteral("Frissít"), this, [this] {
+        if (!editing()) OpenTorzs();
+    });
+    m_adatkezeles = mainMenu->addMenu(QStringLiteral("Adatkezelés"));
+    a_insert = m_adatkezeles->addAction(QStringLiteral("Uj tétel"), this, &TTorzsfm::b_insertClick);
+    a_aktuj = m_adatkezeles->addAction(QStringLiteral("Aktuálisból újat"), this, &TTorzsfm::b_aktujClick);
+    a_edit = m_adatkezeles->addAction(QStringLiteral("Módosítás"), this, &TTorzsfm::b_editClick);
+    a_delete = m_adatkezeles->addAction(QStringLiteral("Törlés"), this, &TTorzsfm::b_deleteClick);
+    a_post = m_adatkezeles->addAction(QStringLiteral("OK, tárolás"), this, &TTorzsfm::b_postClick);
+    a_cancel = m_adatkezeles->addAction(QStringLiteral("Nem tároljuk mégsem"), this, &TTorzsfm::b_cancelClick);
+    m_lista = mainMenu->addMenu(QStringLiteral("Lista"));
+    a_teljeslista = m_lista->addAction(QStringLiteral("&Teljes lista"), this, &TTorzsfm::TeljesListaClick);
+    a_tablazatba = m_lista->addAction(QStringLiteral("Teljes lista &táblázatba"), this, &TTorzsfm::TablazatbaClick);
+    a_sajatlista = m_lista->addAction(QStringLiteral("Saját öszeállítású lista"), this, &TTorzsfm::SajatListaClick);
+    m_beallitasok = mainMenu->addMenu(QStringLiteral("Beállítások"));
+    a_aktiv = m_beallitasok->addAction(QStringLiteral("Csak az aktív tételeket látjuk"), this, &TTorzsfm::AktivClick);
+    a_aktiv->setCheckable(true);
+    a_aktiv->setChecked(true);
+    a_enter = m_beallitasok->addAction(QStringLiteral("Keresés Enter lenyomása után"), this, &TTorzsfm::EnterClick);
+    a_enter->setCheckable(true);
+    a_kivalaszt = mainMenu->addAction(QStringLiteral("Kiválaszt"), this, &TTorzsfm::b_kivalasztClick);
+    a_kivalasztastorles =
+        mainMenu->addAction(QStringLiteral("Kiválasztás törlése"), this, &TTorzsfm::KivalasztasTorleseClick);
+    a_vissza = mainMenu->addAction(QStringLiteral("Vissza"), this, &TTorzsfm::VisszaClick);
+    previewRunner = [](QPrintPreviewDialog &d) { d.exec(); };
 
     // Top bar: buttons, search, status.
     auto *top = new QWidget(this);
@@ -295,7 +336,9 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(b_cancel, &QToolButton::clicked, this, &TTorzsfm::b_cancelClick);
     connect(b_kivalaszt, &QPushButton::clicked, this, &TTorzsfm::b_kivalasztClick);
     connect(cb_sorrend, qOverload<int>(&QComboBox::activated), this, &TTorzsfm::cb_sorrendChange);
-    connect(e_keres, &QLineEdit::textEdited, this, &TTorzsfm::keres);
+    connect(e_keres, &QLineEdit::textEdited, this, [this] {
+        if (!a_enter->isChecked()) keres();
+    });
     connect(e_keres, &QLineEdit::returnPressed, this, &TTorzsfm::keres);
     connect(q_torzs, &Query::afterOpen, this, &TTorzsfm::q_torzsAfterOpen);
     connect(q_torzs, &Query::afterScroll, this, &TTorzsfm::q_torzsAfterScroll);
@@ -305,7 +348,7 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
                 if (current.row() != q_torzs->recNo()) q_torzs->moveTo(current.row());
             });
     connect(grid, &QTableView::doubleClicked, this, [this] {
-        if (b_kivalaszt->isVisible() && b_kivalaszt->isEnabled()) b_kivalasztClick();
+        if (!b_kivalaszt->isHidden() && b_kivalaszt->isEnabled()) b_kivalasztClick();
     });
 
     if (!maintenanceHooks().szot) installTorzsfmDictionary();
@@ -326,10 +369,14 @@ void TTorzsfm::FormShow()
     l_readonly->setVisible(!weditable);
     l_tablename->setText(wtable);
     for (QToolButton *b : {b_insert, b_delete, b_edit, b_aktuj, b_post, b_cancel}) b->setVisible(weditable);
+    m_adatkezeles->setEnabled(weditable);
     int len = 0;
     QString type;
     bool notnull = false;
     whasAktiv = FieldInfo(wtable, QStringLiteral("AKTIV"), len, type, notnull);
+    a_aktiv->setEnabled(whasAktiv);
+    a_kivalaszt->setEnabled(!b_kivalaszt->isHidden());
+    l_enter->setVisible(a_enter->isChecked());
 
     if (wkellsbepit) {
         for (Query *q : {q_torzs, qi_torzs, qu_torzs, qd_torzs}) q->close();
@@ -345,6 +392,7 @@ void TTorzsfm::FormShow()
         wmezok.clear();
         const QString modul = wmodulname != wtable ? wmodulname + u';' + wtable : wtable;
         wsbcompcount = ScrollBox_Epit(sb_data, modul, *q_torzs, &columns, &wmezok);
+        for (QLineEdit *e : sb_data->widget()->findChildren<QLineEdit *>()) e->installEventFilter(this);
         cb_sorrend->clear();
         m_gridTitles.clear();
         for (const GridColumn &c : columns) {
@@ -394,7 +442,7 @@ void TTorzsfm::OpenTorzs()
         q_torzs->close();
     }
     QString where = wwhere;
-    if (whasAktiv && wonlyActive)
+    if (a_aktiv->isEnabled() && a_aktiv->isChecked())
         where = wwhere.isEmpty() ? QStringLiteral("Where AKTIV='I'") : wwhere + QStringLiteral(" and AKTIV='I'");
     QString order;
     const int sel = cb_sorrend->currentIndex();
@@ -442,6 +490,7 @@ void TTorzsfm::q_torzsAfterOpen()
     l_tetel->setText(QString::number(count) + QStringLiteral(" tétel"));
     applyGridColumns();
     b_kivalaszt->setEnabled(count > 0);
+    a_kivalaszt->setEnabled(count > 0 && !b_kivalaszt->isHidden());
     if (count == 0) PutEmptyToEdit(sb_data);
 }
 
@@ -496,6 +545,9 @@ void TTorzsfm::SetState(const QString &pstate)
     b_post->setEnabled(edit);
     b_cancel->setEnabled(edit);
     for (QWidget *w : std::initializer_list<QWidget *>{b_insert, b_edit, b_delete, b_aktuj, grid}) w->setEnabled(!edit);
+    a_post->setEnabled(edit);
+    a_cancel->setEnabled(edit);
+    for (QAction *a : {a_insert, a_edit, a_delete, a_aktuj}) a->setEnabled(!edit);
 }
 
 bool TTorzsfm::DataChanged()
@@ -647,7 +699,7 @@ TTorzsfm::PostResult TTorzsfm::post()
 
 void TTorzsfm::b_postClick()
 {
-    const bool picking = b_kivalaszt->isVisible();
+    const bool picking = !b_kivalaszt->isHidden();
     if (post() == PostResult::Saved && picking) {
         walasztott = true;
         close();
@@ -745,6 +797,56 @@ void TTorzsfm::keres()
         if (q_torzs->locate({column}, {text.left(n)}, LocateOptions{true, true})) return;
 }
 
+bool TTorzsfm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+            focusNextChild();
+            return true;
+        }
+        if (key == Qt::Key_Up) {
+            focusPreviousChild();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TTorzsfm::TeljesListaClick()
+{
+    if (!q_torzs->active()) return;
+    Tfrszotarfm report(this);
+    report.setSource(*q_torzs, wtablanev);
+    std::unique_ptr<QPrintPreviewDialog> preview = report.makePreview();
+    previewRunner(*preview);
+}
+
+void TTorzsfm::TablazatbaClick()
+{
+    static Tqexportfm targets;   // keeps the last chosen file and kind for the whole run
+    if (!q_torzs->active()) return;
+    try {
+        targets.SaveToDbf(*q_torzs, QString(), wtable);
+    } catch (const Error &e) {
+        prompter().showMessage(e.message());
+    }
+}
+
+void TTorzsfm::SajatListaClick()
+{
+    QString felt, mezok, order;   // the builder's results are not used here
+    torzsmazsi(wtable, felt, mezok, order);
+}
+
+void TTorzsfm::AktivClick()
+{
+    // The check mark has already been toggled by the action itself.
+    if (!editing()) OpenTorzs();
+}
+
+void TTorzsfm::EnterClick() { l_enter->setVisible(a_enter->isChecked()); }
+
 // ---- Opening --------------------------------------------------------------------------------
 
 TTorzsfm *findTorzsfm(const QString &ptable, const QString &pmodule)
@@ -805,6 +907,8 @@ bool Torzskezel(const QString &ptable, const QString &pwhere, const QString &plo
                       + QStringLiteral(" * Tábla neve: ") + megnevezes);
     w->wtablanev = megnevezes;
     w->b_kivalaszt->setVisible(pszotar);
+    w->a_kivalaszt->setVisible(pszotar);
+    w->a_kivalasztastorles->setVisible(pszotar);
     w->weditable = peditable && jog == QLatin1String("FULL");
     w->wwhere = torzsWhere(pwhere);
     if (Connection *c = da().q_sql->connection()) SetFormConnections(w, *c);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 #include "maintenance/controltables.h"
 #include "maintenance/formhandlers.h"
@@ -15,6 +16,10 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QPrintPreviewDialog;
 class QScrollArea;
 class QSplitter;
 class QTableView;
@@ -92,7 +97,6 @@ public:
     bool wtorol = false;
     bool wkellsbepit = true;
     bool wkellfrissit = true;
-    bool wonlyActive = true;     // "Csak az aktív tételeket látjuk" checked
     bool whasAktiv = false;      // the table has a column AKTIV
 
     // Queries.
@@ -115,6 +119,19 @@ public:
         *b_cancel, *b_kamu;
     QPushButton *b_kivalaszt;
     QButtonGroup *buttonGroup;
+
+    // Main menu; every item calls the handler of the button with the same role.
+    QMenuBar *mainMenu;
+    QMenu *m_navigacio, *m_adatkezeles, *m_lista, *m_beallitasok;
+    QAction *a_first, *a_prior, *a_next, *a_last, *a_frissit;
+    QAction *a_insert, *a_aktuj, *a_edit, *a_delete, *a_post, *a_cancel;
+    QAction *a_teljeslista, *a_tablazatba, *a_sajatlista;
+    QAction *a_aktiv, *a_enter;
+    QAction *a_kivalaszt, *a_kivalasztastorles, *a_vissza;
+
+    // Runs the list's print preview; by default modally. Tests replace it to look at the preview
+    // without waiting for a user.
+    std::function<void(QPrintPreviewDialog &)> previewRunner;
 
     // The steps of showing the window (rebuilding the form and rereading the rows by the flags).
     void FormShow();
@@ -146,9 +163,16 @@ public slots:
     void VisszaClick();
     void cb_sorrendChange(int pindex);
     void keres();
+    void TeljesListaClick();
+    void TablazatbaClick();
+    void SajatListaClick();
+    void AktivClick();
+    void EnterClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Enter and Down move to the next control of the form, Up to the previous one.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void q_torzsAfterOpen();

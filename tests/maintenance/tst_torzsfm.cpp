@@ -4,6 +4,10 @@
 // a second window, and the customisation hooks with their order.
 #include <QtTest>
 
+#include <QAction>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +100,10 @@ private slots:
             "CREATE TABLE VAROSOK (KOD VARCHAR(10) NOT NULL PRIMARY KEY, NEV VARCHAR(20))",
             "INSERT INTO VAROSOK VALUES ('BA', 'Pécs')",
             "INSERT INTO VAROSOK VALUES ('PE', 'Budapest')",
+            "CREATE TABLE TERMEK (KOD INTEGER NOT NULL PRIMARY KEY, NEV VARCHAR(20), AKTIV CHAR(1))",
+            "INSERT INTO TERMEK VALUES (1, 'alma', 'I')",
+            "INSERT INTO TERMEK VALUES (2, 'körte', 'N')",
+            "INSERT INTO TERMEK VALUES (3, 'szilva', 'I')",
             "CREATE TABLE NAPLO (A INTEGER, B VARCHAR(10))",
             "INSERT INTO NAPLO VALUES (1, 'x')",
             "CREATE TABLE ARFOLYAM (KOD INTEGER NOT NULL PRIMARY KEY)",
@@ -203,6 +211,7 @@ private slots:
             QCOMPARE(w.grid->model()->headerData(1, Qt::Horizontal).toString(), QString("Partner neve"));
             QVERIFY(w.grid->isColumnHidden(2));   // VAROS is not a grid column
             QCOMPARE(w.wkey, QString("KOD"));
+            QVERIFY(!w.a_aktiv->isEnabled());   // PARTNER has no AKTIV
             QCOMPARE(text(w, "E_NEV"), QString("Kiss"));
             w.b_nextClick();
             QCOMPARE(text(w, "E_NEV"), QString("Nagy"));
@@ -431,6 +440,66 @@ private slots:
             w.VisszaClick();
         };
         QVERIFY(!open("NAPLO"));
+    }
+
+    // The menu's items, the only-active filter with a condition, searching only on Enter, the
+    // key moves of the form's edits and the two full lists.
+    void menuFilterAndLists()
+    {
+        m_actions << [&](TTorzsfm &w) {
+            QStringList items;
+            for (QAction *a : w.m_adatkezeles->actions()) items << a->text();
+            QCOMPARE(items, QStringList({"Uj tétel", "Aktuálisból újat", "Módosítás", "Törlés", "OK, tárolás",
+                                         "Nem tároljuk mégsem"}));
+            QVERIFY(!w.a_post->isEnabled());
+            QVERIFY(w.a_kivalaszt->isVisible() == false && w.a_vissza->isVisible());
+
+            QCOMPARE(w.q_torzs->sql().value(2), QString("WHERE KOD>1 and AKTIV='I'"));
+            QCOMPARE(w.l_tetel->text(), QString("1 tétel"));
+            w.a_aktiv->trigger();
+            QCOMPARE(w.q_torzs->sql().value(2), QString("WHERE KOD>1"));
+            QCOMPARE(w.l_tetel->text(), QString("2 tétel"));
+
+            w.cb_sorrend->setCurrentIndex(1);
+            w.cb_sorrendChange(1);
+            w.a_enter->trigger();
+            QVERIFY(w.l_enter->isVisible());
+            QCOMPARE(text(w, "E_NEV"), QString("szilva"));   // the reopenings kept the row
+            w.b_firstClick();
+            QTest::keyClicks(w.e_keres, "sz");
+            QCOMPARE(text(w, "E_NEV"), QString("körte"));   // typing alone does not search now
+            QTest::keyClick(w.e_keres, Qt::Key_Return);
+            QCOMPARE(text(w, "E_NEV"), QString("szilva"));
+            w.a_enter->trigger();
+            QVERIFY(!w.l_enter->isVisible());
+
+            QApplication::setActiveWindow(&w);
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            w.b_insertClick();
+            edit(w, "E_KOD")->setFocus();
+            QTest::keyClick(edit(w, "E_KOD"), Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), edit(w, "E_NEV"));
+            QTest::keyClick(edit(w, "E_NEV"), Qt::Key_Up);
+            QCOMPARE(QApplication::focusWidget(), edit(w, "E_KOD"));
+            w.b_cancelClick();
+
+            const QString file = m_dir.filePath("termek.sql");
+            m_prompt.pushSaveFile(file);
+            w.a_tablazatba->trigger();
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString script = QString::fromUtf8(f.readAll());
+            QVERIFY2(script.contains("szilva") && script.contains("körte") && !script.contains("alma"), qPrintable(script));
+
+            int previews = 0;
+            w.previewRunner = [&previews](QPrintPreviewDialog &) { ++previews; };
+            w.a_teljeslista->trigger();
+            QCOMPARE(previews, 1);
+            w.a_vissza->trigger();
+        };
+        open("TERMEK", "KOD>1");
+        QCOMPARE(m_shown, 1);
+        QVERIFY(m_prompt.messages.isEmpty());
     }
 
     void rights()
