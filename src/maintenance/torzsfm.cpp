@@ -797,10 +797,31 @@ void TTorzsfm::keres()
         if (q_torzs->locate({column}, {text.left(n)}, LocateOptions{true, true})) return;
 }
 
+bool fieldAcceptsChar(FieldType ptype, QChar pch)
+{
+    if (pch.isDigit()) return true;
+    const QString signs = QStringLiteral("+-");
+    switch (valueKind(ptype)) {
+    case ValueKind::Integer: return signs.contains(pch);
+    case ValueKind::Decimal: return signs.contains(pch) || pch == u'.' || pch == u',';
+    case ValueKind::Float: return signs.contains(pch) || QStringLiteral(".,eE").contains(pch);
+    case ValueKind::Date:
+    case ValueKind::Time:
+    case ValueKind::Timestamp: return QStringLiteral(".-/: ").contains(pch);
+    default: return true;
+    }
+}
+
 bool TTorzsfm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *ke = static_cast<QKeyEvent *>(event);
+        const int key = ke->key();
+        const QString typed = ke->text();
+        if (typed.size() == 1 && typed.at(0).isPrint()) {
+            const int fi = q_torzs->fieldIndex(watched->objectName().mid(2));
+            if (fi >= 0 && !fieldAcceptsChar(q_torzs->fields().at(fi).dataType, typed.at(0))) return true;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
             focusNextChild();
             return true;

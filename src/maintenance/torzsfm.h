@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "db/fieldtype.h"
 #include "maintenance/controltables.h"
 #include "maintenance/formhandlers.h"
 
@@ -71,6 +72,11 @@ struct TorzsTableName {
 TorzsTableName splitTorzsTable(const QString &ptable);
 // The fixed condition of the browsed rows from the caller's condition.
 QString torzsWhere(const QString &pwhere);
+
+// Whether a character typed into a form's edit can stand in a value of the column's type (the
+// valid-character test of the field): numbers take digits, signs and separators (floats also an
+// exponent), dates and times digits and their separators; other types take anything.
+bool fieldAcceptsChar(FieldType ptype, QChar pch);
 
 class TTorzsfm : public QWidget, public FormHost {
     Q_OBJECT

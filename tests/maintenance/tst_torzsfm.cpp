@@ -427,6 +427,16 @@ private slots:
         QCOMPARE(row.at(0).tipus, QString("VARCHAR"));
         QCOMPARE(row.at(0).ertek.toString(), QString("PE"));
 
+        // Saving in a picking window picks the saved row.
+        m_actions << [&](TTorzsfm &w) {
+            w.b_insertClick();
+            edit(w, "E_KOD")->setText("SO");
+            edit(w, "E_NEV")->setText("Sopron");
+            w.b_postClick();
+        };
+        QVERIFY(open("VAROSOK", {}, true, true, &row));
+        QCOMPARE(row.at(1).ertek.toString(), QString("Sopron"));
+
         m_actions << [&](TTorzsfm &w) { w.KivalasztasTorleseClick(); };
         QVERIFY(open("VAROSOK", {}, true, true, &row));
         QVERIFY(row.at(0).ertek.isNull() && row.at(1).ertek.isNull());
@@ -477,6 +487,10 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(&w));
             w.b_insertClick();
             edit(w, "E_KOD")->setFocus();
+            QTest::keyClicks(edit(w, "E_KOD"), "1x2");   // a letter cannot stand in an integer
+            QCOMPARE(edit(w, "E_KOD")->text(), QString("12"));
+            QTest::keyClicks(edit(w, "E_NEV"), "x2");
+            QCOMPARE(edit(w, "E_NEV")->text(), QString("x2"));
             QTest::keyClick(edit(w, "E_KOD"), Qt::Key_Return);
             QCOMPARE(QApplication::focusWidget(), edit(w, "E_NEV"));
             QTest::keyClick(edit(w, "E_NEV"), Qt::Key_Up);
