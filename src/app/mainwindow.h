@@ -163,7 +163,6 @@ public:
     QStringList wsql;
     QStringList werrorstring;
     QStringList wnewsql;
-    QStringList wdef;
     // The encoding of the file last opened into the command area; command files and the log are
     // saved in it.
     TextEncoding wcommandencoding = TextEncoding::Locale;

@@ -1,0 +1,307 @@
+// The main window: the statement and condition builders bound to their controls.
+#include "app/mainwindow.h"
+#include "app/mainwindow_parts.h"
+#include "export/excelexport.h"
+#include "export/exporttargets.h"
+#include "ui/frszotarfm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/application.h"
+#include "app/clicklabel.h"
+#include "db/connectparams.h"
+#include "app/errorreport.h"
+#include "app/gridsearch.h"
+#include "db/tablelists.h"
+#include "app/windowrunview.h"
+#include "catalogue/structurecheck.h"
+#include "catalogue/structureexport.h"
+#include "catalogue/tableclone.h"
+#include "catalogue/tda.h"
+#include "db/connection.h"
+#include "db/dataaccess.h"
+#include "db/query.h"
+#include "db/querymodel.h"
+#include "export/sqlbe.h"
+#include "util/errors.h"
+#include "util/fileversion.h"
+#include "util/prompt.h"
+#include "workbench/conditionbuilder.h"
+#include "workbench/statementbuilder.h"
+
+namespace kvarta {
+
+// ---------------------------------------------------------------------------------------------
+// Statement and condition builders
+
+namespace {
+
+QStringList linesOf(const QPlainTextEdit *m) { return kvarta::editorLines(m->toPlainText()); }
+
+void setLines(QPlainTextEdit *m, const QStringList &lines)
+{
+    const QString text = editorText(lines);
+    if (linesOf(m) != kvarta::editorLines(text)) m->setPlainText(text);
+}
+
+void setText(QLineEdit *e, const QString &text)
+{
+    if (e->text() != text) e->setText(text);
+}
+
+void setIndex(QComboBox *c, int index)
+{
+    if (c->currentIndex() != index) c->setCurrentIndex(index);
+}
+
+QStringList itemsOf(const QComboBox *c)
+{
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+    return items;
+}
+
+// Items and selected item of a drop-down whose list the builder fills (cb_expression). Text typed
+// into its edit field stays while nothing is selected, unless the list was emptied.
+void setItems(QComboBox *c, const QStringList &items, int index)
+{
+    const QString typed = c->currentText();
+    const bool replaced = itemsOf(c) != items;
+    if (replaced) {
+        c->clear();
+        c->addItems(items);
+    }
+    setIndex(c, index);
+    if (replaced && index < 0 && c->isEditable()) {
+        if (items.isEmpty())
+            c->clearEditText();
+        else
+            c->setEditText(typed);
+    }
+}
+
+// The field list: rebuilt only when its names differ; check marks and the selected item set.
+void setFieldList(QListWidget *list, const QVector<FieldListItem> &fields, int selected)
+{
+    bool same = list->count() == fields.size();
+    for (int i = 0; same && i < fields.size(); ++i) same = list->item(i)->text() == fields.at(i).name;
+    if (!same) {
+        list->clear();
+        for (const FieldListItem &f : fields) {
+            auto *item = new QListWidgetItem(f.name, list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+    }
+    for (int i = 0; i < fields.size(); ++i) {
+        const Qt::CheckState state = fields.at(i).checked ? Qt::Checked : Qt::Unchecked;
+        if (list->item(i)->checkState() != state) list->item(i)->setCheckState(state);
+    }
+    if (selected >= 0 && selected < list->count()) {
+        if (list->currentRow() != selected || !list->item(selected)->isSelected()) list->setCurrentRow(selected);
+    } else if (!list->selectedItems().isEmpty()) {
+        list->clearSelection();
+    }
+}
+
+} // namespace
+
+BuilderState Tmain_kvarta::builderState() const
+{
+    BuilderState s;
+    s.table = cb_tablak->currentText();
+    s.tableInfo = linesOf(MemoTInfo);
+    s.activePage = pc_command->currentIndex();
+    s.fieldPanelVisible = !p_fields->isHidden();
+    s.command = linesOf(m_parancs);
+
+    s.selectSelect = linesOf(m_select_select);
+    s.selectFrom = linesOf(m_select_from);
+    s.selectWhere = linesOf(m_select_where);
+    s.selectGroupby = linesOf(m_select_groupby);
+    s.selectHaving = linesOf(m_select_having);
+    s.selectOrderby = linesOf(m_select_orderby);
+    s.expressionItems = itemsOf(cb_expression);
+    s.expressionIndex = cb_expression->currentIndex();
+
+    s.insertInto = e_insertinto->text();
+    s.insertFields = linesOf(m_insert_fields);
+    s.insertValues = linesOf(m_insert_values);
+    s.update = e_update->text();
+    s.updateSet = linesOf(m_update_set);
+    s.updateWhere = linesOf(m_update_where);
+    s.deleteFrom = e_deletefrom->text();
+    s.deleteWhere = linesOf(m_delete_where);
+
+    s.qualified = cb_qualified->isChecked();
+    s.clearBefore = cb_clear->isChecked();
+    s.selectHead = cbx_select->currentText();
+    s.alterHead = cbx_alter->currentText();
+
+    s.fields.clear();
+    for (int i = 0; i < cb_mezok->count(); ++i) {
+        const QListWidgetItem *item = cb_mezok->item(i);
+        s.fields.append(FieldListItem{item->text(), item->checkState() == Qt::Checked});
+    }
+    const QList<QListWidgetItem *> selected = cb_mezok->selectedItems();
+    s.selectedField = selected.isEmpty() ? -1 : cb_mezok->row(selected.constFirst());
+    s.wfieldarray = wfieldarray;
+
+    s.inputs.operatorIndex = cb_operator->currentIndex();
+    s.inputs.add = cb_plusfelt->isChecked();
+    s.inputs.functionIndex = cb_func->currentIndex();
+    s.inputs.conditionIndex = cb_feltetel->currentIndex();
+    s.inputs.value1 = e_ertek1->text();
+    s.inputs.value2 = e_ertek2->text();
+    // Its own state: the whole panel is disabled while no database is connected.
+    s.inputs.value2Enabled = e_ertek2->isEnabledTo(p_fields);
+    s.inputs.conditionText = e_felt->text();
+    return s;
+}
+
+void Tmain_kvarta::applyBuilderState(const BuilderState &s)
+{
+    // The table is only read by the builders: cb_tablak is left as it is.
+    setLines(MemoTInfo, s.tableInfo);
+    setLines(m_parancs, s.command);
+
+    setLines(m_select_select, s.selectSelect);
+    setLines(m_select_from, s.selectFrom);
+    setLines(m_select_where, s.selectWhere);
+    setLines(m_select_groupby, s.selectGroupby);
+    setLines(m_select_having, s.selectHaving);
+    setLines(m_select_orderby, s.selectOrderby);
+    setItems(cb_expression, s.expressionItems, s.expressionIndex);
+
+    setText(e_insertinto, s.insertInto);
+    setLines(m_insert_fields, s.insertFields);
+    setLines(m_insert_values, s.insertValues);
+    setText(e_update, s.update);
+    setLines(m_update_set, s.updateSet);
+    setLines(m_update_where, s.updateWhere);
+    setText(e_deletefrom, s.deleteFrom);
+    setLines(m_delete_where, s.deleteWhere);
+
+    setComboText(cbx_select, s.selectHead);
+    setComboText(cbx_alter, s.alterHead);
+
+    setFieldList(cb_mezok, s.fields, s.selectedField);
+    wfieldarray = s.wfieldarray;
+
+    setIndex(cb_operator, s.inputs.operatorIndex);
+    if (cb_plusfelt->isChecked() != s.inputs.add) cb_plusfelt->setChecked(s.inputs.add);
+    setIndex(cb_func, s.inputs.functionIndex);
+    setIndex(cb_feltetel, s.inputs.conditionIndex);
+    setText(e_ertek1, s.inputs.value1);
+    setText(e_ertek2, s.inputs.value2);
+    if (e_ertek2->isEnabledTo(p_fields) != s.inputs.value2Enabled) e_ertek2->setEnabled(s.inputs.value2Enabled);
+    setText(e_felt, s.inputs.conditionText);
+
+    // Last, and without running the page rule again: the state has it applied.
+    if (p_fields->isHidden() == s.fieldPanelVisible) p_fields->setVisible(s.fieldPanelVisible);
+    if (pc_command->currentIndex() != s.activePage) {
+        const QScopedValueRollback<bool> applying(m_applyingBuilder, true);
+        pc_command->setCurrentIndex(s.activePage);
+    }
+}
+
+void Tmain_kvarta::cb_tablakClick()
+{
+    const QString table = cb_tablak->currentText();
+    // The CREATE TABLE text of the table, built and not run; none when the server has no such text.
+    QStringList cloneLines;
+    if (!table.isEmpty() && TableClone(table, QString(), false, true)) cloneLines = da().q_sql->sql();
+    withBuilder([&](BuilderState &s) { builder::cb_tablakClick(s, table, cloneLines); });
+}
+
+void Tmain_kvarta::pc_commandChange()
+{
+    BuilderState s = builderState();
+    const bool fillsFrom = s.activePage == PageSelect && firstLine(s.selectFrom).isEmpty();
+    builder::pc_commandChange(s);
+    applyBuilderState(s);
+    if (fillsFrom) m_select_from->moveCursor(QTextCursor::Start);
+}
+
+void Tmain_kvarta::Label4Click() { withBuilder(builder::Label4Click); }
+void Tmain_kvarta::cbx_selectClick() { withBuilder(builder::cbx_selectClick); }
+void Tmain_kvarta::cbx_alterClick() { withBuilder(builder::cbx_alterClick); }
+void Tmain_kvarta::LWhereClick() { withBuilder(builder::LWhereClick); }
+void Tmain_kvarta::LOrderByClick() { withBuilder(builder::LOrderByClick); }
+void Tmain_kvarta::LInsertClick() { withBuilder(builder::LInsertClick); }
+void Tmain_kvarta::LUpdateClick() { withBuilder(builder::LUpdateClick); }
+void Tmain_kvarta::LDeleteClick() { withBuilder(builder::LDeleteClick); }
+void Tmain_kvarta::l_selectClick() { withBuilder(builder::l_selectClick); }
+void Tmain_kvarta::l_orderbyClick() { withBuilder(builder::l_orderbyClick); }
+void Tmain_kvarta::l_groupbyClick() { withBuilder(builder::l_groupbyClick); }
+
+void Tmain_kvarta::b_allClick(QObject *sender)
+{
+    const bool check = sender == b_all;
+    withBuilder([check](BuilderState &s) { builder::b_allClick(s, check); });
+}
+
+void Tmain_kvarta::b_goClick() { withBuilder(builder::b_goClick); }
+
+void Tmain_kvarta::cb_mezokClick()
+{
+    const int index = cb_mezok->currentRow();
+    withBuilder([index](BuilderState &s) { builder::cb_mezokClick(s, index); });
+}
+
+void Tmain_kvarta::BuildCommand() { withBuilder(builder::BuildCommand); }
+
+QString Tmain_kvarta::Feltetel(const QString &n) const { return builder::Feltetel(builderState(), n); }
+
+void Tmain_kvarta::b_okfeltClick() { withBuilder(builder::b_okfeltClick); }
+void Tmain_kvarta::b_nofeltClick() { withBuilder(builder::b_nofeltClick); }
+void Tmain_kvarta::b_cancelfeltClick() { withBuilder(builder::b_cancelfeltClick); }
+void Tmain_kvarta::ClearWhere() { withBuilder(builder::ClearWhere); }
+
+void Tmain_kvarta::cb_feltetelClick()
+{
+    const int index = cb_feltetel->currentIndex();
+    withBuilder([index](BuilderState &s) { builder::cb_feltetelClick(s, index); });
+}
+
+void Tmain_kvarta::cb_operatorClick()
+{
+    const int index = cb_operator->currentIndex();
+    withBuilder([index](BuilderState &s) { builder::cb_operatorClick(s, index); });
+}
+
+void Tmain_kvarta::AddToWhere(int index)
+{
+    withBuilder([index](BuilderState &s) { builder::AddToWhere(s, index); });
+}
+
+} // namespace kvarta

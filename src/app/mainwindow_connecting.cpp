@@ -1,0 +1,241 @@
+// The main window: connecting to a database and the saved connections.
+#include "app/mainwindow.h"
+#include "app/mainwindow_parts.h"
+#include "export/excelexport.h"
+#include "export/exporttargets.h"
+#include "ui/frszotarfm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/application.h"
+#include "app/clicklabel.h"
+#include "db/connectparams.h"
+#include "app/errorreport.h"
+#include "app/gridsearch.h"
+#include "db/tablelists.h"
+#include "app/windowrunview.h"
+#include "catalogue/structurecheck.h"
+#include "catalogue/structureexport.h"
+#include "catalogue/tableclone.h"
+#include "catalogue/tda.h"
+#include "db/connection.h"
+#include "db/dataaccess.h"
+#include "db/query.h"
+#include "db/querymodel.h"
+#include "export/sqlbe.h"
+#include "util/errors.h"
+#include "util/fileversion.h"
+#include "util/prompt.h"
+#include "workbench/conditionbuilder.h"
+#include "workbench/statementbuilder.h"
+
+namespace kvarta {
+
+// ---------------------------------------------------------------------------------------------
+// Connecting
+
+void Tmain_kvarta::InterbaseDataBasefile1Click()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Adja meg a megnyitandó Interbase database nevét!");
+    // Firebird files are usually *.fdb on Linux, and names are case-sensitive there.
+    request.filter = QStringLiteral("Interbase database (*.GDB *.gdb);;Firebird database (*.FDB *.fdb);;All files (*)");
+    request.defaultSuffix = QStringLiteral("GDB");
+    const QString file = prompter().openFileName(request);
+    if (file.isEmpty()) return;
+    connectToDatabaseFile(file);
+}
+
+void Tmain_kvarta::connectToDatabaseFile(const QString &path)
+{
+    wdatabasedriver = QStringLiteral("IB");
+    connectAttempt(false, [&] { FDKonnekt(*FDConnection1, path, QStringLiteral("IB")); });
+}
+
+void Tmain_kvarta::connectAttempt(bool fromOpenPage, const std::function<void()> &attempt)
+{
+    // The grid shows nothing of the old connection, whichever way the attempt ends.
+    q_sql1->close();
+    try {
+        attempt();
+    } catch (...) {
+        // Failed before the connection was open: nothing of the old one may stay on show, or
+        // the window would look connected to a database it no longer has. (A failure after the
+        // connection opened leaves it open, with what the after-connect steps did.)
+        if (!FDConnection1->connected()) showNotConnected(fromOpenPage);
+        throw;
+    }
+}
+
+void Tmain_kvarta::forgetConnectionContent()
+{
+    wsql.clear();
+    wanvezerlotabla = false;
+    cb_tablak->clear();
+    cb_tablak->setCurrentIndex(-1);
+    cb_selecttable->clear();
+    m_info->clear();
+    m_dbstru->clear();
+    withBuilder(builder::forgetTables);
+}
+
+void Tmain_kvarta::showNotConnected(bool keepOpenPage)
+{
+    forgetConnectionContent();
+    ToggleEnable(false);
+    // As the connection menu items leave it: the "Open Database" page stays usable for the next try.
+    if (keepOpenPage) p_command->setEnabled(true);
+}
+
+void Tmain_kvarta::RemoteInterbaseDataBasefile1Click()
+{
+    l_dbserver->setVisible(false);
+    e_dbserver->setVisible(false);
+    pc_command->setCurrentIndex(7);
+    p_command->setEnabled(true);
+    wdatabasedriver = QStringLiteral("IB");
+}
+
+void Tmain_kvarta::MSSQLdatabaseClick()
+{
+    l_dbserver->setVisible(true);
+    e_dbserver->setVisible(true);
+    pc_command->setCurrentIndex(7);
+    p_command->setEnabled(true);
+    wdatabasedriver = QStringLiteral("MSSQL");
+}
+
+void Tmain_kvarta::MySQLdatabaseClick()
+{
+    l_dbserver->setVisible(true);
+    e_dbserver->setVisible(true);
+    pc_command->setCurrentIndex(7);
+    p_command->setEnabled(true);
+    wdatabasedriver = QStringLiteral("MySQL");
+}
+
+void Tmain_kvarta::b_opendgbClick()
+{
+    connectAttempt(true, [this] {
+        if (wdatabasedriver == QLatin1String("MSSQL")) {
+            FDConnection1->setParams(
+                mssqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
+            FDConnection1->open();
+            if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
+        } else if (wdatabasedriver == QLatin1String("MySQL")) {
+            FDConnection1->setParams(
+                mysqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
+            FDConnection1->open();
+            if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
+        } else {
+            if (FDKonnekt(*FDConnection1, e_dbase->text(), QStringLiteral("IB"))) pc_command->setCurrentIndex(0);
+        }
+    });
+}
+
+void Tmain_kvarta::Disconnect1Click()
+{
+    FDConnection1->close();
+    ToggleEnable(false);
+}
+
+// Opening the menu marks the tables to save the way "Select all" does.
+void Tmain_kvarta::Database1Click() { b_selectallClick(); }
+
+void Tmain_kvarta::FDConnection1AfterConnect()
+{
+    forgetConnectionContent();
+    // MySQL/MariaDB too: the current database's tables and views, so that the builders and
+    // "Save database" work there as well.
+    wsql = FDConnection1->tableNames(cb_system->isChecked());
+    SetAllConnection(*FDConnection1);
+    ToggleEnable(true);
+    m_info->clear();
+    m_info->appendPlainText(QStringLiteral("Database name"));
+    m_info->appendPlainText(FDConnection1->param(QStringLiteral("Database")));
+    wanvezerlotabla = TableExists(QStringLiteral("VEZERLO"));
+
+    cb_tablak->clear();
+    cb_selecttable->clear();
+    const TableLists lists = buildTableLists(wsql, cb_noopentmp->isChecked());
+    wsql = lists.wsql;
+    cb_tablak->addItems(sortedForList(lists.tablak));
+    cb_tablak->setCurrentIndex(-1);
+    for (const QString &name : sortedForList(lists.selectTables)) {
+        auto *item = new QListWidgetItem(name, cb_selecttable);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved connections
+
+void Tmain_kvarta::readSavedConnections()
+{
+    waMSSQL = readLogins(wbelepfile);
+    cb_mssql->clear();
+    for (const Tlogins &e : std::as_const(waMSSQL)) cb_mssql->addItem(e.dbname);
+    const bool any = !waMSSQL.isEmpty();
+    cb_mssql->setVisible(any);
+    l_mssql->setVisible(any);
+    if (any) cb_mssql->setCurrentIndex(0);
+}
+
+void Tmain_kvarta::b_saveconnectClick()
+{
+    if (e_dbase->text().trimmed().isEmpty()) return;
+    Tlogins entry;
+    entry.dbname = e_dbase->text();
+    entry.dbserver = e_dbserver->text();
+    entry.dbuser = e_username->text();
+    entry.password = e_password->text();
+    const QString refusal = loginSaveRefusal(entry);
+    if (!refusal.isEmpty()) {
+        prompter().showMessage(refusal);
+        return;
+    }
+    if (storeLogin(waMSSQL, entry)) cb_mssql->addItem(entry.dbname);
+    if (!waMSSQL.isEmpty()) writeLogins(wbelepfile, waMSSQL);
+}
+
+void Tmain_kvarta::cb_mssqlClick()
+{
+    const int i = cb_mssql->currentIndex();
+    if (i < 0 || i >= waMSSQL.size()) return;
+    const Tlogins &e = waMSSQL.at(i);
+    e_dbserver->setText(e.dbserver);
+    e_dbase->setText(e.dbname);
+    e_username->setText(e.dbuser);
+    e_password->setText(e.password);
+}
+
+} // namespace kvarta

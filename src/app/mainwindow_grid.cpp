@@ -1,0 +1,133 @@
+// The main window: the result grid, its navigator, locate and exports.
+#include "app/mainwindow.h"
+#include "app/mainwindow_parts.h"
+#include "export/excelexport.h"
+#include "export/exporttargets.h"
+#include "ui/frszotarfm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/application.h"
+#include "app/clicklabel.h"
+#include "db/connectparams.h"
+#include "app/errorreport.h"
+#include "app/gridsearch.h"
+#include "db/tablelists.h"
+#include "app/windowrunview.h"
+#include "catalogue/structurecheck.h"
+#include "catalogue/structureexport.h"
+#include "catalogue/tableclone.h"
+#include "catalogue/tda.h"
+#include "db/connection.h"
+#include "db/dataaccess.h"
+#include "db/query.h"
+#include "db/querymodel.h"
+#include "export/sqlbe.h"
+#include "util/errors.h"
+#include "util/fileversion.h"
+#include "util/prompt.h"
+#include "workbench/conditionbuilder.h"
+#include "workbench/statementbuilder.h"
+
+namespace kvarta {
+
+// ---------------------------------------------------------------------------------------------
+// Grid panel
+
+void Tmain_kvarta::syncGridToQuery()
+{
+    const int row = q_sql1->active() ? q_sql1->recNo() : -1;
+    if (row < 0 || row >= ds_grid->rowCount()) return;
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (current.isValid() && current.row() == row) return;
+    DBGrid1->setCurrentIndex(ds_grid->index(row, current.isValid() ? current.column() : 0));
+}
+
+void Tmain_kvarta::e_keresChange()
+{
+    if (!q_sql1->active()) return;
+    QString field;
+    const QList<QListWidgetItem *> selected = cb_mezok->selectedItems();
+    if (!selected.isEmpty())
+        field = selected.constFirst()->text();
+    else if (q_sql1->fieldCount() > 0)
+        field = q_sql1->fields().constFirst().name;
+    else
+        return;
+    locateShortening(*q_sql1, field, e_keres->text());
+}
+
+bool Tmain_kvarta::gridHasRows() const { return q_sql1->active() && !q_sql1->isEmpty(); }
+
+void Tmain_kvarta::sb_listaClick()
+{
+    if (q_sql1->active()) frszotarfm->FrSzotarhiv(*q_sql1, QStringLiteral("KVARTA"));
+}
+
+void Tmain_kvarta::ListClick()
+{
+    if (q_sql1->active()) frszotarfm->FrSzotarhiv(*q_sql1, cb_tablak->currentText());
+}
+
+void Tmain_kvarta::SaveasTableClick()
+{
+    if (gridHasRows()) qexportfm->SaveToDbf(*q_sql1, QString(), e_sqlname->text());
+}
+
+namespace {
+// The workbook writer's progress on the information panel's bar.
+class BarProgress : public ExportProgress {
+public:
+    explicit BarProgress(QProgressBar *bar) : m_bar(bar) {}
+    ~BarProgress() override { m_bar->hide(); }
+    void setRange(int minimum, int maximum) override
+    {
+        m_bar->setRange(minimum, maximum);
+        m_bar->show();
+    }
+    void setPosition(int position) override { m_bar->setValue(position); }
+    int position() const override { return m_bar->value(); }
+
+private:
+    QProgressBar *m_bar;
+};
+} // namespace
+
+void Tmain_kvarta::SaveforExcelClick()
+{
+    if (!gridHasRows()) return;
+    q_sql1->first();
+    const QString sheet = cb_tablak->currentText().isEmpty() ? QStringLiteral("Query") : cb_tablak->currentText();
+    BarProgress progress(ProgressBar1);
+    SaveToExcelSheets({q_sql1}, {sheet}, QString(), true, &progress, true);
+}
+
+} // namespace kvarta
