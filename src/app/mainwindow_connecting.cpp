@@ -145,19 +145,16 @@ void Tmain_kvarta::MySQLdatabaseClick()
 void Tmain_kvarta::b_opendgbClick()
 {
     connectAttempt(true, [this] {
-        if (wdatabasedriver == QLatin1String("MSSQL")) {
-            FDConnection1->setParams(
-                mssqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
-            FDConnection1->open();
-            if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
-        } else if (wdatabasedriver == QLatin1String("MySQL")) {
-            FDConnection1->setParams(
-                mysqlParams(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
-            FDConnection1->open();
-            if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
-        } else {
+        // No driver chosen yet counts as a Firebird file.
+        const DatabaseKind kind = databaseKindOf(wdatabasedriver);
+        if (kind == DatabaseKind::Firebird) {
             if (FDKonnekt(*FDConnection1, e_dbase->text(), QStringLiteral("IB"))) pc_command->setCurrentIndex(0);
+            return;
         }
+        const auto params = kind == DatabaseKind::SqlServer ? mssqlParams : mysqlParams;
+        FDConnection1->setParams(params(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
+        FDConnection1->open();
+        if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
     });
 }
 
