@@ -1,60 +1,26 @@
 // The main window: the database structure tools and the "Save database" page.
 #include "app/mainwindow.h"
 #include "app/mainwindow_parts.h"
-#include "export/excelexport.h"
-#include "export/exporttargets.h"
-#include "ui/frszotarfm.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QShowEvent>
-#include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTextCursor>
-#include <QToolButton>
-#include <QVBoxLayout>
 
-#include "app/application.h"
-#include "app/clicklabel.h"
-#include "db/connectparams.h"
 #include "app/errorreport.h"
-#include "app/gridsearch.h"
-#include "db/tablelists.h"
 #include "app/windowrunview.h"
 #include "catalogue/structurecheck.h"
 #include "catalogue/structureexport.h"
-#include "catalogue/tableclone.h"
-#include "catalogue/tda.h"
 #include "db/connection.h"
-#include "db/dataaccess.h"
 #include "db/query.h"
 #include "db/querymodel.h"
-#include "export/sqlbe.h"
-#include "util/errors.h"
-#include "util/fileversion.h"
 #include "util/prompt.h"
-#include "workbench/conditionbuilder.h"
 #include "workbench/statementbuilder.h"
 
 namespace kvarta {
