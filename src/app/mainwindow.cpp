@@ -64,89 +64,9 @@ namespace {
 // The caption as designed; FormShow puts the program's version in place of "xxx".
 const char *const kCaption = "Kvarta SQL workbench - Qt SQL edition - version xxx";
 
-template <typename W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &caption, const QString &hint = {})
-{
-    auto *b = named(new QToolButton(parent), name);
-    b->setText(caption);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-}
-
-QPushButton *pushButton(QWidget *parent, const char *name, const QString &caption, const QString &hint = {})
-{
-    auto *b = named(new QPushButton(caption, parent), name);
-    if (!hint.isEmpty()) b->setToolTip(hint);
-    return b;
-}
-
-QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, bool checked)
-{
-    auto *c = named(new QCheckBox(caption, parent), name);
-    c->setChecked(checked);
-    return c;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new QLabel(caption, parent), name);
-}
-
-ClickLabel *clickLabel(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new ClickLabel(caption, parent), name);
-}
-
-QLineEdit *lineEdit(QWidget *parent, const char *name, const QString &text = {})
-{
-    auto *e = named(new QLineEdit(text, parent), name);
-    return e;
-}
-
-enum class Scroll { None, Horizontal, Both };
-
-QPlainTextEdit *memo(QWidget *parent, const char *name, Scroll scroll, bool readOnly = false)
-{
-    auto *m = named(new QPlainTextEdit(parent), name);
-    m->setReadOnly(readOnly);
-    if (scroll != Scroll::None) {
-        m->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    }
-    if (scroll == Scroll::Both) m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    return m;
-}
-
-QFont courier()
-{
-    QFont f(QStringLiteral("Courier"));
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFixedPitch(true);
-    return f;
-}
-
-QFrame *panel(QWidget *parent, const char *name)
-{
-    auto *p = named(new QFrame(parent), name);
-    p->setFrameShape(QFrame::StyledPanel);
-    return p;
-}
-
-QWidget *page(QTabWidget *tabs, const char *name, const QString &caption)
-{
-    auto *w = named(new QWidget, name);
-    tabs->addTab(w, caption);
-    return w;
-}
-
 } // namespace
+
+using namespace controls;
 
 // ---------------------------------------------------------------------------------------------
 // Window definition
@@ -504,66 +424,6 @@ void Tmain_kvarta::buildCommandPages()
     }
 }
 
-void Tmain_kvarta::buildFieldPanel()
-{
-    p_fields = panel(p_command, "p_fields");
-    p_fields->setFixedWidth(360);
-    auto *g = new QGridLayout(p_fields);
-    g->setContentsMargins(2, 2, 2, 2);
-    g->setVerticalSpacing(2);
-
-    cb_mezok = named(new QListWidget(p_fields), "cb_mezok");
-    b_all = pushButton(p_fields, "b_all", QStringLiteral("All"), QStringLiteral("Select all fields"));
-    b_none = pushButton(p_fields, "b_none", QStringLiteral("None"), QStringLiteral("Unselect all fields"));
-    b_go = pushButton(p_fields, "b_go", QStringLiteral("Go"));
-    cb_operator = named(new QComboBox(p_fields), "cb_operator");
-    cb_operator->addItems(builder::logicalOperatorItems());
-    cb_operator->setCurrentIndex(-1);
-    cb_plusfelt = checkBox(p_fields, "cb_plusfelt", QStringLiteral("Add"), false);
-    cb_func = named(new QComboBox(p_fields), "cb_func");
-    cb_func->addItems(builder::functionItems());
-    cb_func->setCurrentIndex(-1);
-    cb_feltetel = named(new QComboBox(p_fields), "cb_feltetel");
-    cb_feltetel->addItems(builder::conditionItems());
-    cb_feltetel->setCurrentIndex(-1);
-    e_ertek1 = lineEdit(p_fields, "e_ertek1");
-    e_ertek2 = lineEdit(p_fields, "e_ertek2");
-    b_okfelt = pushButton(p_fields, "b_okfelt", QStringLiteral("OK"), QStringLiteral("Feltétel elfogadása"));
-    b_nofelt = pushButton(p_fields, "b_nofelt", QStringLiteral("X"), QStringLiteral("Feltétel törlése"));
-    b_cancelfelt = pushButton(p_fields, "b_cancelfelt", QStringLiteral("Cancel"), QStringLiteral("Feltétel törlése"));
-    e_felt = lineEdit(p_fields, "e_felt");
-    e_felt->setReadOnly(true);
-
-    auto *listButtons = new QHBoxLayout;
-    listButtons->addWidget(b_all);
-    listButtons->addWidget(b_none);
-    listButtons->addWidget(b_go);
-    g->addWidget(cb_mezok, 0, 0, 7, 1);
-    g->addLayout(listButtons, 7, 0);
-    g->addWidget(label(p_fields, "l_operator", QStringLiteral("Logical operators")), 0, 1);
-    auto *op = new QHBoxLayout;
-    op->addWidget(cb_operator, 1);
-    op->addWidget(cb_plusfelt);
-    g->addLayout(op, 1, 1);
-    g->addWidget(label(p_fields, "l_func", QStringLiteral("Functions")), 2, 1);
-    g->addWidget(cb_func, 3, 1);
-    g->addWidget(label(p_fields, "l_feltetel", QStringLiteral("Condition")), 4, 1);
-    g->addWidget(cb_feltetel, 5, 1);
-    g->addWidget(label(p_fields, "l_ertek", QStringLiteral("Value(s)")), 6, 1);
-    auto *values = new QHBoxLayout;
-    values->addWidget(e_ertek1);
-    values->addWidget(e_ertek2);
-    g->addLayout(values, 7, 1);
-    auto *okRow = new QHBoxLayout;
-    okRow->addWidget(b_okfelt);
-    okRow->addWidget(b_nofelt);
-    okRow->addWidget(b_cancelfelt);
-    g->addLayout(okRow, 8, 1);
-    g->addWidget(e_felt, 8, 0);
-    g->setColumnStretch(0, 1);
-    g->setColumnStretch(1, 1);
-}
-
 void Tmain_kvarta::buildInfoPanel()
 {
     p_info = panel(nullptr, "p_info");
@@ -629,50 +489,6 @@ void Tmain_kvarta::buildInfoPanel()
     addPage("ts_tableinfo", QStringLiteral("Table Info"), MemoTInfo);
     addPage("ts_dbstru", QStringLiteral("DB Structure"), m_dbstru);
     outer->addWidget(pc_result, 1);
-}
-
-void Tmain_kvarta::buildGridPanel()
-{
-    p_grid = panel(nullptr, "p_grid");
-    p_grid->setMinimumHeight(80);
-    auto *outer = new QVBoxLayout(p_grid);
-    outer->setContentsMargins(2, 2, 2, 2);
-    outer->setSpacing(2);
-
-    auto *row = new QHBoxLayout;
-    sb_lista = toolButton(p_grid, "sb_lista", QStringLiteral("Preview"), QStringLiteral("List (Preview) table"));
-    sb_savetable = toolButton(p_grid, "sb_savetable", QStringLiteral("Save"), QStringLiteral("Save as a table"));
-    sb_saveexcel = toolButton(p_grid, "sb_saveexcel", QStringLiteral("to XLS"), QStringLiteral("Save by Excel"));
-    row->addWidget(sb_lista);
-    row->addWidget(sb_savetable);
-    row->addWidget(sb_saveexcel);
-
-    DBNavigator1 = panel(p_grid, "DBNavigator1");
-    auto *nav = new QHBoxLayout(DBNavigator1);
-    nav->setContentsMargins(1, 1, 1, 1);
-    nav->setSpacing(1);
-    nb_first = toolButton(DBNavigator1, "nb_first", QStringLiteral("|<"), QStringLiteral("First record"));
-    nb_prior = toolButton(DBNavigator1, "nb_prior", QStringLiteral("<"), QStringLiteral("Prior record"));
-    nb_next = toolButton(DBNavigator1, "nb_next", QStringLiteral(">"), QStringLiteral("Next record"));
-    nb_last = toolButton(DBNavigator1, "nb_last", QStringLiteral(">|"), QStringLiteral("Last record"));
-    for (QToolButton *b : {nb_first, nb_prior, nb_next, nb_last}) nav->addWidget(b);
-    row->addWidget(DBNavigator1);
-
-    row->addWidget(label(p_grid, "l_keres", QStringLiteral("Locate:")));
-    e_keres = lineEdit(p_grid, "e_keres");
-    row->addWidget(e_keres, 1);
-    row->addWidget(label(p_grid, "l_sqlname", QStringLiteral("Insert Into:")));
-    e_sqlname = lineEdit(p_grid, "e_sqlname");
-    row->addWidget(e_sqlname, 1);
-    outer->addLayout(row);
-
-    DBGrid1 = named(new QTableView(p_grid), "DBGrid1");
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
-    DBGrid1->setModel(ds_grid);
-    outer->addWidget(DBGrid1, 1);
 }
 
 void Tmain_kvarta::connectHandlers()

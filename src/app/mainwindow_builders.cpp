@@ -2,6 +2,10 @@
 #include "app/mainwindow.h"
 #include "app/mainwindow_parts.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -24,6 +28,8 @@
 #include "workbench/statementbuilder.h"
 
 namespace kvarta {
+
+using namespace controls;
 
 // ---------------------------------------------------------------------------------------------
 // Statement and condition builders
@@ -267,6 +273,69 @@ void Tmain_kvarta::cb_operatorClick()
 void Tmain_kvarta::AddToWhere(int index)
 {
     withBuilder([index](BuilderState &s) { builder::AddToWhere(s, index); });
+}
+
+
+// The field panel of the builders.
+
+void Tmain_kvarta::buildFieldPanel()
+{
+    p_fields = panel(p_command, "p_fields");
+    p_fields->setFixedWidth(360);
+    auto *g = new QGridLayout(p_fields);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setVerticalSpacing(2);
+
+    cb_mezok = named(new QListWidget(p_fields), "cb_mezok");
+    b_all = pushButton(p_fields, "b_all", QStringLiteral("All"), QStringLiteral("Select all fields"));
+    b_none = pushButton(p_fields, "b_none", QStringLiteral("None"), QStringLiteral("Unselect all fields"));
+    b_go = pushButton(p_fields, "b_go", QStringLiteral("Go"));
+    cb_operator = named(new QComboBox(p_fields), "cb_operator");
+    cb_operator->addItems(builder::logicalOperatorItems());
+    cb_operator->setCurrentIndex(-1);
+    cb_plusfelt = checkBox(p_fields, "cb_plusfelt", QStringLiteral("Add"), false);
+    cb_func = named(new QComboBox(p_fields), "cb_func");
+    cb_func->addItems(builder::functionItems());
+    cb_func->setCurrentIndex(-1);
+    cb_feltetel = named(new QComboBox(p_fields), "cb_feltetel");
+    cb_feltetel->addItems(builder::conditionItems());
+    cb_feltetel->setCurrentIndex(-1);
+    e_ertek1 = lineEdit(p_fields, "e_ertek1");
+    e_ertek2 = lineEdit(p_fields, "e_ertek2");
+    b_okfelt = pushButton(p_fields, "b_okfelt", QStringLiteral("OK"), QStringLiteral("Feltétel elfogadása"));
+    b_nofelt = pushButton(p_fields, "b_nofelt", QStringLiteral("X"), QStringLiteral("Feltétel törlése"));
+    b_cancelfelt = pushButton(p_fields, "b_cancelfelt", QStringLiteral("Cancel"), QStringLiteral("Feltétel törlése"));
+    e_felt = lineEdit(p_fields, "e_felt");
+    e_felt->setReadOnly(true);
+
+    auto *listButtons = new QHBoxLayout;
+    listButtons->addWidget(b_all);
+    listButtons->addWidget(b_none);
+    listButtons->addWidget(b_go);
+    g->addWidget(cb_mezok, 0, 0, 7, 1);
+    g->addLayout(listButtons, 7, 0);
+    g->addWidget(label(p_fields, "l_operator", QStringLiteral("Logical operators")), 0, 1);
+    auto *op = new QHBoxLayout;
+    op->addWidget(cb_operator, 1);
+    op->addWidget(cb_plusfelt);
+    g->addLayout(op, 1, 1);
+    g->addWidget(label(p_fields, "l_func", QStringLiteral("Functions")), 2, 1);
+    g->addWidget(cb_func, 3, 1);
+    g->addWidget(label(p_fields, "l_feltetel", QStringLiteral("Condition")), 4, 1);
+    g->addWidget(cb_feltetel, 5, 1);
+    g->addWidget(label(p_fields, "l_ertek", QStringLiteral("Value(s)")), 6, 1);
+    auto *values = new QHBoxLayout;
+    values->addWidget(e_ertek1);
+    values->addWidget(e_ertek2);
+    g->addLayout(values, 7, 1);
+    auto *okRow = new QHBoxLayout;
+    okRow->addWidget(b_okfelt);
+    okRow->addWidget(b_nofelt);
+    okRow->addWidget(b_cancelfelt);
+    g->addLayout(okRow, 8, 1);
+    g->addWidget(e_felt, 8, 0);
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(1, 1);
 }
 
 } // namespace kvarta

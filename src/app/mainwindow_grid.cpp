@@ -5,6 +5,12 @@
 #include "export/exporttargets.h"
 #include "ui/frszotarfm.h"
 
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QHeaderView>
+#include <QToolButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +24,8 @@
 #include "export/sqlbe.h"
 
 namespace kvarta {
+
+using namespace controls;
 
 // ---------------------------------------------------------------------------------------------
 // Grid panel
@@ -88,6 +96,53 @@ void Tmain_kvarta::SaveforExcelClick()
     const QString sheet = cb_tablak->currentText().isEmpty() ? QStringLiteral("Query") : cb_tablak->currentText();
     BarProgress progress(ProgressBar1);
     SaveToExcelSheets({q_sql1}, {sheet}, QString(), true, &progress, true);
+}
+
+
+// The grid panel.
+
+void Tmain_kvarta::buildGridPanel()
+{
+    p_grid = panel(nullptr, "p_grid");
+    p_grid->setMinimumHeight(80);
+    auto *outer = new QVBoxLayout(p_grid);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+
+    auto *row = new QHBoxLayout;
+    sb_lista = toolButton(p_grid, "sb_lista", QStringLiteral("Preview"), QStringLiteral("List (Preview) table"));
+    sb_savetable = toolButton(p_grid, "sb_savetable", QStringLiteral("Save"), QStringLiteral("Save as a table"));
+    sb_saveexcel = toolButton(p_grid, "sb_saveexcel", QStringLiteral("to XLS"), QStringLiteral("Save by Excel"));
+    row->addWidget(sb_lista);
+    row->addWidget(sb_savetable);
+    row->addWidget(sb_saveexcel);
+
+    DBNavigator1 = panel(p_grid, "DBNavigator1");
+    auto *nav = new QHBoxLayout(DBNavigator1);
+    nav->setContentsMargins(1, 1, 1, 1);
+    nav->setSpacing(1);
+    nb_first = toolButton(DBNavigator1, "nb_first", QStringLiteral("|<"), QStringLiteral("First record"));
+    nb_prior = toolButton(DBNavigator1, "nb_prior", QStringLiteral("<"), QStringLiteral("Prior record"));
+    nb_next = toolButton(DBNavigator1, "nb_next", QStringLiteral(">"), QStringLiteral("Next record"));
+    nb_last = toolButton(DBNavigator1, "nb_last", QStringLiteral(">|"), QStringLiteral("Last record"));
+    for (QToolButton *b : {nb_first, nb_prior, nb_next, nb_last}) nav->addWidget(b);
+    row->addWidget(DBNavigator1);
+
+    row->addWidget(label(p_grid, "l_keres", QStringLiteral("Locate:")));
+    e_keres = lineEdit(p_grid, "e_keres");
+    row->addWidget(e_keres, 1);
+    row->addWidget(label(p_grid, "l_sqlname", QStringLiteral("Insert Into:")));
+    e_sqlname = lineEdit(p_grid, "e_sqlname");
+    row->addWidget(e_sqlname, 1);
+    outer->addLayout(row);
+
+    DBGrid1 = named(new QTableView(p_grid), "DBGrid1");
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
+    DBGrid1->setModel(ds_grid);
+    outer->addWidget(DBGrid1, 1);
 }
 
 } // namespace kvarta
