@@ -349,79 +349,8 @@ void Tmain_kvarta::buildCommandPages()
         for (int i = 0; i < boxes.size(); ++i) g->addWidget(boxes.at(i), i % 7, i / 7);
         g->setRowStretch(7, 1);
     }
-    // 6 "Save database"
-    {
-        QWidget *w = page(pc_command, "ts_saveall", QStringLiteral("Save database"));
-        auto *l = new QVBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        p_saveall = panel(w, "p_saveall");
-        l->addWidget(p_saveall);
-        auto *g = new QGridLayout(p_saveall);
-        b_savebrowse = pushButton(p_saveall, "b_savebrowse", QStringLiteral("Script file name"));
-        e_saveall = lineEdit(p_saveall, "e_saveall");
-        rb_1file = named(new QRadioButton(QStringLiteral("1 file / all tables"), p_saveall), "rb_1file");
-        rb_1file->setChecked(true);
-        rb_sokfile = named(new QRadioButton(QStringLiteral("1 file / table"), p_saveall), "rb_sokfile");
-        cb_withdelete = checkBox(p_saveall, "cb_withdelete", QStringLiteral("include \"DELETE FROM\""), true);
-        cb_notmp = checkBox(p_saveall, "cb_notmp", QStringLiteral("ignore TMP* tables"), true);
-        cb_overwrite = checkBox(p_saveall, "cb_overwrite", QStringLiteral("overwrite existing file(s)"), true);
-        cb_selecttable = named(new QListWidget(p_saveall), "cb_selecttable");
-        b_selectall = pushButton(p_saveall, "b_selectall", QStringLiteral("Select all"));
-        b_selectnone = pushButton(p_saveall, "b_selectnone", QStringLiteral("Select none"));
-        b_saveall = pushButton(p_saveall, "b_saveall", QStringLiteral("Go"));
-        b_saveall->setEnabled(false);
-        g->addWidget(b_savebrowse, 0, 0);
-        g->addWidget(e_saveall, 0, 1, 1, 2);
-        g->addWidget(rb_1file, 1, 0);
-        g->addWidget(rb_sokfile, 2, 0);
-        g->addWidget(cb_withdelete, 3, 0);
-        g->addWidget(cb_notmp, 4, 0);
-        g->addWidget(cb_overwrite, 5, 0);
-        g->addWidget(cb_selecttable, 1, 1, 6, 1);
-        auto *buttons = new QVBoxLayout;
-        buttons->addWidget(b_selectall);
-        buttons->addWidget(b_selectnone);
-        buttons->addWidget(b_saveall);
-        buttons->addStretch(1);
-        g->addLayout(buttons, 1, 2, 6, 1);
-        g->setColumnStretch(1, 1);
-        p_saveall->setVisible(false);
-    }
-    // 7 "Open Database"
-    {
-        QWidget *w = page(pc_command, "ts_opendb", QStringLiteral("Open Database"));
-        auto *g = new QGridLayout(w);
-        l_mssql = label(w, "l_mssql", QStringLiteral("select"));
-        cb_mssql = named(new QComboBox(w), "cb_mssql");
-        l_dbserver = label(w, "l_dbserver", QStringLiteral("server"));
-        e_dbserver = lineEdit(w, "e_dbserver");
-        l_dbase = label(w, "l_dbase", QStringLiteral("database"));
-        e_dbase = lineEdit(w, "e_dbase");
-        l_username = label(w, "l_username", QStringLiteral("username"));
-        e_username = lineEdit(w, "e_username", QStringLiteral("SYSDBA"));
-        l_password = label(w, "l_password", QStringLiteral("password"));
-        e_password = lineEdit(w, "e_password", defaultPassword());
-        e_password->setEchoMode(QLineEdit::Password);
-        b_opendgb = pushButton(w, "b_opendgb", QStringLiteral("Connect"));
-        b_saveconnect = pushButton(w, "b_saveconnect", QStringLiteral("Save connection parameters"));
-        g->addWidget(l_mssql, 0, 0);
-        g->addWidget(cb_mssql, 0, 1);
-        g->addWidget(l_dbserver, 1, 0);
-        g->addWidget(e_dbserver, 1, 1);
-        g->addWidget(l_dbase, 2, 0);
-        g->addWidget(e_dbase, 2, 1);
-        g->addWidget(l_username, 3, 0);
-        g->addWidget(e_username, 3, 1);
-        g->addWidget(l_password, 4, 0);
-        g->addWidget(e_password, 4, 1);
-        auto *buttons = new QHBoxLayout;
-        buttons->addWidget(b_opendgb);
-        buttons->addWidget(b_saveconnect);
-        buttons->addStretch(1);
-        g->addLayout(buttons, 5, 1);
-        g->setColumnStretch(1, 1);
-        g->setRowStretch(6, 1);
-    }
+    buildSaveTablesPage();
+    buildOpenDatabasePage();
 }
 
 void Tmain_kvarta::buildInfoPanel()

@@ -353,6 +353,8 @@ private:
     void buildMenu();
     void buildCommandPanel();
     void buildCommandPages();
+    void buildSaveTablesPage();
+    void buildOpenDatabasePage();
     void buildFieldPanel();
     void buildInfoPanel();
     void buildGridPanel();

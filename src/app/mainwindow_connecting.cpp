@@ -2,6 +2,11 @@
 #include "app/mainwindow.h"
 #include "app/mainwindow_parts.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -22,6 +27,8 @@
 #include "workbench/statementbuilder.h"
 
 namespace kvarta {
+
+using namespace controls;
 
 // ---------------------------------------------------------------------------------------------
 // Connecting
@@ -197,6 +204,43 @@ void Tmain_kvarta::cb_mssqlClick()
     e_dbase->setText(e.dbname);
     e_username->setText(e.dbuser);
     e_password->setText(e.password);
+}
+
+// Page 7 of pc_command, "Open Database".
+void Tmain_kvarta::buildOpenDatabasePage()
+{
+    QWidget *w = page(pc_command, "ts_opendb", QStringLiteral("Open Database"));
+    auto *g = new QGridLayout(w);
+    l_mssql = label(w, "l_mssql", QStringLiteral("select"));
+    cb_mssql = named(new QComboBox(w), "cb_mssql");
+    l_dbserver = label(w, "l_dbserver", QStringLiteral("server"));
+    e_dbserver = lineEdit(w, "e_dbserver");
+    l_dbase = label(w, "l_dbase", QStringLiteral("database"));
+    e_dbase = lineEdit(w, "e_dbase");
+    l_username = label(w, "l_username", QStringLiteral("username"));
+    e_username = lineEdit(w, "e_username", QStringLiteral("SYSDBA"));
+    l_password = label(w, "l_password", QStringLiteral("password"));
+    e_password = lineEdit(w, "e_password", defaultPassword());
+    e_password->setEchoMode(QLineEdit::Password);
+    b_opendgb = pushButton(w, "b_opendgb", QStringLiteral("Connect"));
+    b_saveconnect = pushButton(w, "b_saveconnect", QStringLiteral("Save connection parameters"));
+    g->addWidget(l_mssql, 0, 0);
+    g->addWidget(cb_mssql, 0, 1);
+    g->addWidget(l_dbserver, 1, 0);
+    g->addWidget(e_dbserver, 1, 1);
+    g->addWidget(l_dbase, 2, 0);
+    g->addWidget(e_dbase, 2, 1);
+    g->addWidget(l_username, 3, 0);
+    g->addWidget(e_username, 3, 1);
+    g->addWidget(l_password, 4, 0);
+    g->addWidget(e_password, 4, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(b_opendgb);
+    buttons->addWidget(b_saveconnect);
+    buttons->addStretch(1);
+    g->addLayout(buttons, 5, 1);
+    g->setColumnStretch(1, 1);
+    g->setRowStretch(6, 1);
 }
 
 } // namespace kvarta

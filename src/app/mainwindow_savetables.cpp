@@ -2,6 +2,10 @@
 #include "app/mainwindow.h"
 #include "app/mainwindow_parts.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QLabel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +28,8 @@
 #include "workbench/statementbuilder.h"
 
 namespace kvarta {
+
+using namespace controls;
 
 // ---------------------------------------------------------------------------------------------
 // Database structure tools
@@ -125,5 +131,45 @@ void Tmain_kvarta::b_saveallClick()
 }
 
 void Tmain_kvarta::CompareClick() { showCompareNotReady(); }
+
+// Page 6 of pc_command, "Save database".
+void Tmain_kvarta::buildSaveTablesPage()
+{
+    QWidget *w = page(pc_command, "ts_saveall", QStringLiteral("Save database"));
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    p_saveall = panel(w, "p_saveall");
+    l->addWidget(p_saveall);
+    auto *g = new QGridLayout(p_saveall);
+    b_savebrowse = pushButton(p_saveall, "b_savebrowse", QStringLiteral("Script file name"));
+    e_saveall = lineEdit(p_saveall, "e_saveall");
+    rb_1file = named(new QRadioButton(QStringLiteral("1 file / all tables"), p_saveall), "rb_1file");
+    rb_1file->setChecked(true);
+    rb_sokfile = named(new QRadioButton(QStringLiteral("1 file / table"), p_saveall), "rb_sokfile");
+    cb_withdelete = checkBox(p_saveall, "cb_withdelete", QStringLiteral("include \"DELETE FROM\""), true);
+    cb_notmp = checkBox(p_saveall, "cb_notmp", QStringLiteral("ignore TMP* tables"), true);
+    cb_overwrite = checkBox(p_saveall, "cb_overwrite", QStringLiteral("overwrite existing file(s)"), true);
+    cb_selecttable = named(new QListWidget(p_saveall), "cb_selecttable");
+    b_selectall = pushButton(p_saveall, "b_selectall", QStringLiteral("Select all"));
+    b_selectnone = pushButton(p_saveall, "b_selectnone", QStringLiteral("Select none"));
+    b_saveall = pushButton(p_saveall, "b_saveall", QStringLiteral("Go"));
+    b_saveall->setEnabled(false);
+    g->addWidget(b_savebrowse, 0, 0);
+    g->addWidget(e_saveall, 0, 1, 1, 2);
+    g->addWidget(rb_1file, 1, 0);
+    g->addWidget(rb_sokfile, 2, 0);
+    g->addWidget(cb_withdelete, 3, 0);
+    g->addWidget(cb_notmp, 4, 0);
+    g->addWidget(cb_overwrite, 5, 0);
+    g->addWidget(cb_selecttable, 1, 1, 6, 1);
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(b_selectall);
+    buttons->addWidget(b_selectnone);
+    buttons->addWidget(b_saveall);
+    buttons->addStretch(1);
+    g->addLayout(buttons, 1, 2, 6, 1);
+    g->setColumnStretch(1, 1);
+    p_saveall->setVisible(false);
+}
 
 } // namespace kvarta
