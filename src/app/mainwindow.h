@@ -163,7 +163,6 @@ public:
     QStringList wsql;
     QStringList werrorstring;
     QStringList wnewsql;
-    QStringList wdef;
     // The encoding of the file last opened into the command area; command files and the log are
     // saved in it.
     TextEncoding wcommandencoding = TextEncoding::Locale;
@@ -354,6 +353,8 @@ private:
     void buildMenu();
     void buildCommandPanel();
     void buildCommandPages();
+    void buildSaveTablesPage();
+    void buildOpenDatabasePage();
     void buildFieldPanel();
     void buildInfoPanel();
     void buildGridPanel();

@@ -131,11 +131,7 @@ int QParamOpen(Query &pq, const QStringList &params, const QVariantList &values,
         return -1;
     }
     // Bound controls stay quiet while the query is re-opened (the counter keeps nesting right).
-    pq.disableControls();
-    struct Restore {
-        Query &q;
-        ~Restore() { q.enableControls(); }
-    } restore{pq};
+    const ControlsDisabled quiet(pq);
     pq.close();
     for (int i = 0; i < params.size(); ++i) {
         if (values.at(i).isNull())

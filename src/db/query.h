@@ -144,4 +144,17 @@ private:
     int m_disabled = 0;
 };
 
+// Bound controls stay quiet for as long as it lives: disableControls() now, enableControls() on
+// every way out (the query's counter keeps nested ones right).
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(Query &q) : m_q(q) { m_q.disableControls(); }
+    ~ControlsDisabled() { m_q.enableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    Query &m_q;
+};
+
 } // namespace kvarta

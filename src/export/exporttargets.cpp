@@ -112,11 +112,7 @@ void exportQueryToFile(Query &q, const QString &fileName, const QString &tableNa
 {
     const QString ext = fileKindExtension(fileName);
     // A grid bound to the query follows again once the file is written.
-    q.disableControls();
-    struct Reenable {
-        Query &q;
-        ~Reenable() { q.enableControls(); }
-    } reenable{q};
+    const ControlsDisabled quiet(q);
 
     if (isWorkbookExtension(ext))
         exportQueryToWorkbook(q, fileName, q.objectName());

@@ -420,11 +420,7 @@ void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool
     if (p1delete) writer.writeDelete(table);
 
     // Bound grids follow again (showing the last row) once the script is written.
-    qmi.disableControls();
-    struct Reenable {
-        Query &q;
-        ~Reenable() { q.enableControls(); }
-    } reenable{qmi};
+    const ControlsDisabled quiet(qmi);
 
     qmi.first();
     while (!qmi.eof()) {

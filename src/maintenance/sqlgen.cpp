@@ -14,10 +14,6 @@ void dropLastChar(QStringList &l)
     if (!l.isEmpty()) l.last().chop(1);
 }
 
-bool isDriver(const QString &pdriver, const char *name)
-{
-    return pdriver.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
 
 // Words that Firebird reserves: a column named so must be quoted.
 const QSet<QString> &firebirdReserved()
@@ -73,10 +69,10 @@ bool isAsciiLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // A name the server reads back exactly as written without quotes.
-bool isPlainIdentifier(const QString &n, const QString &pdriver)
+bool isPlainIdentifier(const QString &n, std::optional<DatabaseKind> pkind)
 {
     if (n.isEmpty()) return false;
-    const bool ib = isDriver(pdriver, "IB");
+    const bool ib = pkind == DatabaseKind::Firebird;
     const QChar first = n.at(0);
     if (!(ib ? (first >= u'A' && first <= u'Z') : (isAsciiLetter(first) || first == u'_'))) return false;
     for (QChar c : n) {
@@ -109,11 +105,11 @@ QStringList conditionLines(const QStringList &keys, const QStringList &names, co
 }
 } // namespace
 
-QString sqlIdentifier(const QString &pname, const QString &pdriver)
+QString sqlIdentifier(const QString &pname, std::optional<DatabaseKind> pkind)
 {
-    if (isPlainIdentifier(pname, pdriver)) return pname;
-    if (isDriver(pdriver, "MSSQL")) return u'[' + QString(pname).replace(u']', QLatin1String("]]")) + u']';
-    if (isDriver(pdriver, "MySQL")) return u'`' + QString(pname).replace(u'`', QLatin1String("``")) + u'`';
+    if (isPlainIdentifier(pname, pkind)) return pname;
+    if (pkind == DatabaseKind::SqlServer) return u'[' + QString(pname).replace(u']', QLatin1String("]]")) + u']';
+    if (pkind == DatabaseKind::MySql) return u'`' + QString(pname).replace(u'`', QLatin1String("``")) + u'`';
     return u'"' + QString(pname).replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
@@ -132,17 +128,17 @@ QStringList paramNames(const QStringList &pcolumns)
 }
 
 GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolumns, const QString &pkey,
-                                const QString &pdriver)
+                                std::optional<DatabaseKind> pkind)
 {
     GeneratedStatements g;
-    const QString table = sqlIdentifier(ptable, pdriver);
+    const QString table = sqlIdentifier(ptable, pkind);
     const QStringList params = paramNames(pcolumns);
     g.update << QStringLiteral("UPDATE ") + table + QStringLiteral(" SET");
     g.insert << QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (");
     g.del << QStringLiteral("DELETE FROM ") + table;
     QStringList values{QStringLiteral(") VALUES (")};
     for (int i = 0; i < pcolumns.size(); ++i) {
-        const QString c = sqlIdentifier(pcolumns.at(i), pdriver);
+        const QString c = sqlIdentifier(pcolumns.at(i), pkind);
         g.insert << c + u',';
         g.update << c + QStringLiteral("= :") + params.at(i) + u',';
         values << u':' + params.at(i) + u',';
@@ -161,7 +157,7 @@ GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolum
     }
     QStringList keyNames, keyParams;
     for (const QString &k : keys) {
-        keyNames << sqlIdentifier(k, pdriver);
+        keyNames << sqlIdentifier(k, pkind);
         const int at = int(pcolumns.indexOf(k));
         keyParams << (at >= 0 ? params.at(at) : paramNames({k}).at(0));
     }
@@ -171,20 +167,20 @@ GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolum
 }
 
 namespace {
-// The driver whose catalogue and quoting the statements follow.
-QString statementDriver(Query *pfallback)
+// The database kind whose catalogue and quoting the statements follow; none without a connection.
+std::optional<DatabaseKind> statementKind(Query *pfallback)
 {
-    const QString d = catalogueDriver();
-    if (!d.isEmpty()) return d;
-    if (pfallback && pfallback->connection()) return pfallback->connection()->driverId();
-    return QString();
+    if (const std::optional<DatabaseKind> k = catalogueKind()) return k;
+    const Connection *c = pfallback ? pfallback->connection() : nullptr;
+    if (c && !c->driverId().isEmpty()) return c->kind();
+    return std::nullopt;
 }
 } // namespace
 
 QStringList catalogueColumns(const QString &ptable, Query *pfallback)
 {
     Tda &d = da();
-    const bool ib = statementDriver(pfallback).compare(QLatin1String("IB"), Qt::CaseInsensitive) == 0;
+    const bool ib = statementKind(pfallback) == DatabaseKind::Firebird;
     Query &q = ib ? *d.q_IBtabledef : *d.q_MStabledef;
     if (!q.connection() && pfallback) q.setConnection(pfallback->connection());
     QParamOpen(q, {ib ? QStringLiteral("tname") : QStringLiteral("ptable")}, {ptable}, 0);
@@ -198,7 +194,7 @@ QStringList catalogueColumns(const QString &ptable, Query *pfallback)
 void SQLGen(const QString &ptable, Query *pinsert, Query *pupdate, Query *pdelete, const QString &pkey)
 {
     Query *fallback = pinsert ? pinsert : pupdate ? pupdate : pdelete;
-    const GeneratedStatements g = sqlGenLines(ptable, catalogueColumns(ptable, fallback), pkey, statementDriver(fallback));
+    const GeneratedStatements g = sqlGenLines(ptable, catalogueColumns(ptable, fallback), pkey, statementKind(fallback));
     MaintenanceModule &m = MaintenanceModule::attach(da());
     m.winsert = g.insert;
     m.wupdate = g.update;

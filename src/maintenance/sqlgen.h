@@ -4,6 +4,9 @@
 // the row had before editing), so nothing a user types ever becomes statement text.
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "db/connection.h"
 
 namespace kvarta {
 
@@ -15,10 +18,10 @@ struct GeneratedStatements {
     QStringList del;
 };
 
-// A table or column name as it stands in a statement of the server pdriver ("IB", "MSSQL",
-// "MySQL"): as it is when the server reads it back unchanged, otherwise quoted ("..." on Firebird,
+// A table or column name as it stands in a statement of a pkind server (none: a server not
+// known, whose names are read the common way and quoted "..."): as it is when the server reads it back unchanged, otherwise quoted ("..." on Firebird,
 // [...] on SQL Server, `...` on MySQL, the closing quote doubled inside).
-QString sqlIdentifier(const QString &pname, const QString &pdriver);
+QString sqlIdentifier(const QString &pname, std::optional<DatabaseKind> pkind);
 
 // The parameter name of each column: the column name itself, except for a name that cannot be
 // a parameter marker (blanks, signs, a leading digit) or that another column of the list differs
@@ -28,9 +31,9 @@ QStringList paramNames(const QStringList &pcolumns);
 
 // The statements' lines for table ptable with columns pcolumns (catalogue order). pkey is a
 // comma-separated key list; an empty one makes every column a key column. Names that need quoting
-// on pdriver's server are quoted.
+// on a pkind server are quoted.
 GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolumns, const QString &pkey,
-                                const QString &pdriver = QStringLiteral("IB"));
+                                std::optional<DatabaseKind> pkind = DatabaseKind::Firebird);
 
 // The table's columns in catalogue order, by the driver of the data module's connection
 // (Firebird: q_IBtabledef, otherwise q_MStabledef). A catalogue query without a connection takes

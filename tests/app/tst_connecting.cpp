@@ -19,6 +19,7 @@
 #include "db/dataaccess.h"
 #include "db/querymodel.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "util/errors.h"
 #include "util/prompt.h"
 #include "util/scriptedprompter.h"
@@ -50,13 +51,7 @@ class TstConnecting : public QObject {
     ScriptedPrompter m_prompter;
     DataModule *m_da = nullptr;
 
-    std::unique_ptr<Tmain_kvarta> newWindow()
-    {
-        auto w = std::make_unique<Tmain_kvarta>();
-        w->wbelepfile = m_dir.filePath("BELEP.INI");
-        w->show();
-        return w;
-    }
+    std::unique_ptr<Tmain_kvarta> newWindow() { return testsupport::showTestWindow(m_dir.filePath("BELEP.INI")); }
 
 private slots:
     void initTestCase()

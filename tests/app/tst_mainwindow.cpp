@@ -29,6 +29,7 @@
 #include "util/fileversion.h"
 #include "util/prompt.h"
 #include "util/scriptedprompter.h"
+#include "windowtest.h"
 
 using namespace kvarta;
 
@@ -68,12 +69,7 @@ class TstMainWindow : public QObject {
     }
 
     // A window that has been shown once (FormShow ran); BELEP.INI read from the test's folder.
-    std::unique_ptr<Tmain_kvarta> shownWindow()
-    {
-        auto w = std::make_unique<Tmain_kvarta>();
-        w->show();
-        return w;
-    }
+    std::unique_ptr<Tmain_kvarta> shownWindow() { return testsupport::showTestWindow(); }
 
 private slots:
     void initTestCase()

@@ -14,18 +14,28 @@
 
 namespace testsupport {
 
+// A new window, shown once (FormShow ran). Its saved connections are kept in belepFile, or in
+// BELEP.INI of the current folder when none is given. With asErrorHandler the window's error
+// handler is the application's before it is shown (as the program installs it); closeTestWindow
+// takes it away again.
+inline std::unique_ptr<kvarta::Tmain_kvarta> showTestWindow(const QString &belepFile = {}, bool asErrorHandler = false)
+{
+    auto w = std::make_unique<kvarta::Tmain_kvarta>();
+    if (!belepFile.isEmpty()) w->wbelepfile = belepFile;
+    kvarta::Tmain_kvarta *window = w.get();
+    if (auto *app = kvarta::KvartaApplication::instance(); app && asErrorHandler)
+        app->setErrorHandler([window](QObject *s, const QString &c, const QString &m) { window->Hiba_Kezelo(s, c, m); });
+    w->show();
+    return w;
+}
+
 // Installs prompter, shows a new window connected to db (saved connections kept in dir) with
 // "Stop after error and show a message" off. The caller checks FDConnection1->connected().
 inline std::unique_ptr<kvarta::Tmain_kvarta> openTestWindow(kvarta::ScriptedPrompter &prompter, const QTemporaryDir &dir,
                                                             const QString &db)
 {
     kvarta::setPrompter(&prompter);
-    auto w = std::make_unique<kvarta::Tmain_kvarta>();
-    w->wbelepfile = dir.filePath("BELEP.INI");
-    kvarta::Tmain_kvarta *window = w.get();
-    if (auto *app = kvarta::KvartaApplication::instance())
-        app->setErrorHandler([window](QObject *s, const QString &c, const QString &m) { window->Hiba_Kezelo(s, c, m); });
-    w->show();
+    auto w = showTestWindow(dir.filePath("BELEP.INI"), true);
     w->connectToDatabaseFile(db);
     w->cb_errormessage->setChecked(false);
     return w;

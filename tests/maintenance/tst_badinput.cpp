@@ -87,14 +87,14 @@ private slots:
 
     void quotedStatements()
     {
-        QCOMPARE(sqlIdentifier("NEV", "IB"), QString("NEV"));
-        QCOMPARE(sqlIdentifier("ORDER", "IB"), QString("\"ORDER\""));
-        QCOMPARE(sqlIdentifier("név", "IB"), QString("\"név\""));
-        QCOMPARE(sqlIdentifier("a\"b", "IB"), QString("\"a\"\"b\""));
-        QCOMPARE(sqlIdentifier("nev", "MSSQL"), QString("nev"));
-        QCOMPARE(sqlIdentifier("Név és cím", "MSSQL"), QString("[Név és cím]"));
-        QCOMPARE(sqlIdentifier("x]y", "MSSQL"), QString("[x]]y]"));
-        QCOMPARE(sqlIdentifier("order", "MySQL"), QString("`order`"));
+        QCOMPARE(sqlIdentifier("NEV", DatabaseKind::Firebird), QString("NEV"));
+        QCOMPARE(sqlIdentifier("ORDER", DatabaseKind::Firebird), QString("\"ORDER\""));
+        QCOMPARE(sqlIdentifier("név", DatabaseKind::Firebird), QString("\"név\""));
+        QCOMPARE(sqlIdentifier("a\"b", DatabaseKind::Firebird), QString("\"a\"\"b\""));
+        QCOMPARE(sqlIdentifier("nev", DatabaseKind::SqlServer), QString("nev"));
+        QCOMPARE(sqlIdentifier("Név és cím", DatabaseKind::SqlServer), QString("[Név és cím]"));
+        QCOMPARE(sqlIdentifier("x]y", DatabaseKind::SqlServer), QString("[x]]y]"));
+        QCOMPARE(sqlIdentifier("order", DatabaseKind::MySql), QString("`order`"));
         const GeneratedStatements g = sqlGenLines("Tétel lista", {"kód", "Név és cím", "a", "A"}, "kód");
         QCOMPARE(g.insert, QStringList({"INSERT INTO \"Tétel lista\" (", "\"kód\",", "\"Név és cím\",", "\"a\",", "A",
                                         ") VALUES (", ":kód,", ":Q__4EC3A97620C3A9732063C3AD6D,", ":Q__61,", ":Q__41", ")"}));

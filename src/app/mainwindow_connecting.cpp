@@ -1,0 +1,246 @@
+// The main window: connecting to a database and the saved connections.
+#include "app/mainwindow.h"
+#include "app/mainwindow_parts.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include "db/connectparams.h"
+#include "db/tablelists.h"
+#include "app/windowrunview.h"
+#include "db/connection.h"
+#include "db/dataaccess.h"
+#include "db/query.h"
+#include "util/errors.h"
+#include "util/prompt.h"
+#include "workbench/statementbuilder.h"
+
+namespace kvarta {
+
+using namespace controls;
+
+// ---------------------------------------------------------------------------------------------
+// Connecting
+
+void Tmain_kvarta::InterbaseDataBasefile1Click()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Adja meg a megnyitandó Interbase database nevét!");
+    // Firebird files are usually *.fdb on Linux, and names are case-sensitive there.
+    request.filter = QStringLiteral("Interbase database (*.GDB *.gdb);;Firebird database (*.FDB *.fdb);;All files (*)");
+    request.defaultSuffix = QStringLiteral("GDB");
+    const QString file = prompter().openFileName(request);
+    if (file.isEmpty()) return;
+    connectToDatabaseFile(file);
+}
+
+void Tmain_kvarta::connectToDatabaseFile(const QString &path)
+{
+    wdatabasedriver = QStringLiteral("IB");
+    connectAttempt(false, [&] { FDKonnekt(*FDConnection1, path, QStringLiteral("IB")); });
+}
+
+void Tmain_kvarta::connectAttempt(bool fromOpenPage, const std::function<void()> &attempt)
+{
+    // The grid shows nothing of the old connection, whichever way the attempt ends.
+    q_sql1->close();
+    try {
+        attempt();
+    } catch (...) {
+        // Failed before the connection was open: nothing of the old one may stay on show, or
+        // the window would look connected to a database it no longer has. (A failure after the
+        // connection opened leaves it open, with what the after-connect steps did.)
+        if (!FDConnection1->connected()) showNotConnected(fromOpenPage);
+        throw;
+    }
+}
+
+void Tmain_kvarta::forgetConnectionContent()
+{
+    wsql.clear();
+    wanvezerlotabla = false;
+    cb_tablak->clear();
+    cb_tablak->setCurrentIndex(-1);
+    cb_selecttable->clear();
+    m_info->clear();
+    m_dbstru->clear();
+    withBuilder(builder::forgetTables);
+}
+
+void Tmain_kvarta::showNotConnected(bool keepOpenPage)
+{
+    forgetConnectionContent();
+    ToggleEnable(false);
+    // As the connection menu items leave it: the "Open Database" page stays usable for the next try.
+    if (keepOpenPage) p_command->setEnabled(true);
+}
+
+void Tmain_kvarta::RemoteInterbaseDataBasefile1Click()
+{
+    l_dbserver->setVisible(false);
+    e_dbserver->setVisible(false);
+    pc_command->setCurrentIndex(7);
+    p_command->setEnabled(true);
+    wdatabasedriver = QStringLiteral("IB");
+}
+
+void Tmain_kvarta::MSSQLdatabaseClick()
+{
+    l_dbserver->setVisible(true);
+    e_dbserver->setVisible(true);
+    pc_command->setCurrentIndex(7);
+    p_command->setEnabled(true);
+    wdatabasedriver = QStringLiteral("MSSQL");
+}
+
+void Tmain_kvarta::MySQLdatabaseClick()
+{
+    l_dbserver->setVisible(true);
+    e_dbserver->setVisible(true);
+    pc_command->setCurrentIndex(7);
+    p_command->setEnabled(true);
+    wdatabasedriver = QStringLiteral("MySQL");
+}
+
+void Tmain_kvarta::b_opendgbClick()
+{
+    connectAttempt(true, [this] {
+        // No driver chosen yet counts as a Firebird file.
+        const DatabaseKind kind = databaseKindOf(wdatabasedriver);
+        if (kind == DatabaseKind::Firebird) {
+            if (FDKonnekt(*FDConnection1, e_dbase->text(), QStringLiteral("IB"))) pc_command->setCurrentIndex(0);
+            return;
+        }
+        const auto params = kind == DatabaseKind::SqlServer ? mssqlParams : mysqlParams;
+        FDConnection1->setParams(params(e_dbserver->text(), e_dbase->text(), e_username->text(), e_password->text()));
+        FDConnection1->open();
+        if (FDConnection1->connected()) SetAllConnection(*FDConnection1);
+    });
+}
+
+void Tmain_kvarta::Disconnect1Click()
+{
+    FDConnection1->close();
+    ToggleEnable(false);
+}
+
+// Opening the menu marks the tables to save the way "Select all" does.
+void Tmain_kvarta::Database1Click() { b_selectallClick(); }
+
+void Tmain_kvarta::FDConnection1AfterConnect()
+{
+    forgetConnectionContent();
+    // MySQL/MariaDB too: the current database's tables and views, so that the builders and
+    // "Save database" work there as well.
+    wsql = FDConnection1->tableNames(cb_system->isChecked());
+    SetAllConnection(*FDConnection1);
+    ToggleEnable(true);
+    m_info->clear();
+    m_info->appendPlainText(QStringLiteral("Database name"));
+    m_info->appendPlainText(FDConnection1->param(QStringLiteral("Database")));
+    wanvezerlotabla = TableExists(QStringLiteral("VEZERLO"));
+
+    cb_tablak->clear();
+    cb_selecttable->clear();
+    const TableLists lists = buildTableLists(wsql, cb_noopentmp->isChecked());
+    wsql = lists.wsql;
+    cb_tablak->addItems(sortedForList(lists.tablak));
+    cb_tablak->setCurrentIndex(-1);
+    for (const QString &name : sortedForList(lists.selectTables)) {
+        auto *item = new QListWidgetItem(name, cb_selecttable);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved connections
+
+void Tmain_kvarta::readSavedConnections()
+{
+    waMSSQL = readLogins(wbelepfile);
+    cb_mssql->clear();
+    for (const Tlogins &e : std::as_const(waMSSQL)) cb_mssql->addItem(e.dbname);
+    const bool any = !waMSSQL.isEmpty();
+    cb_mssql->setVisible(any);
+    l_mssql->setVisible(any);
+    if (any) cb_mssql->setCurrentIndex(0);
+}
+
+void Tmain_kvarta::b_saveconnectClick()
+{
+    if (e_dbase->text().trimmed().isEmpty()) return;
+    Tlogins entry;
+    entry.dbname = e_dbase->text();
+    entry.dbserver = e_dbserver->text();
+    entry.dbuser = e_username->text();
+    entry.password = e_password->text();
+    const QString refusal = loginSaveRefusal(entry);
+    if (!refusal.isEmpty()) {
+        prompter().showMessage(refusal);
+        return;
+    }
+    if (storeLogin(waMSSQL, entry)) cb_mssql->addItem(entry.dbname);
+    if (!waMSSQL.isEmpty()) writeLogins(wbelepfile, waMSSQL);
+}
+
+void Tmain_kvarta::cb_mssqlClick()
+{
+    const int i = cb_mssql->currentIndex();
+    if (i < 0 || i >= waMSSQL.size()) return;
+    const Tlogins &e = waMSSQL.at(i);
+    e_dbserver->setText(e.dbserver);
+    e_dbase->setText(e.dbname);
+    e_username->setText(e.dbuser);
+    e_password->setText(e.password);
+}
+
+// Page 7 of pc_command, "Open Database".
+void Tmain_kvarta::buildOpenDatabasePage()
+{
+    QWidget *w = page(pc_command, "ts_opendb", QStringLiteral("Open Database"));
+    auto *g = new QGridLayout(w);
+    l_mssql = label(w, "l_mssql", QStringLiteral("select"));
+    cb_mssql = named(new QComboBox(w), "cb_mssql");
+    l_dbserver = label(w, "l_dbserver", QStringLiteral("server"));
+    e_dbserver = lineEdit(w, "e_dbserver");
+    l_dbase = label(w, "l_dbase", QStringLiteral("database"));
+    e_dbase = lineEdit(w, "e_dbase");
+    l_username = label(w, "l_username", QStringLiteral("username"));
+    e_username = lineEdit(w, "e_username", QStringLiteral("SYSDBA"));
+    l_password = label(w, "l_password", QStringLiteral("password"));
+    e_password = lineEdit(w, "e_password", defaultPassword());
+    e_password->setEchoMode(QLineEdit::Password);
+    b_opendgb = pushButton(w, "b_opendgb", QStringLiteral("Connect"));
+    b_saveconnect = pushButton(w, "b_saveconnect", QStringLiteral("Save connection parameters"));
+    g->addWidget(l_mssql, 0, 0);
+    g->addWidget(cb_mssql, 0, 1);
+    g->addWidget(l_dbserver, 1, 0);
+    g->addWidget(e_dbserver, 1, 1);
+    g->addWidget(l_dbase, 2, 0);
+    g->addWidget(e_dbase, 2, 1);
+    g->addWidget(l_username, 3, 0);
+    g->addWidget(e_username, 3, 1);
+    g->addWidget(l_password, 4, 0);
+    g->addWidget(e_password, 4, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(b_opendgb);
+    buttons->addWidget(b_saveconnect);
+    buttons->addStretch(1);
+    g->addLayout(buttons, 5, 1);
+    g->setColumnStretch(1, 1);
+    g->setRowStretch(6, 1);
+}
+
+} // namespace kvarta
