@@ -380,7 +380,7 @@ void TTorzsfm::FormShow()
 
     if (wkellsbepit) {
         for (Query *q : {q_torzs, qi_torzs, qu_torzs, qd_torzs}) q->close();
-        q_torzs->setSql({QStringLiteral("Select * From"), sqlIdentifier(wtable, catalogueDriver()),
+        q_torzs->setSql({QStringLiteral("Select * From"), sqlIdentifier(wtable, catalogueKind()),
                          QStringLiteral("where 1=2"), QStringLiteral("order by 1")});
         q_torzs->open();
         wkey = Kulcs(wtable, wkeynum);
@@ -451,7 +451,7 @@ void TTorzsfm::OpenTorzs()
     else if (wdesc && sel == 0)
         order = QStringLiteral("order by 2 desc");
     else
-        order = QStringLiteral("order by ") + sqlIdentifier(wmezok.value(sel), catalogueDriver());
+        order = QStringLiteral("order by ") + sqlIdentifier(wmezok.value(sel), catalogueKind());
     QStringList sql = q_torzs->sql();
     while (sql.size() < 4) sql << QString();
     sql[2] = where;
