@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <thread>
 
@@ -143,8 +144,9 @@ private slots:
         QVERIFY2(r.err.contains(QStringLiteral("No space left on device")) || r.err.contains(file), qPrintable(r.err));
         QCOMPARE(contents(target), old);
         // No temporary file is left behind either.
-        QCOMPARE(QDir(fs.dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList({file, QStringLiteral("filler")}));
+        QStringList left = QDir(fs.dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, QStringList({QStringLiteral("filler"), file}));
     }
 
     void deviceTargets_data()
@@ -177,6 +179,7 @@ private slots:
             // Put it back for the rest of the machine before failing.
             QFile::remove(QStringLiteral("/dev/null"));
             ::mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3));
+            ::chmod("/dev/null", 0666);   // mknod() applies the umask
         }
         QVERIFY2(stillDevice, "/dev/null is no longer a character device");
         QCOMPARE(r.exitCode, 0);
