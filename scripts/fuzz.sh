@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang and runs each in turn.
 #   scripts/fuzz.sh [seconds per target] [target ...]
-# Findings (crash-*, leak-*, timeout-*) are left in fuzz-out/<target>/; the new inputs a run
+# Findings (crash-*, leak-*, timeout-*, oom-*) are left in fuzz-out/<target>/; only those count.
+# fuzz_workbook's .xls files are read by FreeXL in a child process: a sanitizer report printed by
+# such a child is FreeXL's known fault, contained (the reader reports the file as unreadable). the new inputs a run
 # discovers go to fuzz-out/<target>/corpus, the committed seeds in fuzz/corpus/<target> stay as
 # they are.
 set -euo pipefail
