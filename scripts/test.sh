@@ -18,8 +18,10 @@ export KVARTA_REQUIRE_SERVERS=1
 ctest --test-dir "$build" --output-on-failure --timeout 900
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, against the same servers.
-# Leak checking is off: the embedded Firebird engine keeps its process-wide caches and threads
-# until exit and does not free them, so every test that opens a database would report them.
+# Leak checking is off: the Firebird client library does not free what it allocates for the
+# process (its iconv converters, libtommath numbers of its authentication), so every test that
+# opens a database reports leaks that are not ours (tst_firebirdclient: 66 KB in 9 blocks, all
+# allocated inside libfbclient).
 asan=${KVARTA_ASAN_BUILD_DIR:-$top/build-asan}
 cmake -S "$top" -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVARTA_SANITIZE=ON >/dev/null
 cmake --build "$asan" -j"$(nproc)"
