@@ -58,6 +58,33 @@ private slots:
         if (expectedError.isEmpty()) QVERIFY2(error.isEmpty(), qPrintable(error));
         else QVERIFY2(error.contains(expectedError), qPrintable(error));
     }
+
+    // Sheets whose references lie beyond any sheet (found while writing the workbook target): a
+    // column reference overflowed an int, a row number asked for two billion rows, a column
+    // range ran past INT_MAX.
+    void referencesBeyondTheSheet_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expectedError");   // empty: read, the reference ignored
+        QTest::newRow("column") << "column-overflow.xlsx" << "a cell outside the sheet";
+        QTest::newRow("row") << "row-beyond-sheet.xlsx" << "a cell outside the sheet";
+        QTest::newRow("column widths") << "cols-to-int-max.xlsx" << "";
+    }
+    void referencesBeyondTheSheet()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expectedError);
+        QString error;
+        try {
+            sheet::WorkbookReader reader(qEnvironmentVariable("KVARTA_SOURCE_DIR") + QStringLiteral("/tests/fixtures/workbooks/") + name);
+            QCOMPARE(reader.rows(0).value(0).value(0), QVariant(1.0));
+            QVERIFY(reader.columnWidths(0).isEmpty());
+        } catch (const InOutError &e) {
+            error = e.message();
+        }
+        if (expectedError.isEmpty()) QVERIFY2(error.isEmpty(), qPrintable(error));
+        else QVERIFY2(error.contains(expectedError), qPrintable(error));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstFuzzRegressions)
