@@ -15,7 +15,8 @@ out=${KVARTA_FUZZ_OUT:-$top/fuzz-out}
 
 if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
     sudo=; [ "$(id -u)" = 0 ] || sudo=sudo
-    $sudo apt-get install -y clang libclang-rt-dev 2>/dev/null || $sudo apt-get install -y clang
+    # Debian 12: libFuzzer and the sanitizer runtimes of clang 14 come with libclang-rt-14-dev.
+    $sudo apt-get install -y clang libclang-rt-14-dev
 fi
 cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 targets=("$@")
