@@ -2,13 +2,13 @@
 
 #include <QDate>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringEncoder>
 #include <QtEndian>
 
 #include "util/altproc.h"
 #include "util/errors.h"
+#include "util/safefile.h"
 
 namespace kvarta {
 
@@ -129,10 +129,10 @@ void writeDbaseTable(Query &q, const QString &fileName)
     for (const DbfColumn &c : columns) recordLength += c.length;
     if (recordLength > 65535) throw InOutError(QStringLiteral("The rows are too long for a dBase table."));
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) writeFailed(fileName, file.errorString());
+    SafeFileWriter file(fileName);
+    if (!file.open()) writeFailed(fileName, file.errorString());
     auto put = [&](const QByteArray &bytes) {
-        if (file.write(bytes) != bytes.size()) writeFailed(fileName, file.errorString());
+        if (!file.write(bytes)) writeFailed(fileName, file.errorString());
     };
 
     const QDate today = QDate::currentDate();
@@ -190,7 +190,7 @@ void writeDbaseTable(Query &q, const QString &fileName)
 
     char countBytes[4];
     qToLittleEndian<quint32>(count, countBytes);
-    if (!file.seek(4)) writeFailed(fileName, file.errorString());
+    if (!file.device()->seek(4)) writeFailed(fileName, file.errorString());
     put(QByteArray(countBytes, 4));
     if (!file.commit()) writeFailed(fileName, file.errorString());
 }

@@ -1,6 +1,5 @@
 #include "export/listreport.h"
 
-#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -10,6 +9,7 @@
 
 #include "db/query.h"
 #include "util/errors.h"
+#include "util/safefile.h"
 
 namespace kvarta {
 
@@ -147,15 +147,22 @@ int ListReport::render(QPagedPaintDevice &device)
 
 int ListReport::writePdf(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The old file is replaced only by a complete document (a full disk must not leave a cut PDF).
+    SafeFileWriter file(fileName);
+    if (!file.open())
         throw InOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    QPdfWriter writer(&file);
-    writer.setResolution(300);
-    writer.setTitle(m_title);
-    writer.setCreator(QStringLiteral("Kvarta"));
-    setUpPage(writer);
-    return render(writer);
+    int pages = 0;
+    {
+        QPdfWriter writer(file.device());
+        writer.setResolution(300);
+        writer.setTitle(m_title);
+        writer.setCreator(QStringLiteral("Kvarta"));
+        setUpPage(writer);
+        pages = render(writer);
+    }
+    if (!file.commit())
+        throw InOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    return pages;
 }
 
 } // namespace kvarta

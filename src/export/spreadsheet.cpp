@@ -1,72 +1,41 @@
 #include "export/spreadsheet.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
-#include <dlfcn.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <freexl.h>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipfileinfo.h>
-#include <quazip/quazipnewinfo.h>
+#include <unzip.h>
+#include <zip.h>
 #include <xlsxwriter.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVARTA_HAS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KVARTA_HAS_ASAN)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "util/errors.h"
+#include "util/safefile.h"
 
 namespace kvarta::sheet {
 
 namespace {
-
-// libxlsxwriter carries its own minizip while QuaZip exports functions of the same names with
-// other signatures; loaded with RTLD_DEEPBIND the writer binds to its own minizip.
-struct Lxw {
-    decltype(&::workbook_new_opt) workbook_new_opt;
-    decltype(&::workbook_add_worksheet) workbook_add_worksheet;
-    decltype(&::workbook_add_format) workbook_add_format;
-    decltype(&::format_set_num_format) format_set_num_format;
-    decltype(&::workbook_close) workbook_close;
-    decltype(&::worksheet_write_string) worksheet_write_string;
-    decltype(&::worksheet_write_number) worksheet_write_number;
-    decltype(&::worksheet_write_boolean) worksheet_write_boolean;
-    decltype(&::worksheet_set_column) worksheet_set_column;
-    decltype(&::lxw_strerror) lxw_strerror;
-};
-
-const Lxw &lxw()
-{
-    static const Lxw *api = []() -> const Lxw * {
-        void *h = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-        if (!h) return nullptr;
-        static Lxw a;
-        bool ok = true;
-        auto get = [&](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
-            ok = ok && fn;
-        };
-        get(a.workbook_new_opt, "workbook_new_opt");
-        get(a.workbook_add_worksheet, "workbook_add_worksheet");
-        get(a.workbook_add_format, "workbook_add_format");
-        get(a.format_set_num_format, "format_set_num_format");
-        get(a.workbook_close, "workbook_close");
-        get(a.worksheet_write_string, "worksheet_write_string");
-        get(a.worksheet_write_number, "worksheet_write_number");
-        get(a.worksheet_write_boolean, "worksheet_write_boolean");
-        get(a.worksheet_set_column, "worksheet_set_column");
-        get(a.lxw_strerror, "lxw_strerror");
-        return ok ? &a : nullptr;
-    }();
-    if (!api) throw InOutError(QStringLiteral("libxlsxwriter.so.4: %1").arg(QString::fromLocal8Bit(dlerror())));
-    return *api;
-}
 
 constexpr qint64 MaxExactInteger = qint64(1) << 53;
 
@@ -84,7 +53,7 @@ bool xmlChar(char32_t c)
 
 lxw_worksheet *lws(void *p) { return static_cast<lxw_worksheet *>(p); }
 
-QString lxwMessage(lxw_error e) { return QString::fromUtf8(lxw().lxw_strerror(e)); }
+QString lxwMessage(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
 
 // Day number of a date on the spreadsheet's 1900 calendar (1 = 1900-01-01, which keeps the
 // calendar's non-existent 1900-02-29 as 60); -1 before 1900.
@@ -113,8 +82,9 @@ int refColumn(QStringView ref)
 {
     int col = 0;
     for (QChar c : ref) {
-        if (c >= u'A' && c <= u'Z') col = col * 26 + (c.unicode() - 'A' + 1);
-        else break;
+        if (c < u'A' || c > u'Z') break;
+        col = col * 26 + (c.unicode() - 'A' + 1);
+        if (col > MaxColumns) return MaxColumns + 1;   // beyond any sheet; no overflow on long runs
     }
     return col;
 }
@@ -199,7 +169,7 @@ void Worksheet::setCell(int row, int column, const QString &value)
     void *ws = prepareRow(row, column);
     const QString text = cellText(value.startsWith(u'\'') ? value.mid(1) : value);
     if (text.isEmpty()) return;
-    check(lxw().worksheet_write_string(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), text.toUtf8().constData(), nullptr),
+    check(worksheet_write_string(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), text.toUtf8().constData(), nullptr),
           m_name);
 }
 
@@ -210,14 +180,14 @@ void Worksheet::setCell(int row, int column, qint64 value)
         return;
     }
     void *ws = prepareRow(row, column);
-    check(lxw().worksheet_write_number(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), double(value), nullptr), m_name);
+    check(worksheet_write_number(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), double(value), nullptr), m_name);
 }
 
 void Worksheet::setCell(int row, int column, double value)
 {
     void *ws = prepareRow(row, column);
     if (!std::isfinite(value)) return;
-    check(lxw().worksheet_write_number(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), value, nullptr), m_name);
+    check(worksheet_write_number(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), value, nullptr), m_name);
 }
 
 void Worksheet::setCell(int row, int column, const QVariant &value)
@@ -228,14 +198,14 @@ void Worksheet::setCell(int row, int column, const QVariant &value)
     }
     auto number = [&](double v, int fmt) {
         void *ws = prepareRow(row, column);
-        check(lxw().worksheet_write_number(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), v,
+        check(worksheet_write_number(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), v,
                                      static_cast<lxw_format *>(m_book->format(fmt))),
               m_name);
     };
     switch (value.metaType().id()) {
     case QMetaType::Bool: {
         void *ws = prepareRow(row, column);
-        check(lxw().worksheet_write_boolean(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), value.toBool(), nullptr), m_name);
+        check(worksheet_write_boolean(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), value.toBool(), nullptr), m_name);
         return;
     }
     case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Char:
@@ -290,7 +260,10 @@ void Worksheet::setColumnWidth(int column, double width)
 
 Workbook::Workbook(const QString &hintFileName)
 {
-    const QString dir = hintFileName.isEmpty() ? QDir::tempPath() : QFileInfo(hintFileName).absolutePath();
+    // Beside the real file a link leads to; a device or FIFO gets no temporary files beside it.
+    const QString target = hintFileName.isEmpty() ? QString() : resolvedWritePath(hintFileName);
+    const bool besideTarget = !target.isEmpty() && !SafeFileWriter(target).isDirect();
+    const QString dir = besideTarget ? QFileInfo(target).absolutePath() : QDir::tempPath();
     QTemporaryFile tmp(dir + QStringLiteral("/.kvarta-XXXXXX.tmp"));
     tmp.setAutoRemove(false);
     if (!tmp.open())
@@ -302,7 +275,7 @@ Workbook::Workbook(const QString &hintFileName)
 
 Workbook::~Workbook()
 {
-    if (m_wb) lxw().workbook_close(static_cast<lxw_workbook *>(m_wb));   // frees; the file is then removed
+    if (m_wb) workbook_close(static_cast<lxw_workbook *>(m_wb));   // frees; the file is then removed
     if (!m_saved) QFile::remove(m_tmpPath);
 }
 
@@ -336,7 +309,7 @@ void *Workbook::lxwBook()
         opt.constant_memory = LXW_TRUE;
         opt.tmpdir = const_cast<char *>(tmpdir.constData());
         opt.use_zip64 = LXW_TRUE;
-        m_wb = lxw().workbook_new_opt(path.constData(), &opt);
+        m_wb = workbook_new_opt(path.constData(), &opt);
         if (!m_wb) throw InOutError(QStringLiteral("%1: the workbook cannot be created").arg(m_tmpPath));
     }
     return m_wb;
@@ -345,9 +318,9 @@ void *Workbook::lxwBook()
 void *Workbook::format(int which)
 {
     if (!m_formats[which]) {
-        lxw_format *f = lxw().workbook_add_format(static_cast<lxw_workbook *>(lxwBook()));
+        lxw_format *f = workbook_add_format(static_cast<lxw_workbook *>(lxwBook()));
         static const char *const patterns[] = {"yyyy.mm.dd", "hh:mm:ss", "yyyy.mm.dd hh:mm:ss"};
-        lxw().format_set_num_format(f, patterns[which]);
+        format_set_num_format(f, patterns[which]);
         m_formats[which] = f;
     }
     return m_formats[which];
@@ -359,7 +332,7 @@ void Workbook::materialize(Worksheet &ws)
     auto *wb = static_cast<lxw_workbook *>(lxwBook());
     for (auto &s : m_sheets) {
         if (!s->m_ws) {
-            s->m_ws = lxw().workbook_add_worksheet(wb, s->m_name.toUtf8().constData());
+            s->m_ws = workbook_add_worksheet(wb, s->m_name.toUtf8().constData());
             if (!s->m_ws) throw InOutError(QStringLiteral("%1: the sheet cannot be created").arg(s->m_name));
         }
         if (s.get() == &ws) return;
@@ -375,48 +348,135 @@ QString Workbook::xlsUnsupportedReason()
 
 namespace {
 
+// A zip package opened for reading with minizip (the one libxlsxwriter writes with, so that a
+// single zip implementation lives in the process).
+class ZipIn {
+public:
+    explicit ZipIn(const QString &path) : m_path(path), m_zip(unzOpen64(QFile::encodeName(path).constData())) {}
+    ~ZipIn()
+    {
+        if (m_zip) unzClose(m_zip);
+    }
+    ZipIn(const ZipIn &) = delete;
+    ZipIn &operator=(const ZipIn &) = delete;
+    bool isOpen() const { return m_zip != nullptr; }
+    unzFile handle() const { return m_zip; }
+
+    // The whole of the current entry, opened already (raw: as stored, compressed).
+    QByteArray readCurrent(const QByteArray &name)
+    {
+        QByteArray data;
+        char buf[1 << 16];
+        int n;
+        while ((n = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0) {
+            // A damaged or hostile package can claim any size: refuse what no QByteArray holds.
+            if (data.size() > MaxEntryBytes - n) {
+                unzCloseCurrentFile(m_zip);
+                throw InOutError(QStringLiteral("%1: %2 is too large").arg(m_path, QString::fromUtf8(name)));
+            }
+            data.append(buf, n);
+        }
+        const int closed = unzCloseCurrentFile(m_zip);
+        if (n < 0 || closed != UNZ_OK)
+            throw InOutError(QStringLiteral("%1: %2 cannot be read").arg(m_path, QString::fromUtf8(name)));
+        return data;
+    }
+
+    // The named entry; empty when it is missing and not required.
+    QByteArray entry(const QString &name, bool required)
+    {
+        const QByteArray n = name.toUtf8();
+        if (unzLocateFile(m_zip, n.constData(), 1) != UNZ_OK) {
+            if (required) throw InOutError(QStringLiteral("%1: missing from %2").arg(name, m_path));
+            return {};
+        }
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK) throw InOutError(QStringLiteral("%1: cannot be read").arg(name));
+        return readCurrent(n);
+    }
+
+private:
+    static constexpr qsizetype MaxEntryBytes = qsizetype(1) << 30;
+    QString m_path;
+    unzFile m_zip;
+};
+
 // Copies the package at from to to, with the workbook part declared macro-enabled. The other
 // parts are copied as they are compressed.
 void writeMacroEnabled(const QString &from, const QString &to)
 {
-    QuaZip in(from);
-    if (!in.open(QuaZip::mdUnzip)) throw InOutError(QStringLiteral("%1: cannot be read back").arg(from));
-    QuaZip out(to);
-    out.setZip64Enabled(true);
-    if (!out.open(QuaZip::mdCreate)) throw InOutError(QStringLiteral("%1: cannot be created").arg(to));
-    for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
-        QuaZipFileInfo64 info;
-        in.getCurrentFileInfo(&info);
-        QuaZipFile src(&in);
-        QuaZipFile dst(&out);
-        if (info.name == QLatin1String("[Content_Types].xml")) {
-            if (!src.open(QIODevice::ReadOnly)) throw InOutError(QStringLiteral("%1: %2").arg(from, info.name));
-            QByteArray xml = src.readAll();
-            src.close();
+    ZipIn in(from);
+    if (!in.isOpen()) throw InOutError(QStringLiteral("%1: cannot be read back").arg(from));
+    zipFile out = zipOpen64(QFile::encodeName(to).constData(), APPEND_STATUS_CREATE);
+    if (!out) throw InOutError(QStringLiteral("%1: cannot be created").arg(to));
+    struct Closer {
+        zipFile z;
+        ~Closer() { if (z) zipClose(z, nullptr); }
+    } closer{out};
+    auto failed = [&](const QByteArray &name) {
+        return InOutError(QStringLiteral("%1: %2 cannot be written").arg(to, QString::fromUtf8(name)));
+    };
+    int r = unzGoToFirstFile(in.handle());
+    for (; r == UNZ_OK; r = unzGoToNextFile(in.handle())) {
+        unz_file_info64 info;
+        char nameBuf[1024];
+        if (unzGetCurrentFileInfo64(in.handle(), &info, nameBuf, sizeof nameBuf, nullptr, 0, nullptr, 0) != UNZ_OK)
+            throw InOutError(QStringLiteral("%1: cannot be read back").arg(from));
+        const QByteArray name(nameBuf);
+        zip_fileinfo zi{};
+        zi.dosDate = info.dosDate;
+        zi.internal_fa = info.internal_fa;
+        zi.external_fa = info.external_fa;
+        if (name == "[Content_Types].xml") {
+            if (unzOpenCurrentFile(in.handle()) != UNZ_OK) throw InOutError(QStringLiteral("%1: %2").arg(from, QString::fromUtf8(name)));
+            QByteArray xml = in.readCurrent(name);
             if (!xml.contains(WorkbookMainType)) throw InOutError(QStringLiteral("%1: no workbook part").arg(from));
             xml.replace(WorkbookMainType, MacroWorkbookMainType);
-            if (!dst.open(QIODevice::WriteOnly, QuaZipNewInfo(info.name)) || dst.write(xml) != xml.size())
-                throw InOutError(QStringLiteral("%1: %2").arg(to, dst.errorString()));
+            if (zipOpenNewFileInZip64(out, name.constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, 1) != ZIP_OK
+                || zipWriteInFileInZip(out, xml.constData(), unsigned(xml.size())) != ZIP_OK
+                || zipCloseFileInZip(out) != ZIP_OK)
+                throw failed(name);
         } else {
             int method = 0, level = 0;
-            if (!src.open(QIODevice::ReadOnly, &method, &level, true))
-                throw InOutError(QStringLiteral("%1: %2").arg(from, info.name));
-            QuaZipNewInfo ni(info.name);
-            ni.dateTime = info.dateTime;
-            ni.uncompressedSize = ulong(info.uncompressedSize);
-            if (!dst.open(QIODevice::WriteOnly, ni, nullptr, info.crc, method, level, true))
-                throw InOutError(QStringLiteral("%1: %2").arg(to, dst.errorString()));
-            char buf[1 << 16];
-            qint64 n;
-            while ((n = src.read(buf, sizeof buf)) > 0)
-                if (dst.write(buf, n) != n) throw InOutError(QStringLiteral("%1: %2").arg(to, dst.errorString()));
-            src.close();
+            if (unzOpenCurrentFile2(in.handle(), &method, &level, 1) != UNZ_OK)
+                throw InOutError(QStringLiteral("%1: %2").arg(from, QString::fromUtf8(name)));
+            const QByteArray stored = in.readCurrent(name);
+            if (zipOpenNewFileInZip2_64(out, name.constData(), &zi, nullptr, 0, nullptr, 0, nullptr, method, level,
+                                        1, 1) != ZIP_OK
+                || zipWriteInFileInZip(out, stored.constData(), unsigned(stored.size())) != ZIP_OK
+                || zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) != ZIP_OK)
+                throw failed(name);
         }
-        dst.close();
-        if (dst.getZipError() != 0) throw InOutError(QStringLiteral("%1: write error %2").arg(to).arg(dst.getZipError()));
     }
-    out.close();
-    if (out.getZipError() != 0) throw InOutError(QStringLiteral("%1: write error %2").arg(to).arg(out.getZipError()));
+    if (r != UNZ_END_OF_LIST_OF_FILE) throw InOutError(QStringLiteral("%1: cannot be read back").arg(from));
+    closer.z = nullptr;
+    if (zipClose(out, nullptr) != ZIP_OK) throw InOutError(QStringLiteral("%1: cannot be written").arg(to));
+}
+
+// A complete package on the disk, or InOutError: every byte synced (a full disk shows up here at
+// the latest) and the zip's central directory, written last, readable.
+void verifyWritten(const QString &written, const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(written).constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) throw InOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(err))));
+    if (!ZipIn(written).isOpen()) throw InOutError(QStringLiteral("%1: the workbook could not be written whole").arg(fileName));
+}
+
+// Copies the file at from into out (not yet opened) and commits it.
+void copyInto(const QString &from, SafeFileWriter &out, const QString &fileName)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly) || !out.open())
+        throw InOutError(QStringLiteral("%1: %2").arg(fileName, in.isOpen() ? out.errorString() : in.errorString()));
+    char buf[1 << 16];
+    qint64 n;
+    while ((n = in.read(buf, sizeof buf)) > 0)
+        if (!out.write(buf, n)) throw InOutError(QStringLiteral("%1: %2").arg(fileName, out.errorString()));
+    if (n < 0 || !out.commit())
+        throw InOutError(QStringLiteral("%1: %2").arg(fileName, n < 0 ? in.errorString() : out.errorString()));
 }
 
 } // namespace
@@ -431,11 +491,11 @@ void Workbook::saveAs(const QString &fileName)
     for (auto &s : m_sheets) {
         if (!s->m_ws) materialize(*s);
         for (auto it = s->m_widths.cbegin(); it != s->m_widths.cend(); ++it)
-            lxw().worksheet_set_column(lws(s->m_ws), lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr);
+            worksheet_set_column(lws(s->m_ws), lxw_col_t(it.key() - 1), lxw_col_t(it.key() - 1), it.value(), nullptr);
     }
     m_wb = nullptr;
     m_saved = true;   // the temporary file is removed below on failure
-    const lxw_error e = lxw().workbook_close(wb);
+    const lxw_error e = workbook_close(wb);
     QString written = m_tmpPath;
     try {
         if (e != LXW_NO_ERROR)
@@ -449,24 +509,26 @@ void Workbook::saveAs(const QString &fileName)
             writeMacroEnabled(m_tmpPath, written);
             QFile::remove(m_tmpPath);
         }
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(QFile::encodeName(written).constData(), 0666 & ~mask);
-        // rename() replaces the target in one step, so the old file stays whole until then.
-        if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(fileName).constData()) != 0) {
-            const int err = errno;
-            if (err != EXDEV) throw InOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(err))));
-            // Another file system: copy beside the target, then rename there.
-            const QString beside = QFileInfo(fileName).absolutePath() + QStringLiteral("/.kvarta-copy-") +
-                                   QFileInfo(fileName).fileName();
-            QFile::remove(beside);
-            if (!QFile::copy(written, beside) ||
-                std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(fileName).constData()) != 0) {
-                QFile::remove(beside);
-                throw InOutError(QStringLiteral("%1: the file cannot be written").arg(fileName));
+        verifyWritten(written, fileName);
+        const QString target = resolvedWritePath(fileName);
+        SafeFileWriter out(target);
+        if (out.isDirect()) {
+            // A device or FIFO takes the bytes; renaming would replace the node by a regular file.
+            copyInto(written, out, fileName);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::chmod(QFile::encodeName(written).constData(), 0666 & ~mask);
+            // rename() replaces the target (a link's real file, not the link) in one step, so the
+            // old file stays whole until then.
+            if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) != 0) {
+                const int err = errno;
+                if (err != EXDEV) throw InOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(err))));
+                // Another file system: copied there through a file beside the target.
+                copyInto(written, out, fileName);
             }
-            QFile::remove(written);
         }
+        QFile::remove(written);
     } catch (...) {
         QFile::remove(written);
         QFile::remove(m_tmpPath);
@@ -484,17 +546,6 @@ WorkbookReader::WorkbookReader(const QString &fileName)
 
 namespace {
 
-QByteArray zipEntry(QuaZip &zip, const QString &name, bool required)
-{
-    if (!zip.setCurrentFile(name)) {
-        if (required) throw InOutError(QStringLiteral("%1: missing from %2").arg(name, zip.getZipName()));
-        return {};
-    }
-    QuaZipFile f(&zip);
-    if (!f.open(QIODevice::ReadOnly)) throw InOutError(QStringLiteral("%1: cannot be read").arg(name));
-    return f.readAll();
-}
-
 QString resolvePart(const QString &target)
 {
     if (target.startsWith(u'/')) return target.mid(1);
@@ -505,10 +556,10 @@ QString resolvePart(const QString &target)
 
 void WorkbookReader::readZip(const QString &fileName)
 {
-    QuaZip zip(fileName);
-    if (!zip.open(QuaZip::mdUnzip)) throw InOutError(QStringLiteral("%1: not a readable workbook").arg(fileName));
+    ZipIn zip(fileName);
+    if (!zip.isOpen()) throw InOutError(QStringLiteral("%1: not a readable workbook").arg(fileName));
 
-    QXmlStreamReader ct(zipEntry(zip, QStringLiteral("[Content_Types].xml"), true));
+    QXmlStreamReader ct(zip.entry(QStringLiteral("[Content_Types].xml"), true));
     while (!ct.atEnd()) {
         if (ct.readNext() == QXmlStreamReader::StartElement && ct.name() == QLatin1String("Override"))
             m_contentTypes.insert(ct.attributes().value(QLatin1String("PartName")).toString(),
@@ -516,7 +567,7 @@ void WorkbookReader::readZip(const QString &fileName)
     }
 
     QHash<QString, QString> rels;
-    QXmlStreamReader rx(zipEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), true));
+    QXmlStreamReader rx(zip.entry(QStringLiteral("xl/_rels/workbook.xml.rels"), true));
     while (!rx.atEnd()) {
         if (rx.readNext() == QXmlStreamReader::StartElement && rx.name() == QLatin1String("Relationship"))
             rels.insert(rx.attributes().value(QLatin1String("Id")).toString(),
@@ -524,7 +575,7 @@ void WorkbookReader::readZip(const QString &fileName)
     }
 
     QStringList parts;
-    QXmlStreamReader wx(zipEntry(zip, QStringLiteral("xl/workbook.xml"), true));
+    QXmlStreamReader wx(zip.entry(QStringLiteral("xl/workbook.xml"), true));
     while (!wx.atEnd()) {
         if (wx.readNext() == QXmlStreamReader::StartElement && wx.name() == QLatin1String("sheet")) {
             m_names << wx.attributes().value(QLatin1String("name")).toString();
@@ -536,7 +587,7 @@ void WorkbookReader::readZip(const QString &fileName)
     }
 
     QStringList shared;
-    QXmlStreamReader sx(zipEntry(zip, QStringLiteral("xl/sharedStrings.xml"), false));
+    QXmlStreamReader sx(zip.entry(QStringLiteral("xl/sharedStrings.xml"), false));
     QString cur;
     int depthRph = 0;
     while (!sx.atEnd()) {
@@ -554,7 +605,7 @@ void WorkbookReader::readZip(const QString &fileName)
     for (const QString &part : parts) {
         QVector<QVector<QVariant>> rows;
         QMap<int, double> widths;
-        QXmlStreamReader x(zipEntry(zip, part, true));
+        QXmlStreamReader x(zip.entry(part, true));
         int rowNo = 0, colNo = 0;
         QString type, ref;
         QString raw, inl;
@@ -567,7 +618,7 @@ void WorkbookReader::readZip(const QString &fileName)
                     const int a = x.attributes().value(QLatin1String("min")).toInt();
                     const int b = x.attributes().value(QLatin1String("max")).toInt();
                     const double w = x.attributes().value(QLatin1String("width")).toDouble();
-                    for (int c = a; c <= b && c - a < 1024; ++c) widths[c] = w;
+                    for (int c = qMax(a, 1); c <= qMin(b, MaxColumns) && c - a < 1024; ++c) widths[c] = w;
                 } else if (n == QLatin1String("row")) {
                     const int r = x.attributes().value(QLatin1String("r")).toInt();
                     rowNo = r > 0 ? r : rowNo + 1;
@@ -589,6 +640,8 @@ void WorkbookReader::readZip(const QString &fileName)
                     hasValue = true;
                 }
             } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("c") && hasValue) {
+                if (rowNo < 1 || rowNo > MaxRows || colNo < 1 || colNo > MaxColumns)
+                    throw InOutError(QStringLiteral("%1: a cell outside the sheet (%2)").arg(part, ref));
                 QVariant v;
                 if (type == QLatin1String("s")) v = shared.value(raw.toInt());
                 else if (type == QLatin1String("inlineStr")) v = inl;
@@ -607,22 +660,29 @@ void WorkbookReader::readZip(const QString &fileName)
     }
 }
 
-void WorkbookReader::readXls(const QString &fileName)
+namespace {
+
+// The sheets of a legacy workbook read by FreeXL, streamed as names and rows; empty when FreeXL
+// cannot read the file.
+QByteArray readXlsSheets(const QByteArray &path)
 {
     const void *h = nullptr;
-    if (freexl_open(QFile::encodeName(fileName).constData(), &h) != FREEXL_OK)
-        throw InOutError(QStringLiteral("%1: not a readable .xls workbook").arg(fileName));
+    if (freexl_open(path.constData(), &h) != FREEXL_OK) return {};
     struct Closer { const void *h; ~Closer() { freexl_close(h); } } closer{h};
+    QStringList names;
+    QVector<QVector<QVector<QVariant>>> sheets;
     unsigned int count = 0;
-    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
+    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > 65535) return {};
     for (unsigned short s = 0; s < count; ++s) {
         const char *name = nullptr;
         freexl_get_worksheet_name(h, s, &name);
-        m_names << QString::fromUtf8(name ? name : "");
-        freexl_select_active_worksheet(h, s);
+        names << QString::fromUtf8(name ? name : "");
         unsigned int nrows = 0;
         unsigned short ncols = 0;
-        freexl_worksheet_dimensions(h, &nrows, &ncols);
+        if (freexl_select_active_worksheet(h, s) != FREEXL_OK || freexl_worksheet_dimensions(h, &nrows, &ncols) != FREEXL_OK)
+            return {};
+        // A legacy sheet has at most 65 536 rows and 256 columns; a damaged one may claim more.
+        if (nrows > unsigned(MaxRows) || ncols > 256) return {};
         QVector<QVector<QVariant>> rows(static_cast<qsizetype>(nrows));
         for (unsigned int r = 0; r < nrows; ++r) {
             for (unsigned short c = 0; c < ncols; ++c) {
@@ -644,9 +704,67 @@ void WorkbookReader::readXls(const QString &fileName)
                 row[c] = v;
             }
         }
-        m_rows << rows;
-        m_widths << QMap<int, double>();
+        sheets << rows;
     }
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream << names << sheets;
+    return out;
+}
+
+} // namespace
+
+// FreeXL reads outside its buffers on some damaged files (found by fuzzing: an out-of-bounds read
+// inside freexl_open), which may take the whole program down or read its memory. It therefore
+// runs in a child process that hands back only the values; a child that fails or dies is "not a
+// readable .xls workbook".
+void WorkbookReader::readXls(const QString &fileName)
+{
+    const QString unreadable = QStringLiteral("%1: not a readable .xls workbook").arg(fileName);
+    const QByteArray path = QFile::encodeName(fileName);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw InOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw InOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(err))));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+#if defined(__SANITIZE_ADDRESS__) || defined(KVARTA_HAS_ASAN)
+        // A sanitizer report in the child is the child's failure only (a fuzzer in the parent
+        // would otherwise take it for its own crash).
+        __sanitizer_set_death_callback(nullptr);
+#endif
+        const QByteArray data = readXlsSheets(path);
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(fds[1], data.constData() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ::_exit(1);
+            done += n;
+        }
+        ::_exit(data.isEmpty() ? 1 : 0);
+    }
+    ::close(fds[1]);
+    QByteArray data;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buf, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw InOutError(unreadable);
+    QDataStream stream(data);
+    stream >> m_names >> m_rows;
+    if (stream.status() != QDataStream::Ok || m_names.size() != m_rows.size()) throw InOutError(unreadable);
+    m_widths.fill(QMap<int, double>(), m_rows.size());
 }
 
 } // namespace kvarta::sheet

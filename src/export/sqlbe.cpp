@@ -294,9 +294,10 @@ QStringList insertStatementLines(const QString &table, const QStringList &names,
 
 InsertScriptWriter::InsertScriptWriter(const QString &path, bool append) : m_path(path), m_file(path)
 {
-    if (!m_file.open(QIODevice::WriteOnly)) fail(m_file.errorString());
-    // The old file's last line is ended before the new lines follow it.
-    const bool endOldLine = append && QFileInfo::exists(path) && copyOldContent();
+    if (!m_file.open()) fail(m_file.errorString());
+    // The old file's last line is ended before the new lines follow it. A device or FIFO has no
+    // old content: it just takes the new lines.
+    const bool endOldLine = append && !m_file.isDirect() && QFileInfo::exists(m_file.targetPath()) && copyOldContent();
     switch (m_encoding) {
     case TextEncoding::Windows1250:
         m_encoder = QStringEncoder("windows-1250");
@@ -325,7 +326,7 @@ InsertScriptWriter::~InsertScriptWriter()
 
 bool InsertScriptWriter::copyOldContent()
 {
-    QFile old(m_path);
+    QFile old(m_file.targetPath());
     if (!old.open(QIODevice::ReadOnly))
         throw InOutError(QStringLiteral("Cannot read file \"%1\": %2").arg(describe(m_path), old.errorString()));
     // The encoding is judged as readTextFile judges it: a byte-order mark, else the locale's
@@ -352,7 +353,7 @@ bool InsertScriptWriter::copyOldContent()
             }
         }
         if (check) (void)QString(check->decode(chunk));   // decoding is lazy: convert to judge
-        if (m_file.write(chunk) != chunk.size()) fail(m_file.errorString());
+        if (!m_file.write(chunk)) fail(m_file.errorString());
         tail = (tail + chunk).right(2);
         total += chunk.size();
     }
@@ -379,7 +380,7 @@ void InsertScriptWriter::fail(const QString &why)
 void InsertScriptWriter::writeLine(const QString &line)
 {
     const QByteArray bytes = m_encoder.encode(line + QLatin1String("\r\n"));
-    if (m_file.write(bytes) != bytes.size()) fail(m_file.errorString());
+    if (!m_file.write(bytes)) fail(m_file.errorString());
 }
 
 void InsertScriptWriter::writeRow(const QString &table, const Query &query)

@@ -6,7 +6,6 @@
 // quoted ISO literals, and long statements are broken into lines of less than 1023 characters
 // whose continuation lines begin with ",".
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <QStringConverter>
 #include <QStringList>
@@ -14,6 +13,7 @@
 #include <functional>
 
 #include "db/fieldtype.h"
+#include "util/safefile.h"
 #include "util/textfile.h"
 
 namespace kvarta {
@@ -58,8 +58,9 @@ QStringList insertStatementLines(const QString &table, const QStringList &names,
                                  const QStringList &values);
 
 // Writes an INSERT script one line at a time, so that a row is the most it ever holds. The file
-// is written through a QSaveFile: it replaces the old file only on commit(), so a failure leaves
-// the old file (or none) behind, never a truncated one. When appending, the old content is copied
+// is written through a SafeFileWriter: it replaces the old file only on commit(), once every byte
+// is on the disk, so a failure leaves the old file (or none) behind, never a truncated one; a
+// device or FIFO is written directly. When appending, the old content is copied
 // first and the new lines follow in the old file's encoding (a missing final line end is added).
 // Errors throw InOutError naming the file.
 class InsertScriptWriter {
@@ -82,7 +83,7 @@ private:
     [[noreturn]] void fail(const QString &why);
 
     QString m_path;
-    QSaveFile m_file;
+    SafeFileWriter m_file;
     TextEncoding m_encoding = TextEncoding::Locale;
     QStringEncoder m_encoder;
     bool m_committed = false;

@@ -1,11 +1,11 @@
 #include "export/textwriter.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include "util/altproc.h"
 #include "util/errors.h"
+#include "util/safefile.h"
 
 namespace kvarta {
 
@@ -63,13 +63,13 @@ QString fixedWidthLine(const Query &q, const QVector<TextColumn> &columns)
 
 void writeFixedWidthText(Query &q, const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) writeFailed(fileName, file.errorString());
+    SafeFileWriter file(fileName);
+    if (!file.open()) writeFailed(fileName, file.errorString());
     QStringEncoder encoder(QStringConverter::System);
     const QVector<TextColumn> columns = textColumns(q.fields());
     for (q.first(); !q.eof(); q.next()) {
         const QByteArray bytes = encoder.encode(fixedWidthLine(q, columns) + QLatin1String("\r\n"));
-        if (file.write(bytes) != bytes.size()) writeFailed(fileName, file.errorString());
+        if (!file.write(bytes)) writeFailed(fileName, file.errorString());
     }
     if (!file.commit()) writeFailed(fileName, file.errorString());
 }

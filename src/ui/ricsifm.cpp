@@ -7,12 +7,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "util/errors.h"
+#include "util/safefile.h"
 #include "util/prompt.h"
 
 namespace kvarta {
@@ -104,9 +104,8 @@ void Tricsifm::LetarolSzovegfajlbaClick()
     const QString chosen = prompter().saveFileName(r);
     if (chosen.isEmpty()) return;
     const QString name = withKindExtension(chosen, QStringLiteral(".RTF"));
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(plainTextToRtf(re1->toPlainText(), re1->font())) < 0 || !file.commit())
+    SafeFileWriter file(name);
+    if (!file.open() || !file.write(plainTextToRtf(re1->toPlainText(), re1->font())) || !file.commit())
         throw InOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(name, file.errorString()));
 }
 

@@ -1,10 +1,10 @@
 #include "util/textfile.h"
 
 #include "util/errors.h"
+#include "util/safefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -128,15 +128,9 @@ TextFileContent readTextFile(const QString &path)
 void writeTextFile(const QString &path, const QStringList &lines, TextEncoding encoding)
 {
     const QByteArray bytes = encodeText(lines, encoding);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw InOutError(
-            QStringLiteral("Cannot write file \"%1\": %2").arg(describe(path), f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        throw InOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(describe(path), why));
-    }
+    SafeFileWriter f(path);
+    if (!f.open() || !f.write(bytes) || !f.commit())
+        throw InOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(describe(path), f.errorString()));
 }
 
 void appendTextFile(const QString &path, const QStringList &lines, TextEncoding encodingIfNew)

@@ -1,0 +1,2 @@
+INSERT INTO `t` VALUES ('it\'s', q'{a;b}', ?);
+SELECT 1 /* note */ FROM X;
