@@ -331,10 +331,23 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("old contents"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.xlsx"});
 
-        if (geteuid() == 0) QSKIP("running as root: a read-only folder is still writable");
+        // A folder the writer cannot write into. Root writes through permissions; the immutable
+        // flag stops it (the scope guard lifts it again whatever the outcome).
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        bool immutable = false;
+        if (geteuid() == 0) immutable = QProcess::execute("chattr", {"+i", dir.path()}) == 0;
+        auto unlock = qScopeGuard([&] {
+            if (immutable) QProcess::execute("chattr", {"-i", dir.path()});
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        {
+            QFile probe(dir.filePath("probe"));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                QSKIP("this folder cannot be made read-only here");
+            }
+        }
         QVERIFY_THROWS_EXCEPTION(InOutError, exportQueryToWorkbook(*q, file, "Fill"));
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(f.seek(0));
         QCOMPARE(f.readAll(), QByteArray("old contents"));
     }
