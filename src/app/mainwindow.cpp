@@ -1,4 +1,7 @@
 #include "app/mainwindow.h"
+
+#include "maintenance/controltables.h"
+#include "maintenance/torzsfm.h"
 #include "app/mainwindow_parts.h"
 
 #include "export/excelexport.h"
@@ -434,6 +437,8 @@ void Tmain_kvarta::connectHandlers()
     onAction(MSSQLdatabase, &Tmain_kvarta::MSSQLdatabaseClick);
     onAction(MySQLdatabase, &Tmain_kvarta::MySQLdatabaseClick);
     onAction(Disconnect1, &Tmain_kvarta::Disconnect1Click);
+    for (QAction *item : {Browseallfields, BrowsebyVEZERLO})
+        connect(item, &QAction::triggered, this, [this, item] { guarded(item, [this, item] { BrowseallfieldsClick(item); }); });
     connect(Database1, &QMenu::aboutToShow, this, [this] { guarded(Database1, [this] { Database1Click(); }); });
 
     // The items are checkable: Qt has already toggled the mark when triggered arrives.
@@ -646,5 +651,21 @@ void Tmain_kvarta::sb_fontClick()
 void Tmain_kvarta::ShowTMPtables1Click() { ShowTMPtables1->trigger(); }
 
 void Tmain_kvarta::Showsystemtables1Click() { Showsystemtables1->trigger(); }
+
+} // namespace kvarta
+
+namespace kvarta {
+
+// Both "Browse" items: the chosen table in its master-data window, editable, not for picking.
+// "Browse all fields" builds the form from the columns (",X"); "Browse by "VEZERLO"" from the
+// table's own VEZERLO module, or from the columns when the database has no VEZERLO table.
+void Tmain_kvarta::BrowseallfieldsClick(QObject *sender)
+{
+    const QString table = cb_tablak->currentText();
+    if (table.isEmpty()) return;
+    const bool byColumns = sender == Browseallfields || !wanvezerlotabla;
+    Torzskezel(table + (byColumns ? QStringLiteral(",X") : QString()), {}, {}, {}, {}, true, false, false,
+               MaintenanceModule::attach(*dataModule()).wdrekord);
+}
 
 } // namespace kvarta

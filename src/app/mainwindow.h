@@ -67,6 +67,7 @@ public:
     // Connecting. These raise DatabaseError when the connection fails; from the menus and
     // buttons the error goes to the application's error handler.
     void InterbaseDataBasefile1Click();
+    void BrowseallfieldsClick(QObject *sender);
     void RemoteInterbaseDataBasefile1Click();
     void MSSQLdatabaseClick();
     void MySQLdatabaseClick();

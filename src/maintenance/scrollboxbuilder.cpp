@@ -89,6 +89,7 @@ void instantiateLayout(QScrollArea *psb, const FormLayout &playout)
     content->setObjectName(QStringLiteral("sb_content"));
     content->setFont(psb->font());
     int bottom = 0;
+    int right = 0;
     for (const ControlDesc &c : playout.controls) {
         QWidget *w = nullptr;
         switch (c.kind) {
@@ -136,9 +137,11 @@ void instantiateLayout(QScrollArea *psb, const FormLayout &playout)
         w->setProperty("mandatory", c.mandatory);
         if (c.autoSize) w->adjustSize();
         bottom = qMax(bottom, c.top + c.height);
+        right = qMax(right, w->geometry().right() + 1);
     }
     hookFormControls(content);
-    content->resize(psb->viewport()->width(), bottom + 8);
+    // Wide enough for every control: the box scrolls instead of cutting fields off.
+    content->resize(qMax(psb->viewport()->width(), right + 8), bottom + 8);
     psb->setWidget(content);   // deletes the previous content with every control of the last build
 }
 

@@ -391,6 +391,9 @@ void TTorzsfm::FormShow()
         QVector<GridColumn> columns;
         wmezok.clear();
         const QString modul = wmodulname != wtable ? wmodulname + u';' + wtable : wtable;
+        // The form is built before the window is first shown: its layout must give the scroll box
+        // its real width first, or every field is clamped to an unlaid-out box.
+        if (layout()) layout()->activate();
         wsbcompcount = ScrollBox_Epit(sb_data, modul, *q_torzs, &columns, &wmezok);
         for (QLineEdit *e : sb_data->widget()->findChildren<QLineEdit *>()) e->installEventFilter(this);
         cb_sorrend->clear();

@@ -15,6 +15,8 @@
 #include "app/clicklabel.h"
 #include "app/mainwindow.h"
 #include "catalogue/tda.h"
+#include "maintenance/formhandlers.h"
+#include "maintenance/torzsfm.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/querymodel.h"
@@ -135,6 +137,32 @@ private slots:
     {
         testsupport::closeTestWindow(w);
         m_prompter.reset();
+    }
+
+    // "Browse all fields" and "Browse by "VEZERLO"" open the chosen table's master-data window;
+    // without a VEZERLO table both build the form from the columns (module X).
+    void browseMenu()
+    {
+        QStringList opened;
+        QString shownKey;
+        maintenanceHooks().showModal = [&](QWidget *window) {
+            opened << window->objectName();
+            if (auto *f = qobject_cast<TTorzsfm *>(window)) {
+                if (QWidget *e = window->findChild<QWidget *>(QStringLiteral("E_ID")))
+                    shownKey = e->property("text").toString();
+                f->hide();
+            }
+        };
+        w->Browseallfields->trigger();   // no table chosen: nothing happens
+        QVERIFY(opened.isEmpty());
+        chooseTable("ORDERS");
+        QVERIFY(!w->wanvezerlotabla);
+        w->Browseallfields->trigger();
+        w->BrowsebyVEZERLO->trigger();
+        maintenanceHooks().showModal = nullptr;
+        QCOMPARE(opened, QStringList({"ORDERS_X_Torzsfm", "ORDERS_X_Torzsfm"}));
+        QCOMPARE(shownKey, QStringLiteral("1"));   // the form shows the first row
+        QVERIFY2(m_prompter->messages.isEmpty(), qPrintable(m_prompter->messages.join(u'\n')));
     }
 
     // Choosing a table: its CREATE TABLE text in "Table Info", its columns sorted in the field
