@@ -340,9 +340,7 @@ Execution Connection::executeFirebird(const QString &sql, const QVector<QVariant
         commitBatch();
         return {};
     case FbStatementType::Rollback: {
-        const QVector<FbCursor *> cursors = m_cursors;
-        for (FbCursor *c : cursors)
-            if (c->usesTransaction(m_batchTr.get())) c->drain();
+        drainBatchCursors();
         m_batchTr->rollback();
         m_batchWork = false;
         return {};
@@ -435,11 +433,17 @@ Execution Connection::finishStatement(std::unique_ptr<FbStatement> st, FbTransac
 void Connection::commitBatch()
 {
     if (!m_batchTr || !m_batchTr->active()) return;
-    const QVector<FbCursor *> cursors = m_cursors;
-    for (FbCursor *c : cursors)
-        if (c->usesTransaction(m_batchTr.get())) c->drain();
+    drainBatchCursors();
     m_batchWork = false;
     m_batchTr->commit();
+}
+
+// Rows still to be read through the run's transaction are read into memory before it ends.
+void Connection::drainBatchCursors()
+{
+    const QVector<FbCursor *> cursors = m_cursors;   // a drained cursor leaves the list
+    for (FbCursor *c : cursors)
+        if (c->usesTransaction(m_batchTr.get())) c->drain();
 }
 
 Execution Connection::executeQtDriver(const QString &sql, const QVector<QVariant> &values)

@@ -102,6 +102,7 @@ private:
     Execution executeQtDriver(const QString &sql, const QVector<QVariant> &values);
     Execution finishStatement(std::unique_ptr<FbStatement> st, FbTransaction *tr, std::unique_ptr<FbTransaction> own);
     void commitBatch();          // drains the run's cursors first
+    void drainBatchCursors();
     void commitQtBatch();
     void trackCursor(FbCursor *c);
 
