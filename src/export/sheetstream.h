@@ -1,0 +1,54 @@
+#pragma once
+// Reading a spreadsheet row by row without holding the sheet in memory: .xlsx/.xlsm (the XML is
+// streamed out of the zip), legacy .xls (FreeXL, in a child process), OpenDocument .ods and .csv.
+//
+// For every cell the reader gives the value of its own type and the text the spreadsheet program
+// shows for it (its number format applied).
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace kvarta::sheet {
+
+struct StreamCell {
+    // QString for text, double for numbers, bool for booleans, QDate for a number formatted as a
+    // date without a time part, QDateTime for one with a time part, QTime for a time of day;
+    // a null QVariant for an empty cell.
+    QVariant value;
+    // What the spreadsheet program displays in the cell: the number format applied ("1 234,50",
+    // "12%", "2024.03.01"), a text as it is; empty for an empty cell.
+    QString text;
+};
+
+struct StreamRow {
+    int number = 0;              // the row's number in the sheet, from 1
+    QVector<StreamCell> cells;   // from column A at index 0, as wide as the row's last cell
+};
+
+class SheetStream {
+public:
+    virtual ~SheetStream() = default;
+
+    // Opens a workbook by its content (the extension only decides between formats the content
+    // cannot tell apart, such as .csv). Raises InOutError with a message fit for the user when
+    // the file cannot be opened or is not a spreadsheet.
+    static std::unique_ptr<SheetStream> open(const QString &fileName);
+
+    virtual QStringList sheetNames() const = 0;
+
+    // Chooses the sheet to read (0-based) and starts it from its first row. Raises InOutError for
+    // an index outside the workbook.
+    virtual void selectSheet(int index) = 0;
+
+    // The number of the last used row of the chosen sheet, or -1 while it is not known without
+    // reading the whole sheet.
+    virtual int lastRow() const = 0;
+
+    // The next row that has at least one cell; false at the end of the sheet. Rows come in
+    // ascending order; rows without cells are not returned. Raises InOutError on a damaged file.
+    virtual bool nextRow(StreamRow &row) = 0;
+};
+
+} // namespace kvarta::sheet
