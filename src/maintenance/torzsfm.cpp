@@ -394,6 +394,12 @@ void TTorzsfm::FormShow()
         // The form is built before the window is first shown: its layout must give the scroll box
         // its real width first, or every field is clamped to an unlaid-out box.
         if (layout()) layout()->activate();
+        if (!isVisible()) {
+            // A hidden splitter places its panes only when it is shown: give the box the width it
+            // will have now.
+            const QMargins m = p_sbox->layout()->contentsMargins();
+            sb_data->resize(qMax(sb_data->width(), splitter->width() - m.left() - m.right()), sb_data->height());
+        }
         wsbcompcount = ScrollBox_Epit(sb_data, modul, *q_torzs, &columns, &wmezok);
         for (QLineEdit *e : sb_data->widget()->findChildren<QLineEdit *>()) e->installEventFilter(this);
         cb_sorrend->clear();

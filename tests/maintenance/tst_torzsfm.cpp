@@ -213,6 +213,9 @@ private slots:
             QCOMPARE(w.wkey, QString("KOD"));
             QVERIFY(!w.a_aktiv->isEnabled());   // PARTNER has no AKTIV
             QCOMPARE(text(w, "E_NEV"), QString("Kiss"));
+            // The form is built while the window is still hidden: its fields get the box's real width.
+            for (const char *name : {"E_KOD", "E_NEV", "E_VAROS"})
+                QVERIFY2(edit(w, name)->width() >= 40, name);
             w.b_nextClick();
             QCOMPARE(text(w, "E_NEV"), QString("Nagy"));
             QCOMPARE(w.grid->currentIndex().row(), 1);
