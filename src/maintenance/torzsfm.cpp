@@ -115,6 +115,7 @@ TorzsTableName splitTorzsTable(const QString &ptable)
     } else {
         t.table = t.module = ptable;
     }
+    t.given = t.table.trimmed();
     t.table = t.table.toUpper();
     t.module = t.module.toUpper();
     return t;
@@ -891,11 +892,15 @@ bool Torzskezel(const QString &ptable, const QString &pwhere, const QString &plo
                 const QString &pdefaultmezo, bool peditable, bool pszotar, bool pdesc, TSelectedRow &prekord,
                 TTorzsfm *pform)
 {
-    const TorzsTableName name = splitTorzsTable(ptable);
+    TorzsTableName name = splitTorzsTable(ptable);
     QString jog = QStringLiteral("NONE");
-    QString megnevezes = name.table;
     QString windowState;
-    if (TableExists(name.table)) {
+    // A table whose name needs quotes ("Cikk lista") or lower case on a server that tells cases
+    // apart is used under the name it is stored by.
+    const QString stored = StoredTableName(name.given);
+    if (!stored.isEmpty()) name.table = stored;
+    QString megnevezes = name.table;
+    if (!stored.isEmpty()) {
         jog = TablaJog(name.table, &megnevezes, &windowState);
     } else {
         prompter().showMessage(Fordit(QStringLiteral("Nincs ilyen tábla:"), true) + name.table);

@@ -66,8 +66,9 @@ QString TablaJog(const QString &ptable, QString *pmegnevezes = nullptr, QString 
 
 // How the "ptable" argument of Torzskezel is read: "TABLE,MODULE", "TABLE+anything" or "TABLE".
 struct TorzsTableName {
-    QString table;
-    QString module;
+    QString table;    // upper case
+    QString module;   // upper case
+    QString given;    // the table part as given
 };
 TorzsTableName splitTorzsTable(const QString &ptable);
 // The fixed condition of the browsed rows from the caller's condition.
