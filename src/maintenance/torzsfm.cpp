@@ -803,8 +803,24 @@ void TTorzsfm::keres()
         q_torzs->first();
         return;
     }
-    for (int n = int(text.size()); n >= 1; --n)
-        if (q_torzs->locate({column}, {text.left(n)}, LocateOptions{true, true})) return;
+    // A prefix that matches makes every shorter one match too: halving finds the longest in a
+    // few lookups, however much was pasted into the box.
+    const int longest = longestMatchingPrefix(text, [&](int n) {
+        return q_torzs->locate({column}, {text.left(n)}, LocateOptions{true, true});
+    });
+    if (longest > 0) q_torzs->locate({column}, {text.left(longest)}, LocateOptions{true, true});
+}
+
+int longestMatchingPrefix(const QString &text, const std::function<bool(int)> &matches)
+{
+    int lo = 0;                    // known to match (the empty prefix always does)
+    int hi = int(text.size());     // not known
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (matches(mid)) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
 }
 
 bool fieldAcceptsChar(FieldType ptype, QChar pch)

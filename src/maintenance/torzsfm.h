@@ -71,6 +71,9 @@ struct TorzsTableName {
     QString given;    // the table part as given
 };
 TorzsTableName splitTorzsTable(const QString &ptable);
+// The length of the longest prefix of text for which matches(length) holds, given that a prefix
+// that matches makes every shorter one match; 0 when none does.
+int longestMatchingPrefix(const QString &text, const std::function<bool(int)> &matches);
 // The fixed condition of the browsed rows from the caller's condition.
 QString torzsWhere(const QString &pwhere);
 

@@ -233,6 +233,11 @@ private slots:
             QCOMPARE(w.q_torzs->sql().value(3), QString("order by NEV"));
             w.b_lastClick();
             QCOMPARE(text(w, "E_NEV"), QString("Szabó"));
+            w.b_firstClick();
+            w.e_keres->setText("Sz" + QString(10000, u'x'));   // pasted: at most the column's width is kept
+            w.keres();
+            QCOMPARE(text(w, "E_NEV"), QString("Szabó"));
+            QVERIFY(w.e_keres->text().size() <= 40);
             w.e_keres->setText("nagZZ");
             w.keres();
             QCOMPARE(text(w, "E_NEV"), QString("Nagy"));
