@@ -365,6 +365,7 @@ QVariant TTorzsfm::currentValue(const QString &pcolumn) const
 
 void TTorzsfm::FormShow()
 {
+    m_refillFailed = false;
     walasztott = false;
     wtorol = false;
     l_readonly->setVisible(!weditable);
@@ -525,8 +526,15 @@ void TTorzsfm::refillExtraTexts()
 {
     if (!sb_data->widget() || !q_torzs->active()) return;
     MaintenanceModule &mm = MaintenanceModule::attach(da());
-    PlusmezoTolt(sb_data->widget(), *q_torzs, true, *mm.q_labels,
-                 [this](TParaButton &b) { torzsHooks().Spec_Valid(wtable, b); });
+    try {
+        PlusmezoTolt(sb_data->widget(), *q_torzs, true, *mm.q_labels,
+                     [this](TParaButton &b) { torzsHooks().Spec_Valid(wtable, b); });
+    } catch (const Error &e) {
+        // A control row naming a table or column that is not there: said once per opening, and
+        // moving on through the rows still works.
+        if (!m_refillFailed) prompter().showMessage(e.message());
+        m_refillFailed = true;
+    }
 }
 
 void TTorzsfm::q_torzsAfterScroll()

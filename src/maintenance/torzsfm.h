@@ -203,6 +203,7 @@ private:
     friend bool Torzskezel(const QString &, const QString &, const QString &, const QString &, const QString &,
                            bool, bool, bool, TSelectedRow &, TTorzsfm *);
     bool m_onStack = false;   // shown modally right now
+    bool m_refillFailed = false;   // an extra text's expression failed since the window opened
 };
 
 // Opens the master-data window for ptable (see splitTorzsTable) modally; true when the user

@@ -124,6 +124,11 @@ private slots:
             "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES, BUTTON, SZOT_, KEYNUM, PLUSFIELD1, PLUSFIELD2,"
             " PLUSFIELD2H) VALUES ('PARTNER', 30, 'VAROS', 'Város', 'SZOT', 'VAROSOK', 201, 'VAROSOK.NEV,KOD=',"
             " 'VAROSOK\\NEV/KOD=VAROS', 1)",
+            // A control row whose refill expression names a table that is not there.
+            "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES) VALUES ('HIBAS', 10, 'KOD', 'Kód')",
+            "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES) VALUES ('HIBAS', 20, 'NEV', 'Név')",
+            "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES, PLUSFIELD2, PLUSFIELD2H) VALUES ('HIBAS', 30,"
+            " 'VAROS', 'Város', 'NINCSTABLA\\NEV/KOD=VAROS', 1)",
         });
         m_da = new Tda(this);
         MaintenanceModule::attach(*m_da);
@@ -261,6 +266,22 @@ private slots:
         QVERIFY(!open("partner", "KOD>1"));
         QCOMPARE(m_shown, 2);
         QVERIFY(m_prompt.messages.isEmpty());
+    }
+
+    // A control row naming a missing table: the error is said once, the form still shows and
+    // follows the rows.
+    void brokenControlExpression()
+    {
+        m_actions << [&](TTorzsfm &w) {
+            QCOMPARE(text(w, "E_NEV"), QString("Kiss"));
+            w.b_nextClick();
+            QCOMPARE(text(w, "E_NEV"), QString("Nagy"));
+            QCOMPARE(w.grid->currentIndex().row(), 1);
+            w.VisszaClick();
+        };
+        QVERIFY(!open("PARTNER,HIBAS"));
+        QCOMPARE(m_prompt.messages.size(), 1);
+        QVERIFY2(m_prompt.messages.first().contains("NINCSTABLA"), qPrintable(m_prompt.messages.first()));
     }
 
     // Insert with the record check (mandatory field, duplicate key), edit with navigation refused
