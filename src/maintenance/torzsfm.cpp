@@ -960,6 +960,8 @@ bool Torzskezel(const QString &ptable, const QString &pwhere, const QString &plo
     w->wmodulname = name.module;
     w->wdefault = pdefault;
     w->wdefaultmezo = pdefaultmezo;
+    // The order changes with newest-first: the rows are read again then.
+    if (w->wdesc != pdesc) w->wkellfrissit = true;
     w->wdesc = pdesc;
     w->wlocate = plocate;
     w->setWindowTitle((pszotar ? QStringLiteral("Választás szótárból") : QStringLiteral("Törzs karbantartás"))

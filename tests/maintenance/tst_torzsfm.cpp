@@ -124,6 +124,9 @@ private slots:
             "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES, BUTTON, SZOT_, KEYNUM, PLUSFIELD1, PLUSFIELD2,"
             " PLUSFIELD2H) VALUES ('PARTNER', 30, 'VAROS', 'Város', 'SZOT', 'VAROSOK', 201, 'VAROSOK.NEV,KOD=',"
             " 'VAROSOK\\NEV/KOD=VAROS', 1)",
+            "CREATE TABLE URES (KOD VARCHAR(5) NOT NULL PRIMARY KEY, NEV VARCHAR(20))",
+            "ALTER TABLE TABLAK ADD WINDOWSTATE VARCHAR(12)",
+            "INSERT INTO TABLAK (TABLANEV, MEGNEVEZES, WINDOWSTATE) VALUES ('URES', 'Üres szótár', 'MAXIMIZED')",
             // A control row whose refill expression names a table that is not there.
             "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES) VALUES ('HIBAS', 10, 'KOD', 'Kód')",
             "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES) VALUES ('HIBAS', 20, 'NEV', 'Név')",
@@ -479,6 +482,41 @@ private slots:
             w.VisszaClick();
         };
         QVERIFY(!open("NAPLO"));
+    }
+
+    // Newest first, a row added by someone else shown after "Frissít", picking by double-click;
+    // an empty dictionary table with its window state from TABLAK.
+    void newestFirstRefreshAndEmptyDictionary()
+    {
+        TSelectedRow row;
+        m_actions << [&](TTorzsfm &w) {
+            QCOMPARE(w.q_torzs->sql().value(3), QString("order by 2 desc"));
+            w.b_firstClick();
+            QCOMPARE(text(w, "E_NEV"), dbValue("SELECT FIRST 1 NEV FROM PARTNER ORDER BY NEV DESC").toString());
+            const int count = dbValue("SELECT COUNT(*) FROM PARTNER").toInt();
+            testsupport::runFirebird(m_db, {"INSERT INTO PARTNER VALUES (99, 'Żaba', NULL)"});
+            w.a_frissit->trigger();
+            QCOMPARE(w.l_tetel->text(), QString::number(count + 1) + " tétel");
+            w.b_firstClick();
+            QCOMPARE(text(w, "E_NEV"), QString("Żaba"));
+            w.grid->doubleClicked(w.grid->model()->index(1, 1));   // the row under the mouse is current already
+        };
+        QVERIFY(Torzskezel("PARTNER", {}, {}, {}, {}, true, true, true, row));
+        QCOMPARE(row.at(1).ertek.toString(), QString("Żaba"));
+        testsupport::runFirebird(m_db, {"DELETE FROM PARTNER WHERE KOD = 99"});
+
+        m_actions << [&](TTorzsfm &w) {
+            QCOMPARE(w.windowState() & Qt::WindowMaximized, Qt::WindowMaximized);
+            QCOMPARE(w.l_tetel->text(), QString("0 tétel"));
+            QVERIFY(!w.b_kivalaszt->isEnabled());
+            QCOMPARE(text(w, "E_NEV"), QString());
+            w.grid->doubleClicked(QModelIndex());   // nothing to pick
+            QVERIFY(w.isVisible());
+            w.KivalasztasTorleseClick();
+        };
+        QVERIFY(open("URES", {}, true, true, &row));
+        QVERIFY(row.at(0).ertek.isNull());
+        QVERIFY(m_prompt.messages.isEmpty());
     }
 
     // The menu's items, the only-active filter with a condition, searching only on Enter, the
