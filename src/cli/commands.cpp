@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstring>
 #include <memory>
@@ -28,13 +29,19 @@ ExitCode runScriptCommand(const QStringList &arguments, QTextStream &out, QTextS
 const std::vector<Command> &commands()
 {
     static const std::vector<Command> table = {
-        {"run", &batchUsage, false, &runScriptCommand},
-        {"structure", &structureUsage, false, &runStructureCommand},
-        {"check", &checkUsage, false, &runCheckCommand},
-        {"save-tables", &saveTablesUsage, false, &runSaveTablesCommand},
-        {"export", &exportUsage, false, &runExportCommand},
+        {"run", &batchUsage, false, &runScriptCommand,
+         "Run SQL scripts statement by statement, as the \"Exec\" button does."},
+        {"structure", &structureUsage, false, &runStructureCommand,
+         "Write the structure of a Firebird database as a DDL script."},
+        {"check", &checkUsage, false, &runCheckCommand,
+         "Compare a structure script with a database; --apply runs the changes."},
+        {"save-tables", &saveTablesUsage, false, &runSaveTablesCommand,
+         "Save the rows of tables as INSERT scripts."},
+        {"export", &exportUsage, false, &runExportCommand,
+         "Save a query's rows as CSV, text, an INSERT script, dBase III or a workbook."},
         // The list report is painted, which needs fonts.
-        {"list", &listUsage, true, &runListCommand},
+        {"list", &listUsage, true, &runListCommand,
+         "Write the list report of a query's rows to a PDF file."},
     };
     return table;
 }
@@ -46,11 +53,26 @@ const Command *findCommand(const char *name)
     return nullptr;
 }
 
-QString commandsUsage()
+QString commandSummary(const Command &command)
 {
-    QStringList texts;
-    for (const Command &c : commands()) texts << c.usage();
-    return texts.join(u'\n');
+    if (command.summary) return QString::fromUtf8(command.summary);
+    // The first sentence of the paragraph after the "Usage:" lines.
+    const QString usage = command.usage();
+    const int paragraph = int(usage.indexOf(QStringLiteral("\n\n")));
+    QString text = paragraph < 0 ? usage : usage.mid(paragraph + 2);
+    const int blank = int(text.indexOf(QStringLiteral("\n\n")));
+    if (blank >= 0) text.truncate(blank);
+    static const QRegularExpression sentenceEnd(QStringLiteral("\\.(\\s|$)"));
+    const QRegularExpressionMatch end = sentenceEnd.match(text);
+    if (end.hasMatch()) text.truncate(end.capturedStart() + 1);
+    return text.simplified();
+}
+
+QStringList commandNames()
+{
+    QStringList names;
+    for (const Command &c : commands()) names << QString::fromLatin1(c.name);
+    return names;
 }
 
 int runCommandProgram(const Command &command, int argc, char **argv)

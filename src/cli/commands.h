@@ -18,6 +18,7 @@ struct Command {
     QString (*usage)();          // its usage text, also part of "kvarta --help"
     bool needsGuiPlatform;       // paints with fonts: runs under a GUI application (off screen without a display)
     CommandFunction run;         // runs it with the words after its name
+    const char *summary = nullptr;   // one line for "kvarta --help"; when missing, the usage text's first sentence
 };
 
 // Every command, in the order "kvarta --help" lists them.
@@ -26,8 +27,11 @@ const std::vector<Command> &commands();
 // The command called name, or nullptr.
 const Command *findCommand(const char *name);
 
-// The usage texts of all commands, one after the other.
-QString commandsUsage();
+// The command's one-line summary.
+QString commandSummary(const Command &command);
+
+// The names of all commands, in the table's order.
+QStringList commandNames();
 
 // Runs command as the whole program: the application object (a GUI one when the command needs
 // it), the data module, standard output and error; argv[1] is the command's name. Returns the

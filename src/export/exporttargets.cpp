@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "db/query.h"
+#include "export/csvwriter.h"
 #include "export/dbfwriter.h"
 #include "export/excelexport.h"
 #include "export/sqlbe.h"
@@ -56,7 +57,7 @@ QString exportFilterText()
     // Paradox tables are not offered: their format is closed and nothing here writes them.
     return QStringLiteral("Excel tábla (XLS)|*.XLS|Excel tábla (XLSX) 2007-től|*.XLSX|"
                           "dBaseIII tábla (DBF)|*.DBF|Szövegfájl (TXT)|*.TXT|SQL script (SQL)|*.SQL|"
-                          "Excel tábla makrobarát (XLSM)|*.XLSM");
+                          "Excel tábla makrobarát (XLSM)|*.XLSM|CSV szövegfájl (CSV)|*.CSV");
 }
 
 QStringList filterPatterns(const QString &filter)
@@ -122,9 +123,11 @@ void exportQueryToFile(Query &q, const QString &fileName, const QString &tableNa
         writeFixedWidthText(q, fileName);
     else if (ext == QLatin1String(".DBF"))
         writeDbaseTable(q, fileName);
+    else if (ext == QLatin1String(".CSV"))
+        writeCsv(q, fileName);
     else
         throw InOutError(QStringLiteral("A(z) \"%1\" fájl típusa nem menthető: a kiterjesztés "
-                                        ".XLS, .XLSX, .XLSM, .DBF, .TXT vagy .SQL lehet.")
+                                        ".XLS, .XLSX, .XLSM, .DBF, .TXT, .SQL vagy .CSV lehet.")
                              .arg(fileName));
 }
 

@@ -11,7 +11,7 @@ namespace kvarta {
 class Query;
 
 // The dialog's file kinds as description/pattern pairs joined by "|"; a kind's number is its
-// position, counted from 1: XLS, XLSX, DBF (dBase III), TXT, SQL, XLSM.
+// position, counted from 1: XLS, XLSX, DBF (dBase III), TXT, SQL, XLSM, CSV.
 QString exportFilterText();
 
 // The patterns of a "|" filter, upper-cased, in order ("*.XLS", "*.XLSX", ...).
@@ -45,8 +45,8 @@ struct ExportFileDialog {
 // Writes all rows of an open query to fileName by the kind its extension names (".XLS",
 // ".XLSX", ".XLSM": a workbook with one sheet named after the query; ".SQL": an INSERT script
 // for tableName, or the table its SQL reads when empty; ".TXT": fixed-width text; ".DBF":
-// dBase III). Throws Error for any other extension and for any failure of the writer; a file
-// that is not written completely leaves an existing one as it was.
+// dBase III; ".CSV": comma-separated values). Throws Error for any other extension and for any
+// failure of the writer; a file that is not written completely leaves an existing one as it was.
 void exportQueryToFile(Query &q, const QString &fileName, const QString &tableName);
 
 // The export holder "window": never shown, created once and kept for the whole run.

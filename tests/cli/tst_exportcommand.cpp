@@ -71,6 +71,10 @@ private slots:
         QCOMPARE(fileBytes(sql), QByteArray("Insert Into X (NEV,DB) Values ('Szeged',7);\r\n"));
         QCOMPARE(out.trimmed(), QFileInfo(sql).absoluteFilePath());
 
+        const QString csv = m_dir.filePath(QStringLiteral("b.CSV"));
+        QCOMPARE(runExport({"--query", "select NEV, AR, M from T where DB = 7", "--out", csv}, out, err), 0);
+        QCOMPARE(fileBytes(csv), QByteArray("NEV,AR,M\r\nSzeged,1234.50,\"sor1\r\nsor2\"\r\n"));
+
         const QString txt = m_dir.filePath(QStringLiteral("b.txt"));
         QCOMPARE(runExport({"--table", "sok", "--out", txt}, out, err), 0);
         const QByteArray bytes = fileBytes(txt);
@@ -87,7 +91,7 @@ private slots:
 
         QCOMPARE(runExport({"--table", "T"}, out, err), 2);                                  // no --out
         QCOMPARE(runExport({"--table", "T", "--query", "select 1 from T", "--out", txt}, out, err), 2);
-        QCOMPARE(runExport({"--table", "T", "--out", m_dir.filePath("x.csv")}, out, err), 2);
+        QCOMPARE(runExport({"--table", "T", "--out", m_dir.filePath("x.ods")}, out, err), 2);
         const CommandRun noDatabase = runCommand(&runExportCommand, {"--database", m_dir.filePath("nincs.fdb"), "--table", "T", "--out", txt});
         QCOMPARE(noDatabase.code, 2);
         QVERIFY(!noDatabase.err.isEmpty());

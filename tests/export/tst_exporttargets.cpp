@@ -87,14 +87,14 @@ private slots:
     void filterKinds()
     {
         const Tqexportfm fm;
-        QCOMPARE(fm.wextomb, (QStringList{"*.XLS", "*.XLSX", "*.DBF", "*.TXT", "*.SQL", "*.XLSM"}));
+        QCOMPARE(fm.wextomb, (QStringList{"*.XLS", "*.XLSX", "*.DBF", "*.TXT", "*.SQL", "*.XLSM", "*.CSV"}));
         QStringList exts;
-        for (int k = 1; k <= 7; ++k) exts << kindExtension(fm.sd1.filter, k);
-        QCOMPARE(exts, (QStringList{".XLS", ".XLSX", ".DBF", ".TXT", ".SQL", ".XLSM", ""}));
+        for (int k = 1; k <= 8; ++k) exts << kindExtension(fm.sd1.filter, k);
+        QCOMPARE(exts, (QStringList{".XLS", ".XLSX", ".DBF", ".TXT", ".SQL", ".XLSM", ".CSV", ""}));
         QCOMPARE(fm.ExtX(QStringLiteral(".xlsx")), 2);
         QCOMPARE(fm.ExtX(QStringLiteral(".XLSM")), 6);
         QCOMPARE(fm.ExtX(QStringLiteral(".DB")), 0);   // Paradox is not offered
-        QCOMPARE(fm.ExtX(QStringLiteral(".csv")), 0);
+        QCOMPARE(fm.ExtX(QStringLiteral(".csv")), 7);
     }
 
     void kindExtensionRule_data()
@@ -220,6 +220,39 @@ private slots:
         QCOMPARE(fileBytes(out), expected);
     }
 
+    // CSV: the same bytes in every locale; nulls empty, empty texts "", fields with a separator,
+    // quote or line break quoted with quotes doubled; values as stored.
+    void csvWriterBytes_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("hu") << QLocale(QLocale::Hungarian, QLocale::Hungary);
+        QTest::newRow("en") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    void csvWriterBytes()
+    {
+        QFETCH(QLocale, locale);
+        LocaleScope ls(locale);
+        PrompterScope ps;
+        Tqexportfm fm;
+        const QString all = m_dir.filePath(QStringLiteral("t_%1.csv").arg(QTest::currentDataTag()));
+        auto q = query(QStringLiteral("select * from T"));
+        QCOMPARE(fm.SaveToDbf(*q, all, QString()), all);
+        QCOMPARE(fileBytes(all), QByteArray("NEV,DB,AR,F,D,TS,B,M,HOSSZU_CIMKE_OSZLOP\r\n"
+                                            "Szeged,7,1234.50,2.25,2024-01-31,2024-01-31 13:45:10,True,\"sor1\r\nsor2\",-3\r\n"
+                                            "Gy\xc5\x91r's,,,,,,,,\r\n"
+                                            ",,,,,,,,\r\n"));
+
+        const QString quoting = m_dir.filePath(QStringLiteral("q_%1.CSV").arg(QTest::currentDataTag()));
+        q = query(QStringLiteral("select cast('a,b' as varchar(9)) as \"Oszlop, vesszővel\", "
+                                 "cast('say \"hi\"' as varchar(9)) as Q, cast('' as varchar(5)) as URES, "
+                                 "cast(null as varchar(5)) as N, x'00FF' as BIN, cast(-0.001 as numeric(9,3)) as K "
+                                 "from rdb$database"));
+        QCOMPARE(fm.SaveToDbf(*q, quoting, QString()), quoting);
+        QCOMPARE(fileBytes(quoting), QByteArray("\"Oszlop, vessz\xc5\x91vel\",Q,URES,N,BIN,K\r\n"
+                                                "\"a,b\",\"say \"\"hi\"\"\",\"\",,00FF,-0.001\r\n"));
+        QVERIFY(ps.p.messages.isEmpty());
+    }
+
     void emptyResultAsksNothing()
     {
         PrompterScope ps;
@@ -268,6 +301,7 @@ private slots:
         QTest::newRow("txt") << "regi.txt";
         QTest::newRow("sql") << "regi.sql";
         QTest::newRow("dbf") << "regi.dbf";
+        QTest::newRow("csv") << "regi.csv";
     }
     void failureKeepsOldFile()
     {
