@@ -54,10 +54,12 @@ std::unique_ptr<Query> oneWayCopy(Query &q)
 
 QString exportFilterText()
 {
-    // Paradox tables are not offered: their format is closed and nothing here writes them.
+    // Paradox tables are not offered: their format is closed and nothing here writes them. CSV is
+    // written for a name that ends in .csv (the command line) but is no kind of the dialog, where a
+    // typed ".csv" must stay a name of no kind ("kimenet.csv" as text is "kimenet.csv.TXT").
     return QStringLiteral("Excel tábla (XLS)|*.XLS|Excel tábla (XLSX) 2007-től|*.XLSX|"
                           "dBaseIII tábla (DBF)|*.DBF|Szövegfájl (TXT)|*.TXT|SQL script (SQL)|*.SQL|"
-                          "Excel tábla makrobarát (XLSM)|*.XLSM|CSV szövegfájl (CSV)|*.CSV");
+                          "Excel tábla makrobarát (XLSM)|*.XLSM");
 }
 
 QStringList filterPatterns(const QString &filter)

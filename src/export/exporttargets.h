@@ -11,7 +11,7 @@ namespace kvarta {
 class Query;
 
 // The dialog's file kinds as description/pattern pairs joined by "|"; a kind's number is its
-// position, counted from 1: XLS, XLSX, DBF (dBase III), TXT, SQL, XLSM, CSV.
+// position, counted from 1: XLS, XLSX, DBF (dBase III), TXT, SQL, XLSM.
 QString exportFilterText();
 
 // The patterns of a "|" filter, upper-cased, in order ("*.XLS", "*.XLSX", ...).

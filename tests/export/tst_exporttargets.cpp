@@ -87,14 +87,14 @@ private slots:
     void filterKinds()
     {
         const Tqexportfm fm;
-        QCOMPARE(fm.wextomb, (QStringList{"*.XLS", "*.XLSX", "*.DBF", "*.TXT", "*.SQL", "*.XLSM", "*.CSV"}));
+        QCOMPARE(fm.wextomb, (QStringList{"*.XLS", "*.XLSX", "*.DBF", "*.TXT", "*.SQL", "*.XLSM"}));
         QStringList exts;
-        for (int k = 1; k <= 8; ++k) exts << kindExtension(fm.sd1.filter, k);
-        QCOMPARE(exts, (QStringList{".XLS", ".XLSX", ".DBF", ".TXT", ".SQL", ".XLSM", ".CSV", ""}));
+        for (int k = 1; k <= 7; ++k) exts << kindExtension(fm.sd1.filter, k);
+        QCOMPARE(exts, (QStringList{".XLS", ".XLSX", ".DBF", ".TXT", ".SQL", ".XLSM", ""}));
         QCOMPARE(fm.ExtX(QStringLiteral(".xlsx")), 2);
         QCOMPARE(fm.ExtX(QStringLiteral(".XLSM")), 6);
         QCOMPARE(fm.ExtX(QStringLiteral(".DB")), 0);   // Paradox is not offered
-        QCOMPARE(fm.ExtX(QStringLiteral(".csv")), 7);
+        QCOMPARE(fm.ExtX(QStringLiteral(".csv")), 0);   // written by name (the command line), no kind of the dialog
     }
 
     void kindExtensionRule_data()
@@ -251,6 +251,29 @@ private slots:
         QCOMPARE(fileBytes(quoting), QByteArray("\"Oszlop, vessz\xc5\x91vel\",Q,URES,N,BIN,K\r\n"
                                                 "\"a,b\",\"say \"\"hi\"\"\",\"\",,00FF,-0.001\r\n"));
         QVERIFY(ps.p.messages.isEmpty());
+    }
+
+    // LibreOffice reads the fields back as written: a separator, quotes and a line break inside a
+    // field, a header with a comma, accented text (it writes them again tab-separated, text quoted).
+    void csvOpensInLibreOffice()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.csv"));
+        auto q = query(QStringLiteral("select cast('a,b' as varchar(9)) as \"Oszlop, vesszővel\", "
+                                      "cast('say \"hi\"' as varchar(9)) as Q, M, AR, NEV from T where DB = 7"));
+        Tqexportfm fm;
+        QCOMPARE(fm.SaveToDbf(*q, path, QString()), path);
+        QProcess soffice;
+        soffice.start(QStringLiteral("soffice"),
+                      {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                       QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:44,34,76,1"), QStringLiteral("--convert-to"),
+                       QStringLiteral("csv:Text - txt - csv (StarCalc):9,34,76,1,,0,true"), QStringLiteral("--outdir"),
+                       dir.filePath(QStringLiteral("out")), path});
+        QVERIFY(soffice.waitForFinished(120000));
+        QCOMPARE(soffice.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(fileBytes(dir.filePath(QStringLiteral("out/t.csv")))),
+                 QStringLiteral("\"Oszlop, vesszővel\"\t\"Q\"\t\"M\"\t\"AR\"\t\"NEV\"\n"
+                                "\"a,b\"\t\"say \"\"hi\"\"\"\t\"sor1\nsor2\"\t1234.5\t\"Szeged\"\n"));
     }
 
     void emptyResultAsksNothing()
