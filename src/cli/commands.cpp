@@ -30,15 +30,15 @@ const std::vector<Command> &commands()
 {
     static const std::vector<Command> table = {
         {"run", &batchUsage, false, &runScriptCommand,
-         "Run SQL scripts statement by statement, as the \"Exec\" button does."},
+         "Run SQL scripts statement by statement, as \"Exec\" does."},
         {"structure", &structureUsage, false, &runStructureCommand,
          "Write the structure of a Firebird database as a DDL script."},
         {"check", &checkUsage, false, &runCheckCommand,
-         "Compare a structure script with a database; --apply runs the changes."},
+         "Compare a database with a structure script (--apply: update it)."},
         {"save-tables", &saveTablesUsage, false, &runSaveTablesCommand,
          "Save the rows of tables as INSERT scripts."},
         {"export", &exportUsage, false, &runExportCommand,
-         "Save a query's rows as CSV, text, an INSERT script, dBase III or a workbook."},
+         "Save a query's rows to a CSV, text, SQL, dBase or workbook file."},
         // The list report is painted, which needs fonts.
         {"list", &listUsage, true, &runListCommand,
          "Write the list report of a query's rows to a PDF file."},

@@ -101,7 +101,7 @@ QString programHelp()
         "  -h, --help    Show this text.\n"
         "  -v, --version Show the program's version.\n"
         "\n"
-        "The window needs a display; without one use xvfb-run or QT_QPA_PLATFORM=offscreen.\n"
+        "Without a display, start the window with xvfb-run or QT_QPA_PLATFORM=offscreen.\n"
         "Run 'kvarta COMMAND --help' for a command's options.\n");
     return text;
 }

@@ -158,7 +158,7 @@ private slots:
             const QString line = lines.value(first + int(i));
             QCOMPARE(line.section(u' ', 2, 2), QString::fromLatin1(all[i].name));
             QVERIFY2(line.endsWith(commandSummary(all[i])) && !commandSummary(all[i]).isEmpty(), qPrintable(line));
-            QVERIFY2(line.size() <= 100, qPrintable(line));
+            QVERIFY2(line.size() <= 80, qPrintable(line));   // one terminal line
         }
         QCOMPARE(lines.value(first + int(all.size())), QString());
         for (const QString option : {"--print-result", "--insert-into", "--one-file-per-table", "--pdf"})
