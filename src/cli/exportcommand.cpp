@@ -48,8 +48,7 @@ QString parseArguments(const QStringList &args, ExportArguments &a, BatchConnect
     if (p.isSet(tableOpt) && p.value(tableOpt).trimmed().isEmpty()) return QStringLiteral("The table name is empty.");
     a.fileName = p.value(outOpt);
     if (a.fileName.isEmpty()) return QStringLiteral("No output file given (--out).");
-    const QString ext = fileKindExtension(a.fileName);
-    if (Tqexportfm().ExtX(ext) == 0)
+    if (!isExportFileName(a.fileName))
         return QStringLiteral("The output file's extension must be .csv, .xls, .xlsx, .xlsm, .dbf, .txt or .sql.");
     a.tableName = p.value(intoOpt).trimmed();
     return {};

@@ -111,6 +111,14 @@ QString proposalFromRemembered(const QString &remembered)
     return dot < 0 ? remembered : remembered.left(dot);
 }
 
+bool isExportFileName(const QString &fileName)
+{
+    static const QStringList written = {QStringLiteral(".XLS"), QStringLiteral(".XLSX"), QStringLiteral(".XLSM"),
+                                        QStringLiteral(".SQL"), QStringLiteral(".TXT"), QStringLiteral(".DBF"),
+                                        QStringLiteral(".CSV")};
+    return written.contains(fileKindExtension(fileName));
+}
+
 void exportQueryToFile(Query &q, const QString &fileName, const QString &tableName)
 {
     const QString ext = fileKindExtension(fileName);

@@ -42,6 +42,10 @@ struct ExportFileDialog {
     int filterIndex = 1; // the kind preselected; the last chosen kind after a call
 };
 
+// Whether exportQueryToFile writes a file of this name: its extension (fileKindExtension) is one
+// of ".XLS", ".XLSX", ".XLSM", ".SQL", ".TXT", ".DBF", ".CSV".
+bool isExportFileName(const QString &fileName);
+
 // Writes all rows of an open query to fileName by the kind its extension names (".XLS",
 // ".XLSX", ".XLSM": a workbook with one sheet named after the query; ".SQL": an INSERT script
 // for tableName, or the table its SQL reads when empty; ".TXT": fixed-width text; ".DBF":
