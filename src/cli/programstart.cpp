@@ -68,6 +68,8 @@ ProgramStart readProgramArguments(const QStringList &words, const std::function<
             QString problem = QStringLiteral("'%1' is not a command.").arg(w);
             if (const QString command = nearestWord(w, commandNames()); !command.isEmpty())
                 problem += QStringLiteral(" Did you mean 'kvarta %1'?").arg(command);
+            else if (const QString option = nearestWord(w, windowOptions); !option.isEmpty())
+                problem += QStringLiteral(" Did you mean 'kvarta --%1'?").arg(option);   // "kvarta help"
             return usageError(problem);
         }
         start.database = w;

@@ -117,6 +117,8 @@ private slots:
                                           << "kvarta: 'exprot' is not a command. Did you mean 'kvarta export'?\nTry 'kvarta --help'.\n";
         QTest::newRow("unknown word") << QStringList{"nincsilyen"} << P::UsageError << "" << false
                                       << "kvarta: 'nincsilyen' is not a command.\nTry 'kvarta --help'.\n";
+        QTest::newRow("option as command") << QStringList{"help"} << P::UsageError << "" << false
+                                           << "kvarta: 'help' is not a command. Did you mean 'kvarta --help'?\n";
         QTest::newRow("mistyped option") << QStringList{"--verison"} << P::UsageError << "" << false
                                          << "kvarta: unknown option '--verison'. Did you mean --version?\n";
         QTest::newRow("option with value") << QStringList{"--dmeo=1"} << P::UsageError << "" << false
