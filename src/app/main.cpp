@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 #include <pthread.h>
 
 #include "app/application.h"
@@ -19,6 +20,22 @@
 #include "util/prompt.h"
 
 static int kvartaMain(int argc, char **argv);
+
+// Qt ends the program with a fatal message (and a core dump) when its platform cannot start: a
+// DISPLAY that no server answers, a plugin that cannot load. While the application object is made,
+// such a message ends the program with our advice and status 1 instead; Qt's warnings before it
+// (which display failed) are printed as usual.
+static QtMessageHandler previousMessageHandler = nullptr;
+static void platformStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(kvarta::windowSystemFailedMessage().toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (previousMessageHandler) previousMessageHandler(type, context, message);
+    else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 
 // The embedded Firebird engine runs inside our process and recurses deeply on absurd statements
 // (a sum of tens of thousands of terms overflows a usual 8 MB stack and takes the program down).
@@ -80,7 +97,9 @@ static int kvartaMain(int argc, char **argv)
         return 1;
     }
 
+    previousMessageHandler = qInstallMessageHandler(platformStartMessage);
     kvarta::KvartaApplication app(argc, argv);
+    qInstallMessageHandler(previousMessageHandler);
     kvarta::quitOnSignals();
 
     // The windows and the data module, in start-up order.

@@ -79,9 +79,9 @@ int runCommandProgram(const Command &command, int argc, char **argv)
 {
     std::unique_ptr<QCoreApplication> app;
     if (command.needsGuiPlatform) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-            && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // It paints into a file, never on a screen: the offscreen platform serves, whatever the
+        // display (one that no server answers would end the program before it starts).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

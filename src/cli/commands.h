@@ -16,7 +16,7 @@ using CommandFunction = ExitCode (*)(const QStringList &arguments, QTextStream &
 struct Command {
     const char *name;            // the word after "kvarta"
     QString (*usage)();          // its usage text, also part of "kvarta --help"
-    bool needsGuiPlatform;       // paints with fonts: runs under a GUI application (off screen without a display)
+    bool needsGuiPlatform;       // paints with fonts: runs under a GUI application (offscreen unless QT_QPA_PLATFORM says otherwise)
     CommandFunction run;         // runs it with the words after its name
     const char *summary = nullptr;   // one line for "kvarta --help"; when missing, the usage text's first sentence
 };

@@ -119,13 +119,32 @@ bool windowSystemAvailable()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-QString noDisplayMessage()
+namespace {
+
+QString displayAdvice()
 {
     return QStringLiteral(
-        "kvarta: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
         "Start the window on a virtual display:  xvfb-run -a kvarta [DATABASE]\n"
         "or on Qt's offscreen platform:          QT_QPA_PLATFORM=offscreen kvarta [DATABASE]\n"
         "The commands need no display: 'kvarta --help' lists them.\n");
+}
+
+} // namespace
+
+QString noDisplayMessage()
+{
+    return QStringLiteral("kvarta: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n")
+        + displayAdvice();
+}
+
+QString windowSystemFailedMessage()
+{
+    QStringList named;
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(variable))
+            named << QString::fromLatin1(variable) + u'=' + qEnvironmentVariable(variable);
+    return QStringLiteral("kvarta: the window system could not be started (%1).\n").arg(named.join(QStringLiteral(", ")))
+        + displayAdvice();
 }
 
 } // namespace kvarta

@@ -46,4 +46,8 @@ bool windowSystemAvailable();
 // What the program says instead of starting the window when there is none.
 QString noDisplayMessage();
 
+// What it says when the window system named by the environment does not start (a DISPLAY that no
+// server answers, a platform plugin that cannot load): the same advice.
+QString windowSystemFailedMessage();
+
 } // namespace kvarta

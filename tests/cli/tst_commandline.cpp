@@ -258,6 +258,19 @@ private slots:
         }
         // Nothing was made for a window that did not start.
         QVERIFY(!QFile::exists(home.filePath("d")));
+
+        // A display that no server answers: Qt's fatal end becomes the same advice, and a command
+        // that only paints into a file does not need that display at all.
+        const QString deadDisplay = QStringLiteral("DISPLAY=:1987");
+        const ProcessRun dead = runProgram({}, scratch + QStringList{deadDisplay});
+        QCOMPARE(dead.code, 1);
+        QVERIFY2(dead.err.contains(QStringLiteral("kvarta: the window system could not be started (DISPLAY=:1987).\n")
+                                   + QStringLiteral("Start the window on a virtual display:  xvfb-run -a kvarta")),
+                 qPrintable(dead.err));
+        QVERIFY(!QFile::exists(home.filePath("d")));
+        const ProcessRun list = runProgram({QStringLiteral("list"), QStringLiteral("--help")}, {deadDisplay});
+        QCOMPARE(list.code, 0);
+        QVERIFY(list.out.startsWith(QStringLiteral("Usage: kvarta list")));
     }
 };
 
