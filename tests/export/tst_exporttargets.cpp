@@ -44,6 +44,19 @@ struct LocaleScope {
     ~LocaleScope() { QLocale::setDefault(old); }
 };
 
+// LibreOffice reads path with inFilter and writes it as UTF-8 CSV with the export options given,
+// into outDir, with its own profile in dir; false when it failed.
+bool libreOfficeToCsv(const QTemporaryDir &dir, const QString &path, const QString &inFilter,
+                      const QString &csvOptions, const QString &outDir)
+{
+    QProcess soffice;
+    soffice.start(QStringLiteral("soffice"),
+                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                   QStringLiteral("--headless"), QStringLiteral("--infilter=") + inFilter, QStringLiteral("--convert-to"),
+                   QStringLiteral("csv:Text - txt - csv (StarCalc):") + csvOptions, QStringLiteral("--outdir"), outDir, path});
+    return soffice.waitForFinished(120000) && soffice.exitStatus() == QProcess::NormalExit && soffice.exitCode() == 0;
+}
+
 } // namespace
 
 class TestExportTargets : public QObject {
@@ -263,14 +276,8 @@ private slots:
                                       "cast('say \"hi\"' as varchar(9)) as Q, M, AR, NEV from T where DB = 7"));
         Tqexportfm fm;
         QCOMPARE(fm.SaveToDbf(*q, path, QString()), path);
-        QProcess soffice;
-        soffice.start(QStringLiteral("soffice"),
-                      {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                       QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:44,34,76,1"), QStringLiteral("--convert-to"),
-                       QStringLiteral("csv:Text - txt - csv (StarCalc):9,34,76,1,,0,true"), QStringLiteral("--outdir"),
-                       dir.filePath(QStringLiteral("out")), path});
-        QVERIFY(soffice.waitForFinished(120000));
-        QCOMPARE(soffice.exitCode(), 0);
+        QVERIFY(libreOfficeToCsv(dir, path, QStringLiteral("CSV:44,34,76,1"), QStringLiteral("9,34,76,1,,0,true"),
+                                 dir.filePath(QStringLiteral("out"))));
         QCOMPARE(QString::fromUtf8(fileBytes(dir.filePath(QStringLiteral("out/t.csv")))),
                  QStringLiteral("\"Oszlop, vesszővel\"\t\"Q\"\t\"M\"\t\"AR\"\t\"NEV\"\n"
                                 "\"a,b\"\t\"say \"\"hi\"\"\"\t\"sor1\nsor2\"\t1234.5\t\"Szeged\"\n"));
@@ -357,17 +364,10 @@ private slots:
         auto q = query(QStringLiteral("select NEV, DB, AR, F, D, B, HOSSZU_CIMKE_OSZLOP, NEV as nev from T"));
         Tqexportfm fm;
         QCOMPARE(fm.SaveToDbf(*q, path, QString()), path);
-        QProcess soffice;
-        soffice.start(QStringLiteral("soffice"),
-                      {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                       QStringLiteral("--headless"), QStringLiteral("--infilter=dBase:33"), QStringLiteral("--convert-to"),
-                       QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
-                       dir.path(), path});
-        QVERIFY(soffice.waitForFinished(120000));
-        QCOMPARE(soffice.exitCode(), 0);
+        QVERIFY(libreOfficeToCsv(dir, path, QStringLiteral("dBase:33"), QStringLiteral("44,34,76"), dir.path()));
         const QStringList lines = QString::fromUtf8(fileBytes(dir.filePath(QStringLiteral("t.csv"))))
                                       .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-        QVERIFY2(lines.size() == 4, qPrintable(lines.join(u'\n') + soffice.readAllStandardOutput() + soffice.readAllStandardError()));
+        QVERIFY2(lines.size() == 4, qPrintable(lines.join(u'\n')));
         QCOMPARE(lines.at(0), QStringLiteral("\"NEV,C,10\",\"DB,N,11,0\",\"AR,N,11,2\",\"F,N,20,6\",\"D,D\",\"B,L\",\"HOSSZU_CIM,N,6,0\",\"NEV1,C,10\""));
         QCOMPARE(lines.at(1), QStringLiteral("Szeged,7,1234.50,2.250000,01/31/24,TRUE,-3,Szeged"));
         QCOMPARE(lines.at(2), QStringLiteral("Győr's,,,,,FALSE,,Győr's"));
