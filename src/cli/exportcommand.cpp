@@ -66,9 +66,9 @@ QString exportUsage()
         "Saves the rows of a query as the main window's \"Save\" does, without dialogs. The kind\n"
         "of file is chosen by its extension (in any case): .csv comma-separated values (RFC 4180,\n"
         "UTF-8, a header line of the column names; a null is an empty field, an empty text \"\");\n"
-        ".xlsx, .xlsm, .xls a workbook with one sheet; .txt fixed-width text; .sql an INSERT\n"
-        "script; .dbf a dBase III table. An existing file is replaced; when the export fails it is\n"
-        "left as it was.\n"
+        ".xlsx, .xlsm a workbook with one sheet (a legacy .xls is refused, with the reason);\n"
+        ".txt fixed-width text; .sql an INSERT script; .dbf a dBase III table. An existing file\n"
+        "is replaced; when the export fails it is left as it was.\n"
         "\n")
         + batchConnectionUsage()
         + QStringLiteral(
