@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Time "kvarta export" writing an INSERT script of ROWS rows against isql-fb fetching the same rows
-# (printed to a file) from the same embedded Firebird database; prints both times, the ratio and
-# our peak memory.
-#   bench/sqlexport_vs_isql.sh [rows]     (KVARTA: the program, default build/src/app/kvarta)
+# Time "kvarta export" writing ROWS rows as an INSERT script (or as CSV) against isql-fb fetching
+# the same rows (printed to a file) from the same embedded Firebird database; prints both times,
+# the ratio and our peak memory.
+#   bench/sqlexport_vs_isql.sh [rows] [sql|csv]   (KVARTA: the program, default build/src/app/kvarta)
 set -euo pipefail
 ROWS=${1:-1000000}
+EXT=${2:-sql}
+case $EXT in sql) KIND="INSERT script"; EXPECTED=$ROWS ;; csv) KIND="CSV"; EXPECTED=$((ROWS + 1)) ;;  # + header
+  *) echo "kind must be sql or csv" >&2; exit 2 ;; esac
 KVARTA=${KVARTA:-build/src/app/kvarta}
 KVARTA=$(cd "$(dirname "$KVARTA")" && pwd)/$(basename "$KVARTA")
 WORK=$(mktemp -d /tmp/kvarta-sqlexport.XXXXXX)
@@ -26,14 +29,14 @@ COMMIT;
 SQL
 
 t0=$(date +%s.%N)
-/usr/bin/time -v -o "$WORK/time.txt" "$KVARTA" export --database "$DB" --query "SELECT * FROM B" --out "$WORK/ours.sql" >/dev/null
+/usr/bin/time -v -o "$WORK/time.txt" "$KVARTA" export --database "$DB" --query "SELECT * FROM B" --out "$WORK/ours.$EXT" >/dev/null
 t1=$(date +%s.%N)
 printf 'SELECT * FROM B;\n' | isql-fb -q -user SYSDBA "$DB" >"$WORK/isql.txt"
 t2=$(date +%s.%N)
 
-lines=$(wc -l <"$WORK/ours.sql")
-[ "$lines" -eq "$ROWS" ] || { echo "kvarta wrote $lines lines, expected $ROWS" >&2; exit 1; }
+lines=$(wc -l <"$WORK/ours.$EXT")
+[ "$lines" -eq "$EXPECTED" ] || { echo "kvarta wrote $lines lines, expected $EXPECTED" >&2; exit 1; }
 ours=$(echo "$t1 - $t0" | bc -l); isql=$(echo "$t2 - $t1" | bc -l)
 peak=$(awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}' "$WORK/time.txt")
-printf 'rows: %d\nkvarta export (INSERT script): %.1f s\nisql-fb fetch: %.1f s\nratio (ours/isql-fb): %.2f\nour peak memory: %s kB\n' \
-    "$ROWS" "$ours" "$isql" "$(echo "$ours / $isql" | bc -l)" "$peak"
+printf 'rows: %d\nkvarta export (%s): %.1f s\nisql-fb fetch: %.1f s\nratio (ours/isql-fb): %.2f\nour peak memory: %s kB\n' \
+    "$ROWS" "$KIND" "$ours" "$isql" "$(echo "$ours / $isql" | bc -l)" "$peak"

@@ -1,8 +1,8 @@
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 #include <pthread.h>
 
 #include "app/application.h"
@@ -11,6 +11,7 @@
 #include "app/quitsignals.h"
 #include "catalogue/tda.h"
 #include "cli/commands.h"
+#include "cli/programstart.h"
 #include "workbench/demodb.h"
 #include "maintenance/formhandlers.h"
 #include "ui/ricsifm.h"
@@ -20,6 +21,22 @@
 #include "util/prompt.h"
 
 static int kvartaMain(int argc, char **argv);
+
+// Qt ends the program with a fatal message (and a core dump) when its platform cannot start: a
+// DISPLAY that no server answers, a plugin that cannot load. While the application object is made,
+// such a message ends the program with our advice and status 1 instead; Qt's warnings before it
+// (which display failed) are printed as usual.
+static QtMessageHandler previousMessageHandler = nullptr;
+static void platformStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(kvarta::windowSystemFailedMessage().toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (previousMessageHandler) previousMessageHandler(type, context, message);
+    else std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 
 // The embedded Firebird engine runs inside our process and recurses deeply on absurd statements
 // (a sum of tens of thousands of terms overflows a usual 8 MB stack and takes the program down).
@@ -58,33 +75,35 @@ static int kvartaMain(int argc, char **argv)
     // conversion; naming it once keeps long scripts from paying that per statement.
     if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");
-    kvarta::addCommand({"browse", &kvarta::browseUsage, true, nullptr, &kvarta::runBrowseProgram});
-    if (argc >= 2)
-        if (const kvarta::Command *command = kvarta::findCommand(argv[1])) {
-            kvarta::unblockQuitSignals();
-            return kvarta::runCommandProgram(*command, argc, argv);
-        }
-
-    QStringList args;
-    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Kvarta SQL workbench.\n\nCommands without a window:\n\n")
-                                  + kvarta::commandsUsage());
-    const QCommandLineOption help = cli.addHelpOption();
-    QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Open the embedded demo database (created on first use)."));
-    cli.addOption(demo);
-    cli.addPositionalArgument(QStringLiteral("database"), QStringLiteral("A Firebird database file to open."), QStringLiteral("[database]"));
-    // Help and bad options are answered before any window system is needed.
-    if (!cli.parse(args)) {
-        std::fprintf(stderr, "%s\n", qPrintable(cli.errorText()));
-        return 2;
-    }
-    if (cli.isSet(help)) {
-        std::printf("%s", qPrintable(cli.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("kvarta"))));
+    kvarta::addCommand({"browse", &kvarta::browseUsage, true, nullptr,
+                        "Open one table's master-data window on its own (needs a display).",
+                        &kvarta::runBrowseProgram});
+    QStringList words;
+    for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+    // Help, version and a bad command line are answered before any window system is needed.
+    const kvarta::ProgramStart start = kvarta::readProgramArguments(words);
+    switch (start.kind) {
+    case kvarta::ProgramStart::RunCommand:
+        kvarta::unblockQuitSignals();
+        return kvarta::runCommandProgram(*start.command, argc, argv);
+    case kvarta::ProgramStart::PrintText:
+        std::fputs(start.text.toLocal8Bit().constData(), stdout);
         return 0;
+    case kvarta::ProgramStart::UsageError:
+        std::fputs(start.text.toLocal8Bit().constData(), stderr);
+        return 2;
+    case kvarta::ProgramStart::OpenWindow:
+        break;
+    }
+    // Without a display Qt would abort with a message about platform plugins; say what to do.
+    if (!kvarta::windowSystemAvailable()) {
+        std::fputs(kvarta::noDisplayMessage().toLocal8Bit().constData(), stderr);
+        return 1;
     }
 
+    previousMessageHandler = qInstallMessageHandler(platformStartMessage);
     kvarta::KvartaApplication app(argc, argv);
+    qInstallMessageHandler(previousMessageHandler);
     kvarta::quitOnSignals();
 
     // The windows and the data module, in start-up order.
@@ -108,14 +127,14 @@ static int kvartaMain(int argc, char **argv)
     main_kvarta.show();
 
     QString database;
-    if (cli.isSet(demo)) {
+    if (start.demo) {
         try {
             database = kvarta::ensureDemoDatabase();
         } catch (const kvarta::Error &e) {
             main_kvarta.Hiba_Kezelo(&main_kvarta, e.className(), e.message());
         }
-    } else if (!cli.positionalArguments().isEmpty()) {
-        database = QDir::current().absoluteFilePath(cli.positionalArguments().constFirst());
+    } else if (!start.database.isEmpty()) {
+        database = QDir::current().absoluteFilePath(start.database);
     }
     if (!database.isEmpty()) {
         try {

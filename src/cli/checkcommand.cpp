@@ -59,7 +59,7 @@ ExitCode runCheckCommand(const QStringList &args, QTextStream &out, QTextStream 
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
     p.addOption(applyOpt);
-    if (!p.parse(QStringList{QStringLiteral("kvarta check")} + args)) return batchUsageError(err, QStringLiteral("check"), p.errorText());
+    if (!p.parse(QStringList{QStringLiteral("kvarta check")} + args)) return batchUsageError(err, QStringLiteral("check"), parseProblem(p, checkUsage()));
     if (p.isSet(helpOpt)) {
         out << checkUsage();
         out.flush();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cstring>
 #include <memory>
@@ -28,13 +29,19 @@ ExitCode runScriptCommand(const QStringList &arguments, QTextStream &out, QTextS
 static std::vector<Command> &commandTable()
 {
     static std::vector<Command> table = {
-        {"run", &batchUsage, false, &runScriptCommand},
-        {"structure", &structureUsage, false, &runStructureCommand},
-        {"check", &checkUsage, false, &runCheckCommand},
-        {"save-tables", &saveTablesUsage, false, &runSaveTablesCommand},
-        {"export", &exportUsage, false, &runExportCommand},
+        {"run", &batchUsage, false, &runScriptCommand,
+         "Run SQL scripts statement by statement, as \"Exec\" does."},
+        {"structure", &structureUsage, false, &runStructureCommand,
+         "Write the structure of a Firebird database as a DDL script."},
+        {"check", &checkUsage, false, &runCheckCommand,
+         "Compare a database with a structure script (--apply: update it)."},
+        {"save-tables", &saveTablesUsage, false, &runSaveTablesCommand,
+         "Save the rows of tables as INSERT scripts."},
+        {"export", &exportUsage, false, &runExportCommand,
+         "Save a query's rows to a CSV, text, SQL, dBase or workbook file."},
         // The list report is painted, which needs fonts.
-        {"list", &listUsage, true, &runListCommand},
+        {"list", &listUsage, true, &runListCommand,
+         "Write the list report of a query's rows to a PDF file."},
     };
     return table;
 }
@@ -53,11 +60,26 @@ const Command *findCommand(const char *name)
     return nullptr;
 }
 
-QString commandsUsage()
+QString commandSummary(const Command &command)
 {
-    QStringList texts;
-    for (const Command &c : commands()) texts << c.usage();
-    return texts.join(u'\n');
+    if (command.summary) return QString::fromUtf8(command.summary);
+    // The first sentence of the paragraph after the "Usage:" lines.
+    const QString usage = command.usage();
+    const int paragraph = int(usage.indexOf(QStringLiteral("\n\n")));
+    QString text = paragraph < 0 ? usage : usage.mid(paragraph + 2);
+    const int blank = int(text.indexOf(QStringLiteral("\n\n")));
+    if (blank >= 0) text.truncate(blank);
+    static const QRegularExpression sentenceEnd(QStringLiteral("\\.(\\s|$)"));
+    const QRegularExpressionMatch end = sentenceEnd.match(text);
+    if (end.hasMatch()) text.truncate(end.capturedStart() + 1);
+    return text.simplified();
+}
+
+QStringList commandNames()
+{
+    QStringList names;
+    for (const Command &c : commands()) names << QString::fromLatin1(c.name);
+    return names;
 }
 
 int runCommandProgram(const Command &command, int argc, char **argv)
@@ -65,9 +87,9 @@ int runCommandProgram(const Command &command, int argc, char **argv)
     if (command.program) return command.program(argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (command.needsGuiPlatform) {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-            && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // It paints into a file, never on a screen: the offscreen platform serves, whatever the
+        // display (one that no server answers would end the program before it starts).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

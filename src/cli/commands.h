@@ -16,8 +16,9 @@ using CommandFunction = ExitCode (*)(const QStringList &arguments, QTextStream &
 struct Command {
     const char *name;            // the word after "kvarta"
     QString (*usage)();          // its usage text, also part of "kvarta --help"
-    bool needsGuiPlatform;       // paints with fonts: runs under a GUI application (off screen without a display)
+    bool needsGuiPlatform;       // paints with fonts: runs under a GUI application (offscreen unless QT_QPA_PLATFORM says otherwise)
     CommandFunction run;         // runs it with the words after its name
+    const char *summary = nullptr;   // one line for "kvarta --help"; when missing, the usage text's first sentence
     // A command with a window of its own runs as a whole program instead (argc/argv as main got
     // them) and makes its own application object; run is then unused.
     int (*program)(int argc, char **argv) = nullptr;
@@ -33,8 +34,11 @@ void addCommand(const Command &command);
 // The command called name, or nullptr.
 const Command *findCommand(const char *name);
 
-// The usage texts of all commands, one after the other.
-QString commandsUsage();
+// The command's one-line summary.
+QString commandSummary(const Command &command);
+
+// The names of all commands, in the table's order.
+QStringList commandNames();
 
 // Runs command as the whole program: the application object (a GUI one when the command needs
 // it), the data module, standard output and error; argv[1] is the command's name. Returns the

@@ -1,4 +1,5 @@
 #include "cli/connect.h"
+#include "cli/suggest.h"
 
 #include <QTextStream>
 
@@ -134,6 +135,17 @@ ExitCode runConnected(const QString &objectName, const BatchConnectionArguments 
     const ExitCode code = body(conn);
     conn.close();
     return code;
+}
+
+QString parseProblem(const QCommandLineParser &parser, const QString &usage)
+{
+    QString problem = parser.errorText();
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.size() == 1) {
+        const QString meant = nearestWord(unknown.constFirst(), optionNamesInUsage(usage));
+        if (!meant.isEmpty()) problem += QStringLiteral(" Did you mean --") + meant + u'?';
+    }
+    return problem;
 }
 
 ExitCode batchUsageError(QTextStream &err, const QString &command, const QString &problem)

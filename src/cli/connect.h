@@ -65,6 +65,10 @@ bool openBatchConnection(Connection &conn, const BatchConnectionArguments &a, QT
 ExitCode runConnected(const QString &objectName, const BatchConnectionArguments &a, QTextStream &err,
                       const std::function<ExitCode(Connection &)> &body);
 
+// What is wrong with a command line that parser.parse() refused: the parser's message, and for a
+// mistyped option the nearest one that usage documents ("Did you mean --query?").
+QString parseProblem(const QCommandLineParser &parser, const QString &usage);
+
 // "kvarta <command>: <problem>" and where the help is, on err; returns ExitUsageOrConnection.
 ExitCode batchUsageError(QTextStream &err, const QString &command, const QString &problem);
 

@@ -35,7 +35,7 @@ QString parseArguments(const QStringList &args, ExportArguments &a, BatchConnect
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
     p.addOptions({queryOpt, tableOpt, outOpt, intoOpt});
-    if (!p.parse(QStringList{QStringLiteral("kvarta export")} + args)) return p.errorText();
+    if (!p.parse(QStringList{QStringLiteral("kvarta export")} + args)) return parseProblem(p, exportUsage());
     help = p.isSet(helpOpt);
     if (help) return {};
     if (const QString problem = connectionOpts.read(p, connection); !problem.isEmpty()) return problem;
@@ -48,9 +48,8 @@ QString parseArguments(const QStringList &args, ExportArguments &a, BatchConnect
     if (p.isSet(tableOpt) && p.value(tableOpt).trimmed().isEmpty()) return QStringLiteral("The table name is empty.");
     a.fileName = p.value(outOpt);
     if (a.fileName.isEmpty()) return QStringLiteral("No output file given (--out).");
-    const QString ext = fileKindExtension(a.fileName);
-    if (Tqexportfm().ExtX(ext) == 0)
-        return QStringLiteral("The output file's extension must be .xls, .xlsx, .xlsm, .dbf, .txt or .sql.");
+    if (!isExportFileName(a.fileName))
+        return QStringLiteral("The output file's extension must be .csv, .xls, .xlsx, .xlsm, .dbf, .txt or .sql.");
     a.tableName = p.value(intoOpt).trimmed();
     return {};
 }
@@ -65,9 +64,11 @@ QString exportUsage()
         "                     (--query SQL | --table NAME) --out FILE [--insert-into NAME]\n"
         "\n"
         "Saves the rows of a query as the main window's \"Save\" does, without dialogs. The kind\n"
-        "of file is chosen by its extension (in any case): .xlsx, .xlsm, .xls a workbook with one\n"
-        "sheet; .txt fixed-width text; .sql an INSERT script; .dbf a dBase III table. An existing\n"
-        "file is replaced; when the export fails it is left as it was.\n"
+        "of file is chosen by its extension (in any case): .csv comma-separated values (RFC 4180,\n"
+        "UTF-8, a header line of the column names; a null is an empty field, an empty text \"\");\n"
+        ".xlsx, .xlsm a workbook with one sheet (a legacy .xls is refused, with the reason);\n"
+        ".txt fixed-width text; .sql an INSERT script; .dbf a dBase III table. An existing file\n"
+        "is replaced; when the export fails it is left as it was.\n"
         "\n")
         + batchConnectionUsage()
         + QStringLiteral(

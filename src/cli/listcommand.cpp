@@ -35,7 +35,7 @@ QString parseArguments(const QStringList &args, ListArguments &a, bool &help)
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
     p.addOptions({queryOpt, tableOpt, titleOpt, pdfOpt});
-    if (!p.parse(QStringList{QStringLiteral("kvarta list")} + args)) return p.errorText();
+    if (!p.parse(QStringList{QStringLiteral("kvarta list")} + args)) return parseProblem(p, listUsage());
     help = p.isSet(helpOpt);
     if (help) return {};
     if (const QString problem = connectionOpts.read(p, a.connection); !problem.isEmpty()) return problem;

@@ -177,7 +177,7 @@ QString parseArguments(const QStringList &arguments, BatchArguments &a, bool &he
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
     p.addOptions({abortOpt, commentsOpt, unaffectedOpt, justOpt, printOpt});
-    if (!p.parse(QStringList{QStringLiteral("kvarta run")} + arguments)) return p.errorText();
+    if (!p.parse(QStringList{QStringLiteral("kvarta run")} + arguments)) return parseProblem(p, batchUsage());
     help = p.isSet(helpOpt);
     if (help) return {};
 

@@ -36,7 +36,7 @@ QString parseArguments(const QStringList &args, SaveTablesPage &page, BatchConne
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
     p.addOptions({perTableOpt, deleteOpt, appendOpt, outOpt});
-    if (!p.parse(QStringList{QStringLiteral("kvarta save-tables")} + args)) return p.errorText();
+    if (!p.parse(QStringList{QStringLiteral("kvarta save-tables")} + args)) return parseProblem(p, saveTablesUsage());
     help = p.isSet(helpOpt);
     if (help) return {};
 

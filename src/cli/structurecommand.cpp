@@ -63,7 +63,7 @@ ExitCode runStructureCommand(const QStringList &args, QTextStream &out, QTextStr
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
     p.addOption(outOpt);
-    if (!p.parse(QStringList{QStringLiteral("kvarta structure")} + args)) return batchUsageError(err, QStringLiteral("structure"), p.errorText());
+    if (!p.parse(QStringList{QStringLiteral("kvarta structure")} + args)) return batchUsageError(err, QStringLiteral("structure"), parseProblem(p, structureUsage()));
     if (p.isSet(helpOpt)) {
         out << structureUsage();
         out.flush();

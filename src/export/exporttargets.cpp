@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "db/query.h"
+#include "export/csvwriter.h"
 #include "export/dbfwriter.h"
 #include "export/excelexport.h"
 #include "export/sqlbe.h"
@@ -53,7 +54,9 @@ std::unique_ptr<Query> oneWayCopy(Query &q)
 
 QString exportFilterText()
 {
-    // Paradox tables are not offered: their format is closed and nothing here writes them.
+    // Paradox tables are not offered: their format is closed and nothing here writes them. CSV is
+    // written for a name that ends in .csv (the command line) but is no kind of the dialog, where a
+    // typed ".csv" must stay a name of no kind ("kimenet.csv" as text is "kimenet.csv.TXT").
     return QStringLiteral("Excel tábla (XLS)|*.XLS|Excel tábla (XLSX) 2007-től|*.XLSX|"
                           "dBaseIII tábla (DBF)|*.DBF|Szövegfájl (TXT)|*.TXT|SQL script (SQL)|*.SQL|"
                           "Excel tábla makrobarát (XLSM)|*.XLSM");
@@ -108,6 +111,14 @@ QString proposalFromRemembered(const QString &remembered)
     return dot < 0 ? remembered : remembered.left(dot);
 }
 
+bool isExportFileName(const QString &fileName)
+{
+    static const QStringList written = {QStringLiteral(".XLS"), QStringLiteral(".XLSX"), QStringLiteral(".XLSM"),
+                                        QStringLiteral(".SQL"), QStringLiteral(".TXT"), QStringLiteral(".DBF"),
+                                        QStringLiteral(".CSV")};
+    return written.contains(fileKindExtension(fileName));
+}
+
 void exportQueryToFile(Query &q, const QString &fileName, const QString &tableName)
 {
     const QString ext = fileKindExtension(fileName);
@@ -122,9 +133,11 @@ void exportQueryToFile(Query &q, const QString &fileName, const QString &tableNa
         writeFixedWidthText(q, fileName);
     else if (ext == QLatin1String(".DBF"))
         writeDbaseTable(q, fileName);
+    else if (ext == QLatin1String(".CSV"))
+        writeCsv(q, fileName);
     else
         throw InOutError(QStringLiteral("A(z) \"%1\" fájl típusa nem menthető: a kiterjesztés "
-                                        ".XLS, .XLSX, .XLSM, .DBF, .TXT vagy .SQL lehet.")
+                                        ".XLS, .XLSX, .XLSM, .DBF, .TXT, .SQL vagy .CSV lehet.")
                              .arg(fileName));
 }
 

@@ -42,11 +42,15 @@ struct ExportFileDialog {
     int filterIndex = 1; // the kind preselected; the last chosen kind after a call
 };
 
+// Whether exportQueryToFile writes a file of this name: its extension (fileKindExtension) is one
+// of ".XLS", ".XLSX", ".XLSM", ".SQL", ".TXT", ".DBF", ".CSV".
+bool isExportFileName(const QString &fileName);
+
 // Writes all rows of an open query to fileName by the kind its extension names (".XLS",
 // ".XLSX", ".XLSM": a workbook with one sheet named after the query; ".SQL": an INSERT script
 // for tableName, or the table its SQL reads when empty; ".TXT": fixed-width text; ".DBF":
-// dBase III). Throws Error for any other extension and for any failure of the writer; a file
-// that is not written completely leaves an existing one as it was.
+// dBase III; ".CSV": comma-separated values). Throws Error for any other extension and for any
+// failure of the writer; a file that is not written completely leaves an existing one as it was.
 void exportQueryToFile(Query &q, const QString &fileName, const QString &tableName);
 
 // The export holder "window": never shown, created once and kept for the whole run.

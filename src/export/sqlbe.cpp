@@ -56,13 +56,6 @@ QString plainText(const QVariant &value, FieldType type)
     return value.toString();
 }
 
-// Bytes as a binary string literal, X'00FF...', which Firebird and MySQL/MariaDB both read back
-// byte for byte (a quoted text would pass them through the connection's character set).
-QString binaryLiteral(const QVariant &value)
-{
-    return QStringLiteral("X'") + QString::fromLatin1(value.toByteArray().toHex().toUpper()) + u'\'';
-}
-
 QString timeText(const QTime &t)
 {
     return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
@@ -177,31 +170,33 @@ QString sqlQuotedText(const QString &text)
     return u'\'' + s + u'\'';
 }
 
-QString sqlValueText(const QVariant &value, FieldType type)
+QString exactValueText(const QVariant &value, FieldType type)
 {
     switch (formOf(type)) {
     case ValueForm::Quoted:
-        return sqlQuotedText(plainText(value, type));
+        return plainText(value, type);
     case ValueForm::Binary:
-        return binaryLiteral(value);
+        // Upper-case hex, so that a binary literal X'...' made of it reloads byte for byte
+        // (a quoted text would pass the bytes through the connection's character set).
+        return QString::fromLatin1(value.toByteArray().toHex().toUpper());
     case ValueForm::Date: {
         const QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         if (!d.isValid()) notConvertible(value, QStringLiteral("date"));
-        return u'\'' + dateText(d) + u'\'';
+        return dateText(d);
     }
     case ValueForm::Time: {
         // A MySQL duration beyond a day arrives as its text ("838:59:59", "-12:30:00").
         static const QRegularExpression duration(QStringLiteral("^-?\\d{1,3}:\\d{2}:\\d{2}(\\.\\d+)?$"));
         if (value.metaType().id() == QMetaType::QString && duration.match(value.toString()).hasMatch())
-            return u'\'' + value.toString() + u'\'';
+            return value.toString();
         const QTime t = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
         if (!t.isValid()) notConvertible(value, QStringLiteral("time"));
-        return u'\'' + timeText(t) + u'\'';
+        return timeText(t);
     }
     case ValueForm::Timestamp: {
         const QDateTime dt = value.metaType().id() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
         if (!dt.isValid()) notConvertible(value, QStringLiteral("date and time"));
-        return u'\'' + dateText(dt.date()) + u' ' + timeText(dt.time()) + u'\'';
+        return dateText(dt.date()) + u' ' + timeText(dt.time());
     }
     case ValueForm::Number:
         break;
@@ -214,6 +209,22 @@ QString sqlValueText(const QVariant &value, FieldType type)
         return floatText(f);
     }
     return numberText(value);
+}
+
+QString sqlValueText(const QVariant &value, FieldType type)
+{
+    const QString text = exactValueText(value, type);
+    switch (formOf(type)) {
+    case ValueForm::Quoted:
+        return sqlQuotedText(text);
+    case ValueForm::Binary:
+        return QStringLiteral("X'") + text + u'\'';
+    case ValueForm::Date: case ValueForm::Time: case ValueForm::Timestamp:
+        return u'\'' + text + u'\'';
+    case ValueForm::Number:
+        break;
+    }
+    return text;
 }
 
 QString tableNameFromSql(const QStringList &lines, bool keepCase)

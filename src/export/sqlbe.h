@@ -37,6 +37,12 @@ QString sqlQuotedText(const QString &text);
 // (a non-numeric text in a number column, an invalid date, an infinite double).
 QString sqlValueText(const QVariant &value, FieldType type);
 
+// The same value without the SQL quoting: the text itself (booleans "True"/"False"), binary values
+// as upper-case hex digits, dates "2000-02-29", times "12:00:00", timestamps "2024-01-01 12:00:00"
+// (milliseconds added when not zero), numbers as above with "." as the decimal separator. The same
+// in every locale. Throws ConvertError as sqlValueText does.
+QString exactValueText(const QVariant &value, FieldType type);
+
 // The table a query's SQL text reads: the first name after the word FROM and a blank on the same
 // line (or at the start of a line after a line that is just "FROM"), outside literals, quoted names
 // and comments; upper-cased unless keepCase (servers whose table names are case-sensitive), a

@@ -7,6 +7,12 @@
 
 namespace kvarta {
 
+QString programVersion()
+{
+    return QString::asprintf("%d.%d.%d.%d", KVARTA_VERSION_MAJOR, KVARTA_VERSION_MINOR,
+                             KVARTA_VERSION_PATCH, KVARTA_VERSION_TWEAK);
+}
+
 QString FileVersion(const QString &fileName)
 {
     if (!QCoreApplication::instance() || fileName.isEmpty())
@@ -15,8 +21,7 @@ QString FileVersion(const QString &fileName)
     const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
     if (wanted.isEmpty() || wanted != self)
         return QString();
-    return QString::asprintf("%d.%d.%d.%d", KVARTA_VERSION_MAJOR, KVARTA_VERSION_MINOR,
-                             KVARTA_VERSION_PATCH, KVARTA_VERSION_TWEAK);
+    return programVersion();
 }
 
 } // namespace kvarta

@@ -71,6 +71,10 @@ private slots:
         QCOMPARE(fileBytes(sql), QByteArray("Insert Into X (NEV,DB) Values ('Szeged',7);\r\n"));
         QCOMPARE(out.trimmed(), QFileInfo(sql).absoluteFilePath());
 
+        const QString csv = m_dir.filePath(QStringLiteral("b.CSV"));
+        QCOMPARE(runExport({"--query", "select NEV, AR, M from T where DB = 7", "--out", csv}, out, err), 0);
+        QCOMPARE(fileBytes(csv), QByteArray("NEV,AR,M\r\nSzeged,1234.50,\"sor1\r\nsor2\"\r\n"));
+
         const QString txt = m_dir.filePath(QStringLiteral("b.txt"));
         QCOMPARE(runExport({"--table", "sok", "--out", txt}, out, err), 0);
         const QByteArray bytes = fileBytes(txt);
@@ -87,13 +91,33 @@ private slots:
 
         QCOMPARE(runExport({"--table", "T"}, out, err), 2);                                  // no --out
         QCOMPARE(runExport({"--table", "T", "--query", "select 1 from T", "--out", txt}, out, err), 2);
-        QCOMPARE(runExport({"--table", "T", "--out", m_dir.filePath("x.csv")}, out, err), 2);
+        QCOMPARE(runExport({"--table", "T", "--out", m_dir.filePath("x.ods")}, out, err), 2);
         const CommandRun noDatabase = runCommand(&runExportCommand, {"--database", m_dir.filePath("nincs.fdb"), "--table", "T", "--out", txt});
         QCOMPARE(noDatabase.code, 2);
         QVERIFY(!noDatabase.err.isEmpty());
         const CommandRun help = runCommand(&runExportCommand, {"--help"});
         QCOMPARE(help.code, 0);
         QVERIFY(help.out.contains(QStringLiteral("kvarta export")));
+    }
+
+    // CSV from MariaDB: exact decimals, a TIME beyond a day, binary as hex, null apart from "".
+    void mysqlCsv()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        const QString csv = m_dir.filePath(QStringLiteral("my.csv"));
+        const CommandRun r = runCommand(&runExportCommand, {
+            "--driver", "MySQL", "--server",
+            qEnvironmentVariable("KVARTA_TEST_MYSQL_HOST") + u':' + qEnvironmentVariable("KVARTA_TEST_MYSQL_PORT", QStringLiteral("3306")),
+            "--database", qEnvironmentVariable("KVARTA_TEST_MYSQL_DATABASE"),
+            "--user", qEnvironmentVariable("KVARTA_TEST_MYSQL_USER"),
+            "--password", qEnvironmentVariable("KVARTA_TEST_MYSQL_PASSWORD"),
+            "--query", "SELECT CAST(12345678901234.5678 AS DECIMAL(20,4)) AS D, CAST('838:59:59' AS TIME) AS T, "
+                       "TIMESTAMP'2024-02-29 23:59:58' AS TS, 'a;\"b\", c' AS S, NULL AS N, '' AS E, X'00FF' AS BIN, "
+                       "CAST(0.1 AS FLOAT) AS F, DATE'2024-01-31' AS DT",
+            "--out", csv});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(fileBytes(csv), QByteArray("D,T,TS,S,N,E,BIN,F,DT\r\n"
+                                            "12345678901234.5678,838:59:59,2024-02-29 23:59:58,\"a;\"\"b\"\", c\",,\"\",00FF,0.1,2024-01-31\r\n"));
     }
 };
 

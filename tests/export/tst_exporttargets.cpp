@@ -44,6 +44,19 @@ struct LocaleScope {
     ~LocaleScope() { QLocale::setDefault(old); }
 };
 
+// LibreOffice reads path with inFilter and writes it as UTF-8 CSV with the export options given,
+// into outDir, with its own profile in dir; false when it failed.
+bool libreOfficeToCsv(const QTemporaryDir &dir, const QString &path, const QString &inFilter,
+                      const QString &csvOptions, const QString &outDir)
+{
+    QProcess soffice;
+    soffice.start(QStringLiteral("soffice"),
+                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                   QStringLiteral("--headless"), QStringLiteral("--infilter=") + inFilter, QStringLiteral("--convert-to"),
+                   QStringLiteral("csv:Text - txt - csv (StarCalc):") + csvOptions, QStringLiteral("--outdir"), outDir, path});
+    return soffice.waitForFinished(120000) && soffice.exitStatus() == QProcess::NormalExit && soffice.exitCode() == 0;
+}
+
 } // namespace
 
 class TestExportTargets : public QObject {
@@ -94,7 +107,7 @@ private slots:
         QCOMPARE(fm.ExtX(QStringLiteral(".xlsx")), 2);
         QCOMPARE(fm.ExtX(QStringLiteral(".XLSM")), 6);
         QCOMPARE(fm.ExtX(QStringLiteral(".DB")), 0);   // Paradox is not offered
-        QCOMPARE(fm.ExtX(QStringLiteral(".csv")), 0);
+        QCOMPARE(fm.ExtX(QStringLiteral(".csv")), 0);   // written by name (the command line), no kind of the dialog
     }
 
     void kindExtensionRule_data()
@@ -220,6 +233,56 @@ private slots:
         QCOMPARE(fileBytes(out), expected);
     }
 
+    // CSV: the same bytes in every locale; nulls empty, empty texts "", fields with a separator,
+    // quote or line break quoted with quotes doubled; values as stored.
+    void csvWriterBytes_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("hu") << QLocale(QLocale::Hungarian, QLocale::Hungary);
+        QTest::newRow("en") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    void csvWriterBytes()
+    {
+        QFETCH(QLocale, locale);
+        LocaleScope ls(locale);
+        PrompterScope ps;
+        Tqexportfm fm;
+        const QString all = m_dir.filePath(QStringLiteral("t_%1.csv").arg(QTest::currentDataTag()));
+        auto q = query(QStringLiteral("select * from T"));
+        QCOMPARE(fm.SaveToDbf(*q, all, QString()), all);
+        QCOMPARE(fileBytes(all), QByteArray("NEV,DB,AR,F,D,TS,B,M,HOSSZU_CIMKE_OSZLOP\r\n"
+                                            "Szeged,7,1234.50,2.25,2024-01-31,2024-01-31 13:45:10,True,\"sor1\r\nsor2\",-3\r\n"
+                                            "Gy\xc5\x91r's,,,,,,,,\r\n"
+                                            ",,,,,,,,\r\n"));
+
+        const QString quoting = m_dir.filePath(QStringLiteral("q_%1.CSV").arg(QTest::currentDataTag()));
+        q = query(QStringLiteral("select cast('a,b' as varchar(9)) as \"Oszlop, vesszővel\", "
+                                 "cast('say \"hi\"' as varchar(9)) as Q, cast('' as varchar(5)) as URES, "
+                                 "cast(null as varchar(5)) as N, x'00FF' as BIN, cast(-0.001 as numeric(9,3)) as K "
+                                 "from rdb$database"));
+        QCOMPARE(fm.SaveToDbf(*q, quoting, QString()), quoting);
+        QCOMPARE(fileBytes(quoting), QByteArray("\"Oszlop, vessz\xc5\x91vel\",Q,URES,N,BIN,K\r\n"
+                                                "\"a,b\",\"say \"\"hi\"\"\",\"\",,00FF,-0.001\r\n"));
+        QVERIFY(ps.p.messages.isEmpty());
+    }
+
+    // LibreOffice reads the fields back as written: a separator, quotes and a line break inside a
+    // field, a header with a comma, accented text (it writes them again tab-separated, text quoted).
+    void csvOpensInLibreOffice()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.csv"));
+        auto q = query(QStringLiteral("select cast('a,b' as varchar(9)) as \"Oszlop, vesszővel\", "
+                                      "cast('say \"hi\"' as varchar(9)) as Q, M, AR, NEV from T where DB = 7"));
+        Tqexportfm fm;
+        QCOMPARE(fm.SaveToDbf(*q, path, QString()), path);
+        QVERIFY(libreOfficeToCsv(dir, path, QStringLiteral("CSV:44,34,76,1"), QStringLiteral("9,34,76,1,,0,true"),
+                                 dir.filePath(QStringLiteral("out"))));
+        QCOMPARE(QString::fromUtf8(fileBytes(dir.filePath(QStringLiteral("out/t.csv")))),
+                 QStringLiteral("\"Oszlop, vesszővel\"\t\"Q\"\t\"M\"\t\"AR\"\t\"NEV\"\n"
+                                "\"a,b\"\t\"say \"\"hi\"\"\"\t\"sor1\nsor2\"\t1234.5\t\"Szeged\"\n"));
+    }
+
     void emptyResultAsksNothing()
     {
         PrompterScope ps;
@@ -268,6 +331,7 @@ private slots:
         QTest::newRow("txt") << "regi.txt";
         QTest::newRow("sql") << "regi.sql";
         QTest::newRow("dbf") << "regi.dbf";
+        QTest::newRow("csv") << "regi.csv";
     }
     void failureKeepsOldFile()
     {
@@ -300,17 +364,10 @@ private slots:
         auto q = query(QStringLiteral("select NEV, DB, AR, F, D, B, HOSSZU_CIMKE_OSZLOP, NEV as nev from T"));
         Tqexportfm fm;
         QCOMPARE(fm.SaveToDbf(*q, path, QString()), path);
-        QProcess soffice;
-        soffice.start(QStringLiteral("soffice"),
-                      {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                       QStringLiteral("--headless"), QStringLiteral("--infilter=dBase:33"), QStringLiteral("--convert-to"),
-                       QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
-                       dir.path(), path});
-        QVERIFY(soffice.waitForFinished(120000));
-        QCOMPARE(soffice.exitCode(), 0);
+        QVERIFY(libreOfficeToCsv(dir, path, QStringLiteral("dBase:33"), QStringLiteral("44,34,76"), dir.path()));
         const QStringList lines = QString::fromUtf8(fileBytes(dir.filePath(QStringLiteral("t.csv"))))
                                       .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
-        QVERIFY2(lines.size() == 4, qPrintable(lines.join(u'\n') + soffice.readAllStandardOutput() + soffice.readAllStandardError()));
+        QVERIFY2(lines.size() == 4, qPrintable(lines.join(u'\n')));
         QCOMPARE(lines.at(0), QStringLiteral("\"NEV,C,10\",\"DB,N,11,0\",\"AR,N,11,2\",\"F,N,20,6\",\"D,D\",\"B,L\",\"HOSSZU_CIM,N,6,0\",\"NEV1,C,10\""));
         QCOMPARE(lines.at(1), QStringLiteral("Szeged,7,1234.50,2.250000,01/31/24,TRUE,-3,Szeged"));
         QCOMPARE(lines.at(2), QStringLiteral("Győr's,,,,,FALSE,,Győr's"));
