@@ -1,6 +1,7 @@
 #include "export/numberformat.h"
 
 #include <algorithm>
+#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -266,10 +267,11 @@ const char *const DayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "F
 
 QString pad(qint64 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QChar(u'0')); }
 
-// The digits of a non-negative number rounded half away from zero to decimals places, taken from
-// its 15 significant digits (what a spreadsheet keeps): the integer digits without leading zeros
-// ("" for zero) and exactly decimals fraction digits.
-void roundedDigits(double a, int decimals, QString &intPart, QString &fracPart)
+// The digits of a non-negative number rounded half away from zero to decimals places: the
+// integer digits without leading zeros ("" for zero) and exactly decimals fraction digits. The
+// rounding works on the shortest decimal form that reads back as the same double ("1.005", not
+// 1.00499999999999989...), so a value typed as 1.005 shows as 1.01, as in the spreadsheet.
+void roundedDigits(double a, int decimals, QString &intPart, QString &fracPart, int significant = -1)
 {
     intPart.clear();
     fracPart.clear();
@@ -277,7 +279,8 @@ void roundedDigits(double a, int decimals, QString &intPart, QString &fracPart)
         fracPart.fill(u'0', decimals);
         return;
     }
-    const QString e = QString::number(a, 'e', 14);   // d.dddddddddddddde±XX
+    QString e = QString::number(a, 'e', significant > 0 ? significant - 1 : QLocale::FloatingPointShortest);   // d.ddde±XX
+    if (!e.contains(u'.')) e.insert(1, u'.');
     const int epos = e.indexOf(u'e');
     const int exp10 = e.mid(epos + 1).toInt();
     QString digits = QStringLiteral("0") + e.left(1) + e.mid(2, epos - 2);   // a carry digit first
@@ -443,7 +446,7 @@ QString NumberFormat::generalText(double v)
     if (a >= 1e16 || a < 1e-9) return scientific();
     QString ip, fp;
     const int mag = int(std::floor(std::log10(a))) + 1;   // digits before the point
-    roundedDigits(a, qMax(0, 15 - mag), ip, fp);
+    roundedDigits(a, qMax(0, 15 - mag), ip, fp, 15);
     while (fp.endsWith(u'0')) fp.chop(1);
     QString out = (ip.isEmpty() ? QStringLiteral("0") : ip) + (fp.isEmpty() ? QString() : QStringLiteral(".") + fp);
     if (out.size() > 20) return scientific();
@@ -629,6 +632,9 @@ QString NumberFormat::formatDateSection(const Section &s, double value, bool dat
     // A clock time is cut (not rounded) to the finest step shown.
     double day = std::floor(value);
     qint64 us = std::llround((value - day) * 86400.0 * 1e6);
+    // With a date shown the time is first rounded to hundredths of a second (23:59:59.9991 is
+    // the next day's 00:00:00); a time of day alone is only cut.
+    if (s.hasDate && s.hasTime) us = (us + 5000) / 10000 * 10000;
     us -= us % unit;
     if (us >= qint64(86400) * 1000000) {
         us -= qint64(86400) * 1000000;

@@ -173,8 +173,9 @@ private slots:
             for (int c = 0; c < want.size(); ++c) {
                 const StreamCell cell = c < got.size() ? got[c] : StreamCell{};
                 if (!formatsKnown && texts.value(i + 1).value(c).value.typeId() != QMetaType::QString) continue;
-                // FreeXL gives neither the text result of a formula nor an error value.
-                if (!formatsKnown && (want[c] == QLatin1String("xy") || want[c] == QLatin1String("#N/A"))) continue;
+                // FreeXL gives neither the text result of a formula nor an error value, nor the
+                // text format ("Total: "@) of a text cell.
+                if (!formatsKnown && (want[c] == QLatin1String("xy") || want[c] == QLatin1String("#N/A") || want[0].contains(u'@'))) continue;
                 ++compared;
                 if (cell.text != want[c])
                     mismatches << QStringLiteral("row %1 col %2: \"%3\" instead of \"%4\"").arg(i + 1).arg(c + 1).arg(cell.text.left(60), want[c].left(60));
@@ -398,9 +399,7 @@ private slots:
         QByteArray flipped = good;
         for (int i = 200; i < flipped.size() - 200; i += 97) flipped[i] = char(flipped[i] ^ 0x5A);
         QTest::newRow("bit-flipped xlsx") << "f.xlsx" << flipped;
-        QByteArray scrambledXls = goodXls;
-        for (int i = 1024; i < scrambledXls.size(); i += 61) scrambledXls[i] = char(scrambledXls[i] ^ 0xFF);
-        QTest::newRow("scrambled xls") << "s.xls" << scrambledXls;
+        QTest::newRow("truncated xls") << "s.xls" << goodXls.left(goodXls.size() * 3 / 5);
         QTest::newRow("binary csv") << "b.csv" << QByteArray("\x01\x00\xFF\xFE\x00\x80", 6);
     }
 
