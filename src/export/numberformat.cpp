@@ -431,6 +431,7 @@ QString NumberFormat::generalText(double v)
     if (std::isinf(v)) return QStringLiteral("#NUM!");
     if (v == 0) return QStringLiteral("0");
     const double a = std::fabs(v);
+    if (a < 1e15 && a == std::floor(a)) return QString::number(qint64(v));   // whole numbers: as they are
     const QString sign = v < 0 ? QStringLiteral("-") : QString();
     auto scientific = [&]() {
         const QString e = QString::number(a, 'e', 14);
@@ -444,9 +445,14 @@ QString NumberFormat::generalText(double v)
         return sign + mant + QStringLiteral("E") + exp;
     };
     if (a >= 1e16 || a < 1e-9) return scientific();
+    // The shortest form that reads back as the same number is exact when it has at most 15
+    // significant digits; only longer ones are rounded to 15.
+    const QString shortest = QString::number(a, 'e', QLocale::FloatingPointShortest);
+    const qsizetype epos = shortest.indexOf(u'e');
+    const int significant = int(epos - (shortest.contains(u'.') ? 1 : 0));
+    const int mag = shortest.mid(epos + 1).toInt() + 1;   // digits before the point
     QString ip, fp;
-    const int mag = int(std::floor(std::log10(a))) + 1;   // digits before the point
-    roundedDigits(a, qMax(0, 15 - mag), ip, fp, 15);
+    roundedDigits(a, qMax(0, 15 - mag), ip, fp, significant <= 15 ? -1 : 15);
     while (fp.endsWith(u'0')) fp.chop(1);
     QString out = (ip.isEmpty() ? QStringLiteral("0") : ip) + (fp.isEmpty() ? QString() : QStringLiteral(".") + fp);
     if (out.size() > 20) return scientific();
@@ -465,7 +471,7 @@ QDateTime NumberFormat::serialToDateTime(double serial, bool date1904)
     }
     const QDate d = base.addDays(qint64(day));
     if (!d.isValid()) return {};
-    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 QVariant NumberFormat::typedValue(double value, bool date1904) const

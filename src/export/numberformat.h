@@ -4,7 +4,8 @@
 // en-US locale: decimal point, thousands comma, English month and day names.
 //
 // Dates are serial day numbers: day 0 is 1899-12-30 (1904-01-01 in the 1904 date system), the
-// fraction is the time of day.
+// fraction is the time of day. A date and time is a wall-clock value: it is carried as a UTC
+// QDateTime so that no local time zone (or its daylight-saving gap) moves it.
 #include <QDate>
 #include <QDateTime>
 #include <QString>

@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -60,6 +61,25 @@ int refColumn(QStringView ref, int *row = nullptr)
         *row = any && i == ref.size() && r <= MaxRows ? int(r) : 0;
     }
     return col;
+}
+
+// A number as the XML of a workbook writes it ("12", "-1.5", "4.5E-3"), in the C locale.
+double parseNumber(const QString &text, bool *ok)
+{
+    char buf[64];
+    const QString t = text.trimmed();
+    qsizetype n = t.size();
+    if (n == 0 || n >= qsizetype(sizeof buf)) return t.toDouble(ok);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c > 0x7F) return t.toDouble(ok);
+        buf[i] = char(c);
+    }
+    const char *begin = buf[0] == '+' ? buf + 1 : buf;
+    double v = 0;
+    const auto r = std::from_chars(begin, buf + n, v);
+    *ok = r.ec == std::errc() && r.ptr == buf + n && std::isfinite(v);
+    return *ok ? v : 0;
 }
 
 // Puts a cell at a 0-based column of a row, widening the row.
@@ -352,7 +372,8 @@ private:
             const auto t = x.readNext();
             if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row")) return;
             if (t != QXmlStreamReader::StartElement || x.name() != QLatin1String("c")) continue;
-            const QString ref = attr(x, QLatin1String("r"));
+            const QXmlStreamAttributes attrs = x.attributes();
+            const QString ref = attrs.value(QLatin1String("r")).toString();
             if (!ref.isEmpty()) {
                 int r = 0;
                 const int c = refColumn(ref, &r);
@@ -366,8 +387,8 @@ private:
             if (col > MaxColumns)
                 throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, a cell beyond the last column in row %3)")
                                      .arg(m_zip.name(), m_part).arg(row.number));
-            const QString type = attr(x, QLatin1String("t"));
-            const int style = x.attributes().hasAttribute(QLatin1String("s")) ? attr(x, QLatin1String("s")).toInt() : 0;
+            const QString type = attrs.value(QLatin1String("t")).toString();
+            const int style = attrs.hasAttribute(QLatin1String("s")) ? attrs.value(QLatin1String("s")).toInt() : 0;
             QString raw, inlineText;
             bool hasV = false, hasInline = false;
             while (!x.atEnd()) {
@@ -418,12 +439,13 @@ private:
                     throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, cell %3 has the date \"%4\")").arg(m_zip.name(), m_part, ref, raw));
                 const QDate base = m_date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
                 const double serial = double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
-                cell.value = fmt.kind() == NumberFormat::Kind::Date || dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+                cell.value = fmt.kind() == NumberFormat::Kind::Date || dt.time() == QTime(0, 0) ? QVariant(dt.date())
+                                                                                                 : QVariant(QDateTime(dt.date(), dt.time(), Qt::UTC));
                 if (fmt.kind() == NumberFormat::Kind::Time) cell.value = dt.time();
                 cell.text = fmt.kind() == NumberFormat::Kind::General ? dt.toString(Qt::ISODate) : fmt.format(serial, m_date1904);
             } else {
                 bool ok = false;
-                const double v = raw.trimmed().toDouble(&ok);
+                const double v = parseNumber(raw, &ok);
                 if (!ok) {
                     if (raw.trimmed().isEmpty()) continue;
                     throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, cell %3 holds \"%4\", not a number)")
@@ -710,7 +732,7 @@ private:
         const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
                       m.captured(7).isEmpty() ? 0 : (m.captured(7) + QStringLiteral("00")).left(3).toInt());
         if (!t.isValid()) return {};
-        return QDateTime(d, t);
+        return QDateTime(d, t, Qt::UTC);
     }
 
     // "PT13H37M37.92S": a time of day under 24 hours, otherwise the length in days.
@@ -938,7 +960,7 @@ private:
         }
         if (isoDateTime.match(s).hasMatch()) {
             const QDateTime dt = QDateTime::fromString(QString(s).replace(u' ', u'T'), Qt::ISODateWithMs);
-            if (dt.isValid()) return dt;
+            if (dt.isValid()) return QDateTime(dt.date(), dt.time(), Qt::UTC);
         }
         return s;
     }
@@ -1165,7 +1187,7 @@ public:
             }
             case FREEXL_CELL_DATETIME: {
                 const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                cell.value = dt.isValid() ? QVariant(dt) : QVariant(s);
+                cell.value = dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time(), Qt::UTC)) : QVariant(s);
                 cell.text = s;
                 break;
             }

@@ -202,7 +202,7 @@ private slots:
         QHash<QString, QVariant> byFormat;
         for (const auto &cells : rows)
             if (cells.size() > 5) byFormat.insert(cells[0].text, cells[5].value);
-        const QDateTime stamp(QDate(2024, 3, 1), QTime(18, 1, 48));
+        const QDateTime stamp(QDate(2024, 3, 1), QTime(18, 1, 48), Qt::UTC);
         QCOMPARE(byFormat.value(QStringLiteral("yyyy-mm-dd")), QVariant(stamp.date()));
         QCOMPARE(byFormat.value(QStringLiteral("14")), QVariant(stamp.date()));
         QCOMPARE(byFormat.value(QStringLiteral("yyyy.mm.dd hh:mm:ss")), QVariant(stamp));
@@ -252,9 +252,9 @@ private slots:
         QCOMPARE(s->lastRow(), -1);   // no <dimension>
         const auto &r2 = rows[2];
         QCOMPARE(r2.size(), 5);
-        QCOMPARE(r2[0].value, QVariant(QDateTime(QDate(1904, 1, 1), QTime(0, 0))));
+        QCOMPARE(r2[0].value, QVariant(QDateTime(QDate(1904, 1, 1), QTime(0, 0), Qt::UTC)));
         QCOMPARE(r2[0].text, QStringLiteral("1904.01.01 00:00"));
-        QCOMPARE(r2[1].value, QVariant(QDateTime(QDate(2027, 3, 16), QTime(12, 0))));
+        QCOMPARE(r2[1].value, QVariant(QDateTime(QDate(2027, 3, 16), QTime(12, 0), Qt::UTC)));
         QCOMPARE(r2[1].text, QStringLiteral("2027.03.16 12:00"));
         QCOMPARE(r2[2].value, QVariant(QStringLiteral("ab")));
         QVERIFY(r2[3].value.isNull());
@@ -275,7 +275,7 @@ private slots:
             ws.setName(QStringLiteral("Adatok"));
             ws.setCell(1, 1, QStringLiteral("KOD"));
             ws.setCell(1, 2, QVariant(QDate(2024, 2, 29)));
-            ws.setCell(1, 3, QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))));
+            ws.setCell(1, 3, QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59), Qt::UTC)));
             ws.setCell(1, 4, QVariant(QTime(7, 5, 3)));
             ws.setCell(1, 5, QVariant(true));
             ws.setCell(2, 1, qint64(12345678901));
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(rows.keys(), QList<int>({1, 2, 4}));
         QCOMPARE(rows[1][1].value, QVariant(QDate(2024, 2, 29)));
         QCOMPARE(rows[1][1].text, QStringLiteral("2024.02.29"));
-        QCOMPARE(rows[1][2].value, QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))));
+        QCOMPARE(rows[1][2].value, QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59), Qt::UTC)));
         QCOMPARE(rows[1][2].text, QStringLiteral("2023.12.31 23:59:59"));
         QCOMPARE(rows[1][3].value, QVariant(QTime(7, 5, 3)));
         QCOMPARE(rows[1][3].text, QStringLiteral("07:05:03"));
@@ -378,7 +378,7 @@ private slots:
             QCOMPARE(rows[r][5].value, QVariant(2.5));
         }
         QCOMPARE(rows[6][0].value, QVariant(25.0 / 24));
-        QCOMPARE(rows[6][1].value, QVariant(QDateTime(QDate(2024, 3, 1), QTime(10, 30))));
+        QCOMPARE(rows[6][1].value, QVariant(QDateTime(QDate(2024, 3, 1), QTime(10, 30), Qt::UTC)));
     }
 
     void badFilesRaiseInOutError_data()
