@@ -490,17 +490,37 @@ public:
                 if (st.readNext() == QXmlStreamReader::StartElement) readStyle(st, dataStyles, cellStyles);
             m_zip.check(st, QStringLiteral("styles.xml"));
         }
-        QXmlStreamReader x(m_zip.stream(Content));
-        while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement) continue;
-            if (x.name() == QLatin1String("table") && x.namespaceUri() == TableNs) {
-                m_names << x.attributes().value(TableNs, QLatin1String("name")).toString();
-                x.skipCurrentElement();
-            } else {
-                readStyle(x, dataStyles, cellStyles);
+        // The styles come before the body. The sheet names are then found by a plain scan of the
+        // bytes for the table elements when the usual "table" prefix is declared; parsing the whole
+        // body here would double the reading time of a large sheet.
+        bool usualPrefix = false;
+        {
+            QXmlStreamReader x(m_zip.stream(Content));
+            while (!x.atEnd()) {
+                if (x.readNext() != QXmlStreamReader::StartElement) continue;
+                if (x.namespaceUri() == OfficeNs && x.name() == QLatin1String("document-content")) {
+                    for (const auto &d : x.namespaceDeclarations())
+                        if (d.prefix() == QLatin1String("table") && d.namespaceUri() == TableNs) usualPrefix = true;
+                } else if (x.namespaceUri() == OfficeNs && x.name() == QLatin1String("body")) {
+                    break;
+                } else {
+                    readStyle(x, dataStyles, cellStyles);
+                }
             }
+            m_zip.check(x, Content);
         }
-        m_zip.check(x, Content);
+        if (usualPrefix) {
+            scanTableNames();
+        } else {
+            QXmlStreamReader x(m_zip.stream(Content));
+            while (!x.atEnd()) {
+                if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("table") && x.namespaceUri() == TableNs) {
+                    m_names << x.attributes().value(TableNs, QLatin1String("name")).toString();
+                    x.skipCurrentElement();
+                }
+            }
+            m_zip.check(x, Content);
+        }
         for (auto it = cellStyles.cbegin(); it != cellStyles.cend(); ++it)
             if (dataStyles.contains(it.value())) m_dateStyles.insert(it.key(), dataStyles.value(it.value()));
     }
@@ -583,6 +603,67 @@ private:
     static constexpr QLatin1String StyleNs{"urn:oasis:names:tc:opendocument:xmlns:style:1.0"};
     enum { DateParts = 1, TimeParts = 2, Elapsed = 4 };
     inline static const QString Content = QStringLiteral("content.xml");
+
+    // The names of the <table:table> elements of content.xml, found in its bytes.
+    void scanTableNames()
+    {
+        static const QByteArray tag = "<table:table";
+        static const QByteArray nameAttr = "table:name=";
+        QIODevice *dev = m_zip.stream(Content);
+        QByteArray data;
+        char buf[1 << 16];
+        for (;;) {
+            const qint64 n = dev->read(buf, sizeof buf);
+            if (n < 0 || static_cast<UnzDevice *>(dev)->failed())
+                throw InOutError(QStringLiteral("%1: the workbook is damaged (content.xml cannot be unpacked)").arg(m_zip.name()));
+            const bool end = n == 0;
+            data.append(buf, n);
+            qsizetype from = 0, keep = qMax<qsizetype>(0, data.size() - tag.size());
+            for (;;) {
+                const qsizetype i = data.indexOf(tag, from);
+                if (i < 0) break;
+                if (i + tag.size() >= data.size()) {
+                    keep = i;
+                    break;
+                }
+                const char c = data[i + tag.size()];
+                if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '>' && c != '/') {
+                    from = i + tag.size();
+                    continue;
+                }
+                const qsizetype close = data.indexOf('>', i);
+                if (close < 0) {
+                    keep = i;
+                    break;
+                }
+                const QByteArray element = data.mid(i, close - i);
+                QString name;
+                const qsizetype a = element.indexOf(nameAttr);
+                if (a >= 0 && a + nameAttr.size() < element.size()) {
+                    const char quote = element[a + nameAttr.size()];
+                    const qsizetype e = element.indexOf(quote, a + nameAttr.size() + 1);
+                    if (e > 0) name = unescape(QString::fromUtf8(element.mid(a + nameAttr.size() + 1, e - a - nameAttr.size() - 1)));
+                }
+                m_names << name;
+                from = close + 1;
+                keep = from;
+            }
+            if (end) break;
+            if (data.size() - keep > (1 << 24))
+                throw InOutError(QStringLiteral("%1: the workbook is damaged (content.xml has an element without end)").arg(m_zip.name()));
+            data = data.mid(keep);
+        }
+    }
+
+    // An attribute value's character references and entities.
+    static QString unescape(const QString &v)
+    {
+        if (!v.contains(u'&')) return v;
+        QXmlStreamReader r(QStringLiteral("<a b=\"%1\"/>").arg(v));
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement) return r.attributes().value(QLatin1String("b")).toString();
+        return v;
+    }
 
     // A data style (its date and time parts) or a cell style (its data style), at its start.
     static void readStyle(QXmlStreamReader &x, QHash<QString, int> &dataStyles, QHash<QString, QString> &cellStyles)
@@ -1239,7 +1320,13 @@ std::unique_ptr<SheetStream> SheetStream::open(const QString &fileName)
         }
         return std::make_unique<XlsxStream>(fileName);
     }
-    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return std::make_unique<XlsStream>(fileName);
+    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+        // A password-protected .xlsx is a compound file too; FreeXL would only call it unreadable.
+        if (ext == QLatin1String("xlsx") || ext == QLatin1String("xlsm"))
+            throw InOutError(QStringLiteral("%1: the workbook is encrypted (protected by a password) or is not a .%2 workbook; "
+                                            "save it without a password and try again").arg(fileName, ext));
+        return std::make_unique<XlsStream>(fileName);
+    }
     if (ext == QLatin1String("csv") || ext == QLatin1String("txt")) return std::make_unique<CsvStream>(fileName);
     if (magic.isEmpty()) throw InOutError(QStringLiteral("%1: the file is empty, not a spreadsheet").arg(fileName));
     throw InOutError(QStringLiteral("%1: not a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv)").arg(fileName));

@@ -399,6 +399,7 @@ private slots:
         QByteArray flipped = good;
         for (int i = 200; i < flipped.size() - 200; i += 97) flipped[i] = char(flipped[i] ^ 0x5A);
         QTest::newRow("bit-flipped xlsx") << "f.xlsx" << flipped;
+        QTest::newRow("compound file named xlsx (as an encrypted one)") << "c.xlsx" << goodXls;
         QTest::newRow("truncated xls") << "s.xls" << goodXls.left(goodXls.size() * 3 / 5);
         QTest::newRow("binary csv") << "b.csv" << QByteArray("\x01\x00\xFF\xFE\x00\x80", 6);
     }
