@@ -32,6 +32,7 @@ struct NumberFormat::Section {
     bool hasNumber = false, hasText = false, hasGeneral = false;
     bool hasDate = false, hasTime = false, hasElapsed = false, hasAmPm = false;
     int fracSecondDigits = 0;
+    bool fraction = false;   // "# ?/?": shown as General (fractions are not laid out)
     bool hasCondition = false;
     QString condOp;
     double condValue = 0;
@@ -258,6 +259,9 @@ NumberFormat::Section parseSection(const QString &s)
     }
     for (const T &t : sec.tokens)
         if (t.type == T::Month) sec.hasDate = true;
+    if (sec.hasNumber && !sec.hasDate && !sec.hasTime)
+        for (const T &t : sec.tokens)
+            if (t.type == T::Literal && t.text.contains(u'/')) sec.fraction = true;
     return sec;
 }
 
@@ -545,6 +549,10 @@ QString NumberFormat::formatNumber(const Section &s, double value, bool negative
     for (int k = 0; k < s.percent; ++k) a *= 100;
     for (int k = 0; k < s.scale; ++k) a /= 1000;
     QString number;
+    if (s.fraction) {
+        const QString g = generalText(a);
+        return negativeSign && value < 0 && a != 0 ? QStringLiteral("-") + g : g;
+    }
     if (s.hasNumber && s.exponent) {
         const int intPlaces = qMax(1, int(s.intDigits.size()));
         const int decimals = int(s.decDigits.size());

@@ -488,6 +488,7 @@ private slots:
         QTest::newRow("general large") << "General" << 1e16 << "1E+016";
         QTest::newRow("month name short") << "mmm d" << 45352.0 << "Mar 1";
         QTest::newRow("12 hour") << "h:mm:ss AM/PM" << 0.0 << "12:00:00 AM";
+        QTest::newRow("fraction falls back to General") << "# ?/?" << -1.25 << "-1.25";
     }
 
     void numberFormats()
