@@ -10,7 +10,7 @@ SIZES=("$@")
 WORK=$(mktemp -d /tmp/kvarta-sheetstream-bench.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 
-printf '%-10s %-12s %12s %9s %14s\n' rows format rows_read seconds peak_rss_kb
+printf '%-10s %-12s %12s %9s %9s %14s\n' rows format rows_read wall_s cpu_s peak_rss_kb
 for n in "${SIZES[@]}"; do
     "$BENCH" write "$n" "$WORK/own-$n.xlsx"
     python3 - "$n" "$WORK" <<'PY'
@@ -73,7 +73,8 @@ PY
         rows=$(echo "$out" | awk '{print $2}')
         secs=$(echo "$out" | awk '{print $NF}')
         rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$WORK/time.txt")
+        cpu=$(awk -F': ' '/User time|System time/ {s += $2} END {printf "%.2f", s}' "$WORK/time.txt")
         [ "$rows" = "$n" ] || { echo "$f: read $rows rows, expected $n" >&2; exit 1; }
-        printf '%-10s %-12s %12s %9s %14s\n' "$n" "${f%%-*}.${f##*.}" "$rows" "$secs" "$rss"
+        printf '%-10s %-12s %12s %9s %9s %14s\n' "$n" "${f%%-*}.${f##*.}" "$rows" "$secs" "$cpu" "$rss"
     done
 done
