@@ -2,9 +2,12 @@
 // workbook through the reader, printing what it read (so that a reader that skips work shows).
 //   kvarta_sheetstreambench write ROWS FILE.xlsx
 //   kvarta_sheetstreambench read FILE
+//   kvarta_sheetstreambench csv FILE     (the displayed texts of the first sheet as CSV, to compare
+//                                         with LibreOffice's own CSV of the same file)
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QTextStream>
 #include <cstdio>
 
 #include "export/sheetstream.h"
@@ -36,6 +39,25 @@ int main(int argc, char **argv)
                 ws.setCell(r, 10, qint64(r % 1000));
             }
             wb.saveAs(args[3]);
+            return 0;
+        }
+        if (args.size() == 3 && args[1] == QLatin1String("csv")) {
+            auto s = SheetStream::open(args[2]);
+            s->selectSheet(0);
+            StreamRow row;
+            int next = 1;
+            QTextStream out(stdout);
+            out.setEncoding(QStringConverter::Utf8);
+            while (s->nextRow(row)) {
+                for (; next < row.number; ++next) out << "\n";
+                for (int c = 0; c < row.cells.size(); ++c) {
+                    QString t = row.cells[c].text;
+                    if (t.contains(u',') || t.contains(u'"') || t.contains(u'\n')) t = u'"' + t.replace(u'"', QStringLiteral("\"\"")) + u'"';
+                    out << (c ? "," : "") << t;
+                }
+                out << "\n";
+                ++next;
+            }
             return 0;
         }
         if (args.size() == 3 && args[1] == QLatin1String("read")) {

@@ -315,6 +315,32 @@ void roundedDigits(double a, int decimals, QString &intPart, QString &fracPart, 
     fracPart = digits.mid(point);
 }
 
+// The first n significant digits of a positive number, rounded half up from its shortest decimal
+// form, and the power of ten of the first one.
+void significantDigits(double a, int n, QString &digits, int &exp10)
+{
+    const QString e = QString::number(a, 'e', QLocale::FloatingPointShortest);
+    const qsizetype epos = e.indexOf(u'e');
+    exp10 = e.mid(epos + 1).toInt();
+    digits = e.left(epos).remove(u'.');
+    if (digits.size() <= n) {
+        digits = digits.leftJustified(n, u'0');
+        return;
+    }
+    const bool up = digits[n] >= u'5';
+    digits.truncate(n);
+    if (!up) return;
+    int k = n - 1;
+    while (k >= 0 && digits[k] == u'9') digits[k--] = u'0';
+    if (k >= 0) {
+        digits[k] = QChar(digits[k].unicode() + 1);
+    } else {
+        digits.prepend(u'1');
+        digits.chop(1);
+        ++exp10;
+    }
+}
+
 QString groupThousands(const QString &digits)
 {
     QString out;
@@ -437,26 +463,25 @@ QString NumberFormat::generalText(double v)
     const double a = std::fabs(v);
     if (a < 1e15 && a == std::floor(a)) return QString::number(qint64(v));   // whole numbers: as they are
     const QString sign = v < 0 ? QStringLiteral("-") : QString();
+    // General keeps 15 significant digits, rounded half up from the shortest form of the number
+    // (0.42857142857142855 shows as 0.428571428571429).
     auto scientific = [&]() {
-        const QString e = QString::number(a, 'e', 14);
-        const int epos = e.indexOf(u'e');
-        QString mant = e.left(epos);
-        while (mant.endsWith(u'0')) mant.chop(1);
-        if (mant.endsWith(u'.')) mant.chop(1);
-        const int x = e.mid(epos + 1).toInt();
+        QString digits;
+        int x = 0;
+        significantDigits(a, 15, digits, x);
+        while (digits.size() > 1 && digits.endsWith(u'0')) digits.chop(1);
+        QString mant = digits.left(1);
+        if (digits.size() > 1) mant += u'.' + digits.mid(1);
         // Positive exponents get three digits, negative ones two, as LibreOffice writes them.
         const QString exp = x < 0 ? QStringLiteral("-") + pad(-x, 2) : QStringLiteral("+") + pad(x, 3);
         return sign + mant + QStringLiteral("E") + exp;
     };
     if (a >= 1e16 || a < 1e-9) return scientific();
-    // The shortest form that reads back as the same number is exact when it has at most 15
-    // significant digits; only longer ones are rounded to 15.
-    const QString shortest = QString::number(a, 'e', QLocale::FloatingPointShortest);
-    const qsizetype epos = shortest.indexOf(u'e');
-    const int significant = int(epos - (shortest.contains(u'.') ? 1 : 0));
-    const int mag = shortest.mid(epos + 1).toInt() + 1;   // digits before the point
+    QString digits;
+    int x = 0;
+    significantDigits(a, 15, digits, x);
     QString ip, fp;
-    roundedDigits(a, qMax(0, 15 - mag), ip, fp, significant <= 15 ? -1 : 15);
+    roundedDigits(QStringLiteral("%1e%2").arg(digits.left(1) + u'.' + digits.mid(1)).arg(x).toDouble(), qMax(0, 14 - x), ip, fp);
     while (fp.endsWith(u'0')) fp.chop(1);
     QString out = (ip.isEmpty() ? QStringLiteral("0") : ip) + (fp.isEmpty() ? QString() : QStringLiteral(".") + fp);
     if (out.size() > 20) return scientific();

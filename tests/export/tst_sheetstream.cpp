@@ -486,6 +486,8 @@ private slots:
         QTest::newRow("currency locale") << "[$€-407]#,##0.00" << 1234.5 << "€1,234.50";
         QTest::newRow("general small") << "General" << 0.00012 << "0.00012";
         QTest::newRow("general large") << "General" << 1e16 << "1E+016";
+        QTest::newRow("general 15 digits half up") << "General" << 3 / 7.0 << "0.428571428571429";
+        QTest::newRow("general 15 digits scientific") << "General" << 1 / 7.0 * 1e20 << "1.42857142857143E+019";
         QTest::newRow("month name short") << "mmm d" << 45352.0 << "Mar 1";
         QTest::newRow("12 hour") << "h:mm:ss AM/PM" << 0.0 << "12:00:00 AM";
         QTest::newRow("fraction falls back to General") << "# ?/?" << -1.25 << "-1.25";
