@@ -545,6 +545,7 @@ public:
         m_zip.check(*m_xml, Content);
         m_nextNumber = 1;
         m_repeatLeft = 0;
+        m_columnStyles.clear();
         m_done = seen != index;
     }
 
@@ -585,8 +586,14 @@ public:
                     m_repeatLeft = int(fits - 1);
                 }
                 return true;
-            } else if (x.name() == QLatin1String("table-columns") || x.name() == QLatin1String("table-column")
-                       || x.name() == QLatin1String("shapes") || x.name() == QLatin1String("named-expressions")) {
+            } else if (x.name() == QLatin1String("table-column")) {
+                // A column's default cell style formats the cells that name no style of their own.
+                const qint64 repeat = qMax<qint64>(1, x.attributes().value(TableNs, QLatin1String("number-columns-repeated")).toLongLong());
+                const qint64 start = m_columnStyles.isEmpty() ? 0 : m_columnStyles.last().first;
+                m_columnStyles.append({qMin<qint64>(start + repeat, MaxColumns),
+                                       x.attributes().value(TableNs, QLatin1String("default-cell-style-name")).toString()});
+                x.skipCurrentElement();
+            } else if (x.name() == QLatin1String("shapes") || x.name() == QLatin1String("named-expressions")) {
                 x.skipCurrentElement();
             }
         }
@@ -748,7 +755,8 @@ private:
             const QString boolValue = a.value(OfficeNs, QLatin1String("boolean-value")).toString();
             const QString stringValue = a.value(OfficeNs, QLatin1String("string-value")).toString();
             const bool hasStringValue = a.hasAttribute(OfficeNs, QLatin1String("string-value"));
-            const QString styleName = a.value(TableNs, QLatin1String("style-name")).toString();
+            QString styleName = a.value(TableNs, QLatin1String("style-name")).toString();
+            if (styleName.isEmpty()) styleName = columnStyle(col);
             QStringList paragraphs;
             while (!x.atEnd()) {
                 const auto ct = x.readNext();
@@ -800,6 +808,13 @@ private:
         throw InOutError(QStringLiteral("%1: the workbook is damaged (content.xml ends inside a row)").arg(m_zip.name()));
     }
 
+    QString columnStyle(qint64 column) const
+    {
+        for (const auto &range : m_columnStyles)
+            if (column < range.first) return range.second;
+        return {};
+    }
+
     // "2024-03-01" (QDate) or "2024-03-01T10:30:00.5" (QDateTime); years may have more than four
     // digits. Null when it is not such a value.
     static QVariant isoDateValue(const QString &v)
@@ -842,6 +857,7 @@ private:
     std::unique_ptr<QXmlStreamReader> m_xml;
     int m_nextNumber = 1;
     int m_repeatLeft = 0;
+    QVector<QPair<qint64, QString>> m_columnStyles;   // (end column, exclusive; default cell style)
     StreamRow m_repeated;
     bool m_done = true;
 };

@@ -117,8 +117,12 @@ void writeOds(const QString &path, const QByteArray &rows)
 {
     const QByteArray content =
         "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
-        "<office:body><office:spreadsheet><table:table table:name=\"Lap1\"><table:table-column table:number-columns-repeated=\"1024\"/>"
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\">"
+        "<office:automatic-styles><number:date-style style:name=\"N1\"><number:year/><number:text>.</number:text><number:month/></number:date-style>"
+        "<style:style style:name=\"ce1\" style:family=\"table-cell\" style:data-style-name=\"N1\"/></office:automatic-styles>"
+        "<office:body><office:spreadsheet><table:table table:name=\"Lap1\"><table:table-column table:number-columns-repeated=\"1\"/>"
+        "<table:table-column table:default-cell-style-name=\"ce1\"/><table:table-column table:number-columns-repeated=\"1022\"/>"
         + rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
     writeZip(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
                     {QStringLiteral("content.xml"), content}});
@@ -378,7 +382,8 @@ private slots:
             QCOMPARE(rows[r][5].value, QVariant(2.5));
         }
         QCOMPARE(rows[6][0].value, QVariant(25.0 / 24));
-        QCOMPARE(rows[6][1].value, QVariant(QDateTime(QDate(2024, 3, 1), QTime(10, 30), Qt::UTC)));
+        // Column B's default style shows a date only: the date-time value is a date.
+        QCOMPARE(rows[6][1].value, QVariant(QDate(2024, 3, 1)));
     }
 
     void badFilesRaiseInOutError_data()
