@@ -269,7 +269,14 @@ const char *const MonthNames[] = {"January", "February", "March", "April", "May"
                                   "August", "September", "October", "November", "December"};
 const char *const DayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
-QString pad(qint64 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QChar(u'0')); }
+// A non-negative number with leading zeros up to width digits.
+QString pad(qint64 v, int width)
+{
+    if (v < 0) return QStringLiteral("-") + pad(-v, width);
+    QString digits = QString::number(v);
+    if (digits.size() < width) digits.prepend(QString(width - digits.size(), u'0'));
+    return digits;
+}
 
 // The digits of a non-negative number rounded half away from zero to decimals places: the
 // integer digits without leading zeros ("" for zero) and exactly decimals fraction digits. The
