@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -32,7 +33,11 @@ struct NumberFormat::Section {
     bool hasNumber = false, hasText = false, hasGeneral = false;
     bool hasDate = false, hasTime = false, hasElapsed = false, hasAmPm = false;
     int fracSecondDigits = 0;
-    bool fraction = false;   // "# ?/?": shown as General (fractions are not laid out)
+    // A fraction "# ?/?", "# ??/100", "?/?": the placeholders of its parts and the literal texts
+    // around it.
+    bool fraction = false;
+    QString fracInt, fracSep, fracNum, fracDen, fracPrefix, fracSuffix;
+    int fracFixedDen = 0;
     bool hasCondition = false;
     QString condOp;
     double condValue = 0;
@@ -121,6 +126,8 @@ void readNumberPattern(const QString &s, int &i, NumberFormat::Section &sec)
     sec.decDigits = decPart;
     sec.hasNumber = true;
 }
+
+NumberFormat::Section parseSection(const QString &s);
 
 NumberFormat::Section parseSection(const QString &s)
 {
@@ -259,9 +266,28 @@ NumberFormat::Section parseSection(const QString &s)
     }
     for (const T &t : sec.tokens)
         if (t.type == T::Month) sec.hasDate = true;
-    if (sec.hasNumber && !sec.hasDate && !sec.hasTime)
-        for (const T &t : sec.tokens)
-            if (t.type == T::Literal && t.text.contains(u'/')) sec.fraction = true;
+    if (sec.hasNumber && !sec.hasDate && !sec.hasTime) {
+        static const QRegularExpression fractionRe(QStringLiteral(
+            "^(.*?)(?:([#0?]+)( +))?([#0?]+)/([#0?]+|[1-9][0-9]*)([^#0?]*)$"));
+        const auto m = fractionRe.match(s);
+        if (m.hasMatch() && !m.captured(1).contains(QRegularExpression(QStringLiteral("[#0?]")))) {
+            auto literalText = [](const QString &part) {
+                QString out;
+                for (const T &t : parseSection(part).tokens)
+                    if (t.type == T::Literal) out += t.text;
+                return out;
+            };
+            sec.fraction = true;
+            sec.fracPrefix = literalText(m.captured(1));
+            sec.fracInt = m.captured(2);
+            sec.fracSep = m.captured(3);
+            sec.fracNum = m.captured(4);
+            const QString den = m.captured(5);
+            if (den[0].isDigit() && den[0] != u'0') sec.fracFixedDen = den.toInt();
+            else sec.fracDen = den;
+            sec.fracSuffix = literalText(m.captured(6));
+        }
+    }
     return sec;
 }
 
@@ -395,6 +421,76 @@ bool hasNonZeroDigit(const QString &s)
     return false;
 }
 
+// A number laid on a fraction format, as LibreOffice shows it: the closest fraction whose
+// denominator fits the placeholders (or the fixed denominator, not reduced); a zero fraction
+// after a whole part is blanked; numerators are right-aligned and denominators left-aligned with
+// blanks for "?".
+QString formatFraction(const NumberFormat::Section &s, double a, bool negative)
+{
+    const bool whole = !s.fracInt.isEmpty();
+    double intPart = whole ? std::floor(a) : 0;
+    const double f = a - intPart;
+    qint64 num = 0, den = 1;
+    if (s.fracFixedDen > 0) {
+        den = s.fracFixedDen;
+        num = qint64(std::nearbyint(f * double(den)));
+    } else {
+        qint64 maxDen = 1;
+        for (int k = 0; k < s.fracDen.size() && maxDen < 100000; ++k) maxDen *= 10;
+        maxDen = qMax<qint64>(1, maxDen - 1);
+        double best = -1;
+        for (qint64 d = 1; d <= maxDen; ++d) {
+            const double n = std::nearbyint(f * double(d));
+            const double err = std::fabs(f - n / double(d));
+            if (best < 0 || err < best - 1e-15) {
+                best = err;
+                num = qint64(n);
+                den = d;
+            }
+            if (err == 0) break;
+        }
+    }
+    if (whole && num >= den && s.fracFixedDen == 0) {
+        intPart += 1;
+        num = 0;
+        den = 1;
+    } else if (whole && s.fracFixedDen > 0 && num >= den) {
+        intPart += 1;
+        num = 0;
+    }
+    auto lay = [](QString digits, const QString &placeholders, bool right) {
+        for (int k = int(digits.size()); k < placeholders.size(); ++k) {
+            const QChar p = placeholders[placeholders.size() - 1 - k];
+            const QChar fill = p == u'0' ? u'0' : p == u'?' ? u' ' : QChar();
+            if (fill.isNull()) continue;
+            if (right || fill == u'0') digits.prepend(fill);
+            else digits.append(fill);
+        }
+        return digits;
+    };
+    QString out = s.fracPrefix;
+    if (whole) {
+        const qint64 ip = qint64(intPart);
+        if (num == 0) {
+            // Only the whole part; the fraction's places are blanks.
+            out += lay(QString::number(ip), s.fracInt, true);
+            const int blanks = int(s.fracSep.size() + s.fracNum.size() + 1 + s.fracDen.size());
+            out += QString(blanks, u' ');
+        } else {
+            out += ip == 0 ? lay(QString(), s.fracInt, true) : lay(QString::number(ip), s.fracInt, true);
+            out += s.fracSep;
+            out += lay(QString::number(num), s.fracNum, true) + u'/';
+            out += s.fracFixedDen > 0 ? QString::number(den) : lay(QString::number(den), s.fracDen, false);
+        }
+    } else {
+        out += lay(QString::number(num), s.fracNum, true) + u'/';
+        out += s.fracFixedDen > 0 ? QString::number(den) : lay(QString::number(den), s.fracDen, false);
+    }
+    out += s.fracSuffix;
+    const bool nonZero = intPart != 0 || num != 0;
+    return negative && nonZero ? QStringLiteral("-") + out : out;
+}
+
 bool conditionHolds(const NumberFormat::Section &s, double v)
 {
     const QString &op = s.condOp;
@@ -440,6 +536,8 @@ QString NumberFormat::builtinCode(int id)
     case 9: return QStringLiteral("0%");
     case 10: return QStringLiteral("0.00%");
     case 11: return QStringLiteral("0.00E+00");
+    case 12: return QStringLiteral("# ?/?");
+    case 13: return QStringLiteral("# ??/??");
     case 14: return QStringLiteral("M/D/YYYY");
     case 15: return QStringLiteral("D-MMM-YY");
     case 16: return QStringLiteral("D-MMM");
@@ -581,10 +679,7 @@ QString NumberFormat::formatNumber(const Section &s, double value, bool negative
     for (int k = 0; k < s.percent; ++k) a *= 100;
     for (int k = 0; k < s.scale; ++k) a /= 1000;
     QString number;
-    if (s.fraction) {
-        const QString g = generalText(a);
-        return negativeSign && value < 0 && a != 0 ? QStringLiteral("-") + g : g;
-    }
+    if (s.fraction) return formatFraction(s, a, negativeSign && value < 0);
     if (s.hasNumber && s.exponent) {
         const int intPlaces = qMax(1, int(s.intDigits.size()));
         const int decimals = int(s.decDigits.size());

@@ -495,7 +495,7 @@ private slots:
         QTest::newRow("general 15 digits scientific") << "General" << 1 / 7.0 * 1e20 << "1.42857142857143E+019";
         QTest::newRow("month name short") << "mmm d" << 45352.0 << "Mar 1";
         QTest::newRow("12 hour") << "h:mm:ss AM/PM" << 0.0 << "12:00:00 AM";
-        QTest::newRow("fraction falls back to General") << "# ?/?" << -1.25 << "-1.25";
+        QTest::newRow("fraction") << "# ?/?" << -1.25 << "-1 1/4";
     }
 
     void numberFormats()
