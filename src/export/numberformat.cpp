@@ -436,7 +436,9 @@ QString formatFraction(const NumberFormat::Section &s, double a, bool negative)
         num = qint64(std::nearbyint(f * double(den)));
     } else {
         qint64 maxDen = 1;
-        for (int k = 0; k < s.fracDen.size() && maxDen < 100000; ++k) maxDen *= 10;
+        // At most four denominator digits are searched (a longer "?????" would cost a search of
+        // 100 000 denominators per cell).
+        for (int k = 0; k < s.fracDen.size() && maxDen < 10000; ++k) maxDen *= 10;
         maxDen = qMax<qint64>(1, maxDen - 1);
         double best = -1;
         for (qint64 d = 1; d <= maxDen; ++d) {
