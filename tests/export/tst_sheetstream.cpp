@@ -112,8 +112,9 @@ void writeXlsx(const QString &path, const QByteArray &sheetData, const QByteArra
                     {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
 }
 
-// A minimal .ods whose single table holds the given rows.
-void writeOds(const QString &path, const QByteArray &rows)
+// A minimal .ods whose single table holds the given rows; tablePrefix renames the table
+// namespace's prefix throughout.
+void writeOds(const QString &path, const QByteArray &rows, const QByteArray &tablePrefix = "table")
 {
     const QByteArray content =
         "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
@@ -125,7 +126,11 @@ void writeOds(const QString &path, const QByteArray &rows)
         "<table:table-column table:default-cell-style-name=\"ce1\"/><table:table-column table:number-columns-repeated=\"1022\"/>"
         + rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
     writeZip(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
-                    {QStringLiteral("content.xml"), content}});
+                    {QStringLiteral("content.xml"), QByteArray(content)
+                                                         .replace("<table:", "<" + tablePrefix + ":")
+                                                         .replace("</table:", "</" + tablePrefix + ":")
+                                                         .replace(" table:", " " + tablePrefix + ":")
+                                                         .replace("xmlns:table=", "xmlns:" + tablePrefix + "=")}});
 }
 
 QString typeName(const QVariant &v) { return v.isValid() ? QString::fromLatin1(v.typeName()) : QStringLiteral("null"); }
@@ -384,6 +389,23 @@ private slots:
         QCOMPARE(rows[6][0].value, QVariant(25.0 / 24));
         // Column B's default style shows a date only: the date-time value is a date.
         QCOMPARE(rows[6][1].value, QVariant(QDate(2024, 3, 1)));
+    }
+
+    // Sheet names are found by another way when the table namespace has an unusual prefix.
+    void odsSheetNamesAnyPrefix()
+    {
+        QTemporaryDir dir;
+        for (const QByteArray prefix : {QByteArray("table"), QByteArray("tb")}) {
+            const QString path = dir.filePath(QString::fromLatin1(prefix) + QStringLiteral(".ods"));
+            writeOds(path, "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a</text:p></table:table-cell></table:table-row>"
+                           "</table:table><table:table table:name=\"B &amp; C\"><table:table-row><table:table-cell "
+                           "office:value-type=\"float\" office:value=\"2\"><text:p>2</text:p></table:table-cell></table:table-row>",
+                     prefix);
+            auto s = SheetStream::open(path);
+            QCOMPARE(s->sheetNames(), QStringList({QStringLiteral("Lap1"), QStringLiteral("B & C")}));
+            const auto second = readSheet(*s, 1);
+            QCOMPARE(second.value(1).value(0).value, QVariant(2.0));
+        }
     }
 
     void badFilesRaiseInOutError_data()
