@@ -20,7 +20,7 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
 fi
 cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_sqlscript fuzz_structurescript fuzz_belep fuzz_workbook)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_sqlscript fuzz_structurescript fuzz_belep fuzz_workbook fuzz_sheetstream)
 cmake --build "$build" -j"${KVARTA_JOBS:-2}" --target "${targets[@]}"
 status=0
 for t in "${targets[@]}"; do

@@ -15,10 +15,13 @@ namespace kvarta::sheet {
 struct StreamCell {
     // QString for text, double for numbers, bool for booleans, QDate for a number formatted as a
     // date without a time part, QDateTime for one with a time part, QTime for a time of day;
-    // a null QVariant for an empty cell.
+    // a null QVariant for an empty cell. A QDateTime is a wall-clock value carried in UTC (its
+    // date() and time() are the cell's, untouched by the local time zone).
     QVariant value;
-    // What the spreadsheet program displays in the cell: the number format applied ("1 234,50",
-    // "12%", "2024.03.01"), a text as it is; empty for an empty cell.
+    // What the spreadsheet program displays in the cell: the number format applied as LibreOffice
+    // shows it in its default en-US locale ("1,234.50", "12%", "2024.03.01"), a text as it is;
+    // empty for an empty cell. (.ods: the cell's stored paragraph text; .csv: the field as
+    // written; .xls: numbers as General and dates as ISO text, FreeXL giving no formats.)
     QString text;
 };
 
