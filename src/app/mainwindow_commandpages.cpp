@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "app/errorreport.h"
+#include "app/sqleditor.h"
 #include "app/windowrunview.h"
 #include "catalogue/structurecheck.h"
 #include "db/connection.h"
@@ -59,10 +60,14 @@ public:
                                           w.sb_saveexcel, w.DBNavigator1, w.e_keres,        w.sb_clearhistory};
         for (QWidget *x : widgets) lock(x);
         m_editor->setReadOnly(true);
+        m_editor->clearFailedMarks();
         m_view.setSender(sender);
+        w.sb_stop->setEnabled(true);
+        m_stop = w.sb_stop;
     }
     ~RunLock()
     {
+        if (m_stop) m_stop->setEnabled(false);
         m_view.setSender(m_oldSender);
         for (auto it = m_widgets.crbegin(); it != m_widgets.crend(); ++it)
             if (it->first) it->first->setEnabled(it->second);
@@ -86,7 +91,8 @@ private:
         a->setEnabled(false);
     }
 
-    QPointer<QPlainTextEdit> m_editor;
+    QPointer<SqlEditor> m_editor;
+    QPointer<QToolButton> m_stop;
     WindowRunView &m_view;
     bool m_wasReadOnly;
     QObject *m_oldSender;

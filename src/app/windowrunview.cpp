@@ -1,6 +1,11 @@
 #include "app/windowrunview.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <atomic>
+#include <exception>
+#include <thread>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -8,6 +13,9 @@
 #include <QTableView>
 
 #include "app/mainwindow.h"
+#include "app/sqleditor.h"
+#include "db/connection.h"
+#include "db/query.h"
 #include "db/querymodel.h"
 #include "util/errors.h"
 #include "util/prompt.h"
@@ -19,9 +27,18 @@ void WindowRunView::appendExecuted(const QStringList &lines) { m_window.m_archiv
 
 void WindowRunView::clearExecuted() { m_window.m_archiv->clear(); }
 
-void WindowRunView::appendError(const QStringList &lines) { m_window.m_error->appendPlainText(lines.join(u'\n')); }
+void WindowRunView::appendError(const QStringList &lines)
+{
+    QPlainTextEdit *log = m_window.m_error;
+    m_lastErrorFirst = log->document()->isEmpty() ? 0 : log->blockCount();
+    log->appendPlainText(lines.join(u'\n'));
+}
 
-void WindowRunView::clearError() { m_window.m_error->clear(); }
+void WindowRunView::clearError()
+{
+    m_window.m_error->clear();
+    m_window.m_parancs->errorLog().clear();
+}
 
 void WindowRunView::showPage(int resultPageIndex) { m_window.pc_result->setCurrentIndex(resultPageIndex); }
 
@@ -54,6 +71,47 @@ void WindowRunView::selectOpened()
 {
     if (m_window.ds_grid->query() != m_window.q_sql1) m_window.ds_grid->setQuery(m_window.q_sql1);
     if (m_window.DBGrid1->model() != m_window.ds_grid) m_window.DBGrid1->setModel(m_window.ds_grid);
+}
+
+void WindowRunView::statementFailed(int firstLine)
+{
+    // The entry just appended to the "Error" log ends at its last line.
+    m_window.m_parancs->errorLog().add(m_lastErrorFirst, m_window.m_error->blockCount() - 1, firstLine);
+    m_window.m_parancs->markFailedLine(firstLine);
+}
+
+void WindowRunView::runStatementWork(const std::function<void()> &work)
+{
+    Query *query = m_window.q_sql1;
+    Connection *conn = query->connection();
+    if (!conn || conn->kind() != DatabaseKind::Firebird) {
+        work();
+        return;
+    }
+    QueryModel *model = m_window.ds_grid;
+    const bool attached = model->query() == query;
+    if (attached) model->setQuery(nullptr);
+    std::exception_ptr failure;
+    {
+        const ControlsDisabled quiet(*query);
+        QEventLoop loop;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        if (!done) loop.exec();
+        // The loop also ends when the application quits: the statement is not waited for then.
+        if (!done) conn->cancelOperation();
+        worker.join();
+    }
+    if (attached && model->query() != query) model->setQuery(query);
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace kvarta

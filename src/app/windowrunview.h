@@ -31,10 +31,16 @@ public:
     QStringList reportFailure(const Error &error) override;
     void waitStep() override;
     void selectOpened() override;
+    void statementFailed(int firstLine) override;
+    // Firebird: the work runs on a thread of its own while the window goes on handling events
+    // ("Stop", Esc, repaint); the grid is detached from the query meanwhile. MySQL and SQL
+    // Server work where their connection was opened (Qt's drivers require it).
+    void runStatementWork(const std::function<void()> &work) override;
 
 private:
     Tmain_kvarta &m_window;
     QPointer<QObject> m_sender;
+    int m_lastErrorFirst = 0;   // first line of the entry last appended to the "Error" log
 };
 
 } // namespace kvarta
