@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -123,6 +124,9 @@ void Tmain_kvarta::withRunner(QObject *sender,
 {
     const ScriptRunOptions options = runOptions();
     const RunLock lock(*this, *m_runView, sender);
+    // Esc belongs to the run only while there is one (the editor's find bar and dialogs use it).
+    m_stopShortcut->setEnabled(true);
+    const auto noStop = qScopeGuard([this] { m_stopShortcut->setEnabled(false); });
     body(*m_scriptRunner, options);
 }
 

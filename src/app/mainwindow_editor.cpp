@@ -31,6 +31,7 @@ void Tmain_kvarta::setupCommandEditor()
     // Esc anywhere in the window while a run is going; the command area handles it itself too.
     m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_stopShortcut->setContext(Qt::WindowShortcut);
+    m_stopShortcut->setEnabled(false);
     connect(m_stopShortcut, &QShortcut::activated, this, [this] { sb_stopClick(); });
 
     connect(m_parancs, &SqlEditor::runAllRequested, this, [this] {

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <atomic>
+#include <QScopeGuard>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include <QLabel>
@@ -80,6 +82,86 @@ void WindowRunView::statementFailed(int firstLine)
     m_window.m_parancs->markFailedLine(firstLine);
 }
 
+// One thread runs the statements of the window's runs, one at a time. A statement that ends
+// within a few milliseconds costs two thread switches; a longer one lets the window handle events
+// (repaint, "Stop", Esc) until it ends.
+class StatementWorker {
+public:
+    StatementWorker() : m_thread([this] { loop(); }) {}
+    ~StatementWorker()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // Runs work on the worker's thread and returns when it is done; onLongWait is called (on the
+    // caller's thread) if it is not done after a short while, to wait while handling events.
+    void run(const std::function<void()> &work, Connection *conn)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_work = &work;
+        m_failure = nullptr;
+        m_done = false;
+        m_wake.notify_all();
+        if (!m_finished.wait_for(lock, std::chrono::milliseconds(30), [this] { return m_done; })) {
+            QEventLoop loop;
+            m_loop = &loop;
+            lock.unlock();
+            loop.exec();
+            lock.lock();
+            m_loop = nullptr;
+            // The loop also ends when the application quits: the statement is not waited for then.
+            if (!m_done && conn) conn->cancelOperation();
+            m_finished.wait(lock, [this] { return m_done; });
+        }
+        std::exception_ptr failure = m_failure;
+        m_failure = nullptr;
+        lock.unlock();
+        if (failure) std::rethrow_exception(failure);
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quit || (m_work && !m_done); });
+            if (m_quit) return;
+            const std::function<void()> *work = m_work;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                (*work)();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            m_failure = failure;
+            m_work = nullptr;
+            m_done = true;
+            if (m_loop) QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+            m_finished.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished;
+    const std::function<void()> *m_work = nullptr;
+    std::exception_ptr m_failure;
+    bool m_done = true;
+    bool m_quit = false;
+    QEventLoop *m_loop = nullptr;
+    std::thread m_thread;
+};
+
+WindowRunView::WindowRunView(Tmain_kvarta &window) : m_window(window) {}
+
+WindowRunView::~WindowRunView() = default;
+
 void WindowRunView::runStatementWork(const std::function<void()> &work)
 {
     Query *query = m_window.q_sql1;
@@ -88,30 +170,17 @@ void WindowRunView::runStatementWork(const std::function<void()> &work)
         work();
         return;
     }
+    if (!m_worker) m_worker = std::make_unique<StatementWorker>();
+    // While the work runs the grid must not read the query: it is detached, and the query's
+    // notifications held back until the work is done.
     QueryModel *model = m_window.ds_grid;
     const bool attached = model->query() == query;
     if (attached) model->setQuery(nullptr);
-    std::exception_ptr failure;
-    {
-        const ControlsDisabled quiet(*query);
-        QEventLoop loop;
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done = true;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        if (!done) loop.exec();
-        // The loop also ends when the application quits: the statement is not waited for then.
-        if (!done) conn->cancelOperation();
-        worker.join();
-    }
-    if (attached && model->query() != query) model->setQuery(query);
-    if (failure) std::rethrow_exception(failure);
+    const auto reattach = qScopeGuard([&] {
+        if (attached && model->query() != query) model->setQuery(query);
+    });
+    const ControlsDisabled quiet(*query);
+    m_worker->run(work, conn);
 }
 
 } // namespace kvarta

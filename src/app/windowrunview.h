@@ -2,16 +2,19 @@
 // The main window as the script runner sees it: logs, counters, progress bar, grid and the
 // error handler, for one run at a time.
 #include <QPointer>
+#include <memory>
 
 #include "workbench/scriptrunner.h"
 
 namespace kvarta {
 
 class Tmain_kvarta;
+class StatementWorker;
 
 class WindowRunView : public ScriptRunView {
 public:
-    explicit WindowRunView(Tmain_kvarta &window) : m_window(window) {}
+    explicit WindowRunView(Tmain_kvarta &window);
+    ~WindowRunView() override;
 
     // The object the run's failures are reported as coming from.
     QObject *sender() const { return m_sender; }
@@ -40,6 +43,7 @@ public:
 private:
     Tmain_kvarta &m_window;
     QPointer<QObject> m_sender;
+    std::unique_ptr<StatementWorker> m_worker;   // started with the first Firebird statement
     int m_lastErrorFirst = 0;   // first line of the entry last appended to the "Error" log
 };
 

@@ -146,19 +146,20 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
         };
         if (kind == QLatin1String("SELECT")) {
             // The grid is given the query once its rows are counted: the count reads them all,
-            // and the grid must not read the query while that work runs.
+            // and the grid must not read the query while that work runs. Opening leaves the
+            // query on its first row; moving there again tells the grid.
             QString t2;
             qint64 rows = 0;
             {
                 const Working working(m_working);
                 m_view.runStatementWork([&] {
                     m_query.open();
-                    m_query.first();
                     t2 = now();
                     rows = m_query.recordCount();
                 });
             }
             m_view.selectOpened();
+            m_query.first();
             m_view.setRowsAffected(rows);
             wres = rowsSelectedLine(rows, t2);
         } else {
