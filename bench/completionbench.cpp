@@ -53,23 +53,33 @@ int main(int argc, char **argv)
                                   .arg(cat.tables.value(cat.tables.size() / 2), cat.tables.value(cat.tables.size() - 1));
         const int line = 2500;
         editor.insertAt(typed + QStringLiteral(";\n"), line, 0);
-        QVector<qint64> times;
+        // The list asks when a word reaches two characters and right after a "."; Ctrl+Space
+        // asks anywhere, also with nothing typed (every keyword and table then).
+        QVector<qint64> typing, anywhere;
         qint64 offered = 0;
+        auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
         for (int r = 0; r < runs; ++r) {
             for (int col = 1; col <= typed.size(); ++col) {
                 editor.setCursorPosition(line, col);
                 QElapsedTimer t;
                 t.start();
                 offered += editor.completionsAtCursor().size();
-                times << t.nsecsElapsed();
+                const qint64 ns = t.nsecsElapsed();
+                anywhere << ns;
+                const bool afterDot = typed.at(col - 1) == u'.';
+                const bool word2 = col >= 2 && isWordChar(typed.at(col - 1)) && isWordChar(typed.at(col - 2));
+                if (afterDot || word2) typing << ns;
             }
         }
-        std::sort(times.begin(), times.end());
-        const auto pct = [&](double p) { return times.at(std::min<int>(int(times.size()) - 1, int(p * times.size()))) / 1e3; };
-        std::printf("candidates per keystroke (%lld keystrokes, %lld names offered): median %.0f us, "
-                    "95th percentile %.0f us, worst %.0f us\n",
-                    static_cast<long long>(times.size()), static_cast<long long>(offered), pct(0.5), pct(0.95),
-                    times.last() / 1e3);
+        auto report = [](const char *what, QVector<qint64> times) {
+            std::sort(times.begin(), times.end());
+            const auto at = [&](double p) { return times.at(std::min<int>(int(times.size()) - 1, int(p * times.size()))) / 1e3; };
+            std::printf("%s (%lld asks): median %.0f us, 95th percentile %.0f us, worst %.0f us\n", what,
+                        static_cast<long long>(times.size()), at(0.5), at(0.95), times.last() / 1e3);
+        };
+        report("candidates while typing", typing);
+        report("candidates at every position (Ctrl+Space)", anywhere);
+        std::printf("names offered in all: %lld\n", static_cast<long long>(offered));
     } catch (const kvarta::Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

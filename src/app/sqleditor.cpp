@@ -58,20 +58,9 @@ public:
     {
         const QString prefix = context.value(context.size() - 1);
         const QString qualifier = context.size() >= 2 ? context.at(context.size() - 2) : QString();
-        list += completionCandidates(m_editor->catalogue(), statementAtCursor(), qualifier, prefix);
+        list += m_editor->candidatesAtCursor(qualifier, prefix);
     }
     QStringList callTips(const QStringList &, int, QsciScintilla::CallTipsStyle, QList<int> &) override { return {}; }
-
-    // The statement the cursor is in, read from a window of the text around it.
-    QString statementAtCursor() const
-    {
-        constexpr int window = 20000;   // bytes either side
-        const int pos = int(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
-        const int length = m_editor->length();
-        const QString before = m_editor->text(qMax(0, pos - window), pos);
-        const QString after = m_editor->text(pos, qMin(length, pos + window));
-        return statementAround(before + after, int(before.size()), window);
-    }
 
 private:
     SqlEditor *m_editor;
@@ -338,9 +327,13 @@ QStringList SqlEditor::lines() const
 void SqlEditor::setFont(const QFont &font)
 {
     QWidget::setFont(font);
-    m_lexer->setDefaultFont(font);
-    m_lexer->setFont(font, -1);
-    setMarginsFont(font);
+    // The editor's styles are sized in points: a font sized in pixels is given its point size.
+    QFont styled = font;
+    if (styled.pointSizeF() <= 0 && styled.pixelSize() > 0)
+        styled.setPointSizeF(styled.pixelSize() * 72.0 / qMax(1, logicalDpiY()));
+    m_lexer->setDefaultFont(styled);
+    m_lexer->setFont(styled, -1);
+    setMarginsFont(styled);
     updateMarginWidth();
 }
 
@@ -362,7 +355,20 @@ QStringList SqlEditor::completionsAtCursor() const
         while (q > 0 && isWordChar(before.at(q - 1))) --q;
         qualifier = before.mid(q, start - 1 - q);
     }
-    return completionCandidates(m_catalogue, m_apis->statementAtCursor(), qualifier, prefix);
+    return candidatesAtCursor(qualifier, prefix);
+}
+
+QStringList SqlEditor::candidatesAtCursor(const QString &qualifier, const QString &prefix) const
+{
+    // Only a window of the text around the cursor is read, so a long script types as fast as a
+    // short one.
+    constexpr int window = 4000;   // bytes either side: longer statements are rare in typing
+    const int pos = int(SendScintilla(SCI_GETCURRENTPOS));
+    const QString before = text(qMax(0, pos - window), pos);
+    if (endsInsideCommentOrLiteral(before)) return {};
+    const QString after = text(pos, qMin(length(), pos + window));
+    return completionCandidates(m_catalogue, statementAround(before + after, int(before.size()), window), qualifier,
+                                prefix);
 }
 
 void SqlEditor::setBackslashEscapes(bool on)
@@ -397,6 +403,21 @@ void SqlEditor::updateMarginWidth()
 {
     const int digits = int(QString::number(qMax(1, QsciScintilla::lines())).size());
     setMarginWidth(kLineNumberMargin, QString(digits + 1, u'9'));
+}
+
+bool SqlEditor::typedWordIsChoice() const
+{
+    int line = 0, index = 0;
+    getCursorPosition(&line, &index);
+    const QString before = text(line).left(index);
+    int start = int(before.size());
+    while (start > 0 && (before.at(start - 1).isLetterOrNumber() || before.at(start - 1) == u'_' || before.at(start - 1) == u'$'))
+        --start;
+    const QString word = before.mid(start);
+    if (word.isEmpty()) return false;
+    QByteArray choice(int(SendScintilla(SCI_AUTOCGETCURRENTTEXT, 0ul, static_cast<const char *>(nullptr))) + 1, '\0');
+    SendScintilla(SCI_AUTOCGETCURRENTTEXT, 0ul, static_cast<void *>(choice.data()));
+    return QString::fromUtf8(choice.constData()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
 void SqlEditor::placeFindBar()
@@ -438,6 +459,12 @@ void SqlEditor::keyPressEvent(QKeyEvent *event)
         }
     } else if (key == Qt::Key_Space && mods == Qt::ControlModifier) {
         if (!isReadOnly()) autoCompleteFromAPIs();
+    } else if (enter && mods == Qt::NoModifier && isListActive() && typedWordIsChoice()) {
+        // The word is typed in full: Return starts a new line instead of taking the list's
+        // choice (which would only change the word's case and swallow the line break).
+        SendScintilla(SCI_AUTOCCANCEL);
+        QsciScintilla::keyPressEvent(event);
+        return;
     } else if (key == Qt::Key_Escape && mods == Qt::NoModifier && !isListActive()) {
         if (m_findBar->isVisible()) m_findBar->close();
         emit stopRequested();

@@ -90,6 +90,9 @@ public:
     const CompletionCatalogue &catalogue() const { return m_catalogue; }
     // The candidates for the word before the cursor, as the completion list shows them.
     QStringList completionsAtCursor() const;
+    // The candidates for prefix (after "qualifier." when not empty) at the cursor: none inside a
+    // comment or literal.
+    QStringList candidatesAtCursor(const QString &qualifier, const QString &prefix) const;
     // MySQL: "\'" inside literals (the statement finder and the highlighter read them so).
     void setBackslashEscapes(bool on);
     bool backslashEscapes() const { return m_backslashEscapes; }
@@ -116,6 +119,8 @@ protected:
 
 private:
     void placeFindBar();
+    // The list's current choice is the word before the cursor (in any letter case).
+    bool typedWordIsChoice() const;
     void updateMarginWidth();
 
     SqlLexer *m_lexer;

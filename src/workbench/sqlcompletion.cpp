@@ -129,16 +129,25 @@ QString statementAround(const QString &text, int offset, int maxChars)
     return window.mid(start, end - start);
 }
 
+bool endsInsideCommentOrLiteral(const QString &text)
+{
+    const QVector<SqlToken> tokens = sqlTokens(text);
+    if (tokens.isEmpty()) return false;
+    const SqlToken &t = tokens.last();
+    if (t.kind == SqlToken::LineComment) return true;   // runs to the end of the line
+    return t.open && (t.kind == SqlToken::BlockComment || t.kind == SqlToken::String || t.kind == SqlToken::QuotedIdentifier);
+}
+
 QStringList completionCandidates(const CompletionCatalogue &catalogue, const QString &statement,
                                  const QString &qualifier, const QString &prefix)
 {
     QStringList out;
-    QSet<QString> seen;
-    auto offer = [&](const QString &name) {
+    QSet<QString> columnsSeen;   // upper-cased: the same column of two tables is offered once
+    auto offerColumn = [&](const QString &name) {
         if (!name.startsWith(prefix, Qt::CaseInsensitive)) return;
         const QString key = name.toUpper();
-        if (seen.contains(key)) return;
-        seen.insert(key);
+        if (columnsSeen.contains(key)) return;
+        columnsSeen.insert(key);
         out << name;
     };
     const QVector<TableReference> refs = tablesNamedIn(statement);
@@ -152,17 +161,25 @@ QStringList completionCandidates(const CompletionCatalogue &catalogue, const QSt
         }
         if (!cols) cols = catalogue.columnsOf(qualifier);
         if (cols) {
-            for (const QString &c : *cols) offer(c);
+            for (const QString &c : *cols) offerColumn(c);
         }
         return out;
     }
     for (const TableReference &r : refs) {
         if (const QStringList *cols = catalogue.columnsOf(r.table)) {
-            for (const QString &c : *cols) offer(c);
+            for (const QString &c : *cols) offerColumn(c);
         }
     }
-    for (const QString &t : catalogue.tables) offer(t);
-    for (const QString &k : sqlKeywords()) offer(k);
+    // Table names are unique already; one that is also a column name is offered once.
+    for (const QString &t : catalogue.tables) {
+        if (t.startsWith(prefix, Qt::CaseInsensitive) && (columnsSeen.isEmpty() || !columnsSeen.contains(t.toUpper())))
+            out << t;
+    }
+    // Keywords are upper case: a table or column of the same name stands for it.
+    for (const QString &k : sqlKeywords()) {
+        if (k.startsWith(prefix, Qt::CaseInsensitive) && !catalogue.columns.contains(k) && !columnsSeen.contains(k))
+            out << k;
+    }
     return out;
 }
 

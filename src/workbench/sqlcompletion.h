@@ -26,6 +26,10 @@ QVector<TableReference> tablesNamedIn(const QString &statement);
 // scripts cost no more than short ones.
 QString statementAround(const QString &text, int offset, int maxChars = 20000);
 
+// Whether the end of text (the text before the cursor) is inside a comment or a literal, where
+// nothing is offered.
+bool endsInsideCommentOrLiteral(const QString &text);
+
 // The candidates for prefix (case-insensitive start), in this order: the columns of the named
 // tables, table and view names, keywords. With a qualifier (the word before ".") only the columns
 // of the table it names, through an alias of the statement or directly. No duplicates.

@@ -242,6 +242,18 @@ private slots:
         QTest::keyClick(e, Qt::Key_Return);
         QCOMPARE(e->text(), QString("SELECT c.CITY FROM CUSTOMERS c"));
 
+        // Nothing is offered inside a comment or a literal; Return after a word typed in full
+        // (the list showing it) starts a new line.
+        e->setPlainText("");
+        QTest::keyClicks(e, "SELECT 1 -- ord");
+        QVERIFY(!e->isListActive());
+        QVERIFY(e->completionsAtCursor().isEmpty());
+        e->setPlainText("");
+        QTest::keyClicks(e, "SELECT * FROM orders");
+        QVERIFY(e->isListActive());
+        QTest::keyClick(e, Qt::Key_Return);
+        QCOMPARE(e->text(), QString("SELECT * FROM orders\n"));
+
         // After disconnecting nothing of the database is offered.
         w->Disconnect1Click();
         QVERIFY(w->m_parancs->catalogue().isEmpty());

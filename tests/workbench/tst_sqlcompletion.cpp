@@ -93,6 +93,26 @@ private slots:
         QCOMPARE(completionCandidates(smallCatalogue(), statement, qualifier, prefix), expected);
     }
 
+    void insideCommentOrLiteral_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("plain word") << "SELECT na" << false;
+        QTest::newRow("line comment") << "SELECT 1 -- na" << true;
+        QTest::newRow("after a line comment's line") << "SELECT 1 -- x\nFROM OR" << false;
+        QTest::newRow("open block comment") << "SELECT /* note\n na" << true;
+        QTest::newRow("closed block comment") << "SELECT /* x */ na" << false;
+        QTest::newRow("open literal") << "WHERE A = 'na" << true;
+        QTest::newRow("closed literal") << "WHERE A = 'x' AND na" << false;
+        QTest::newRow("open quoted name") << "SELECT \"Na" << true;
+    }
+    void insideCommentOrLiteral()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, inside);
+        QCOMPARE(endsInsideCommentOrLiteral(before), inside);
+    }
+
     void keywordsOfBothServers()
     {
         for (const char *w : {"SELECT", "RECREATE", "SUSPEND", "RDB$DB_KEY", "LIMIT", "AUTO_INCREMENT", "SHOW"})
