@@ -171,15 +171,19 @@ void WindowRunView::runStatementWork(const std::function<void()> &work)
         return;
     }
     if (!m_worker) m_worker = std::make_unique<StatementWorker>();
-    // While the work runs the grid must not read the query: it is detached, and the query's
-    // notifications held back until the work is done.
+    // While the work runs nothing on the window's thread may read the query: the grid is
+    // detached, and the query's signals are held back (they would come from the worker's thread
+    // and reach their receivers while it still works). Once it is done, the grid is attached
+    // again and whoever listens is told that the query is open.
     QueryModel *model = m_window.ds_grid;
     const bool attached = model->query() == query;
     if (attached) model->setQuery(nullptr);
-    const auto reattach = qScopeGuard([&] {
+    const bool wasBlocked = query->blockSignals(true);
+    const auto after = qScopeGuard([&] {
+        query->blockSignals(wasBlocked);
         if (attached && model->query() != query) model->setQuery(query);
+        if (query->active()) emit query->afterOpen();
     });
-    const ControlsDisabled quiet(*query);
     m_worker->run(work, conn);
 }
 
