@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -257,6 +258,39 @@ private slots:
         // After disconnecting nothing of the database is offered.
         w->Disconnect1Click();
         QVERIFY(w->m_parancs->catalogue().isEmpty());
+    }
+
+    // On MariaDB: the catalogue from its information schema (this database's tables only), and
+    // the statement under the cursor found with MySQL's backslash escapes in literals.
+    void mysql()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        const QString host = qEnvironmentVariable("KVARTA_TEST_MYSQL_HOST");
+        const QString port = qEnvironmentVariable("KVARTA_TEST_MYSQL_PORT", "3306");
+        const QString user = qEnvironmentVariable("KVARTA_TEST_MYSQL_USER");
+        const QString password = qEnvironmentVariable("KVARTA_TEST_MYSQL_PASSWORD");
+        const QString database = qEnvironmentVariable("KVARTA_TEST_MYSQL_DATABASE");
+        testsupport::runPlain("QMYSQL", database,
+                              {"DROP TABLE IF EXISTS ED_ITEMS", "CREATE TABLE ED_ITEMS (ITEM_ID INTEGER, `Label` VARCHAR(20))",
+                               "CREATE OR REPLACE VIEW ed_view AS SELECT ITEM_ID FROM ED_ITEMS"},
+                              host, port.toInt(), user, password);
+        w->MySQLdatabase->trigger();
+        w->e_dbserver->setText(port == "3306" ? host : host + ":" + port);
+        w->e_dbase->setText(database);
+        w->e_username->setText(user);
+        w->e_password->setText(password);
+        w->b_opendgb->click();
+        QVERIFY(w->FDConnection1->connected());
+        const CompletionCatalogue &cat = w->m_parancs->catalogue();
+        QVERIFY(cat.tables.contains("ED_ITEMS") && cat.tables.contains("ed_view"));
+        QVERIFY(!cat.tables.contains("COLUMNS"));   // nothing of information_schema
+        QCOMPARE(*cat.columnsOf("ed_items"), QStringList({"ITEM_ID", "Label"}));
+
+        w->setCommandLines({"INSERT INTO ED_ITEMS VALUES (1, 'it\\'s; one'); INSERT INTO ED_ITEMS VALUES (2, 'two');"});
+        w->m_parancs->setCursorPosition(0, 10);
+        QTest::keyClick(w->m_parancs, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(executedStatements(w->m_archiv), QStringList({"INSERT INTO ED_ITEMS VALUES (1, 'it\\'s; one')"}));
+        QCOMPARE(count("SELECT COUNT(*) FROM ED_ITEMS"), 1);
     }
 
     // Find (Ctrl+F, F3, Shift+F3), replace one and all (Ctrl+H) as one undo step.
