@@ -27,6 +27,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/querymodel.h"
+#include "db/sqlscanner.h"
 #include "export/sqlbe.h"
 #include "util/prompt.h"
 #include "workbench/statementbuilder.h"
@@ -101,6 +102,14 @@ private:
     QVector<QPair<QPointer<QAction>, bool>> m_actions;
 };
 
+// A statement that changes what completion offers: tables, views and their columns.
+bool changesCatalogue(const QStringList &statement)
+{
+    static const QStringList words = {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
+                                      QStringLiteral("RECREATE"), QStringLiteral("RENAME")};
+    return words.contains(sqlFirstKeyword(statement.join(u'\n')));
+}
+
 } // namespace
 
 QStringList Tmain_kvarta::commandLines() const { return editorLines(m_parancs); }
@@ -126,7 +135,17 @@ void Tmain_kvarta::withRunner(QObject *sender,
     const RunLock lock(*this, *m_runView, sender);
     // Esc belongs to the run only while there is one (the editor's find bar and dialogs use it).
     m_stopShortcut->setEnabled(true);
-    const auto noStop = qScopeGuard([this] { m_stopShortcut->setEnabled(false); });
+    const int before = wcommandcount;
+    const auto after = qScopeGuard([this, before] {
+        m_stopShortcut->setEnabled(false);
+        // Completion learns the tables and columns a run created, changed or dropped.
+        for (int i = qMax(0, before); i < wacommands.size(); ++i) {
+            if (changesCatalogue(wacommands.at(i))) {
+                readEditorCatalogue();
+                break;
+            }
+        }
+    });
     body(*m_scriptRunner, options);
 }
 

@@ -78,6 +78,7 @@ void Tmain_kvarta::runCurrentStatement(QObject *sender)
 
 void Tmain_kvarta::readEditorCatalogue()
 {
+    if (!FDConnection1->connected()) return;
     m_parancs->setBackslashEscapes(FDConnection1->kind() == DatabaseKind::MySql);
     // Completion is a help: a catalogue that cannot be read leaves it with the keywords, and the
     // connection goes on as if nothing happened.

@@ -255,6 +255,14 @@ private slots:
         QTest::keyClick(e, Qt::Key_Return);
         QCOMPARE(e->text(), QString("SELECT * FROM orders\n"));
 
+        // A run that creates or drops tables brings completion up to date.
+        w->setCommandLines({"RECREATE TABLE ED_NEW (X_ONE INTEGER, X_TWO INTEGER);"});
+        w->sb_execute->click();
+        QCOMPARE(*w->m_parancs->catalogue().columnsOf("ED_NEW"), QStringList({"X_ONE", "X_TWO"}));
+        w->setCommandLines({"DROP TABLE ED_NEW;"});
+        w->sb_execute->click();
+        QVERIFY(!w->m_parancs->catalogue().columnsOf("ED_NEW"));
+
         // After disconnecting nothing of the database is offered.
         w->Disconnect1Click();
         QVERIFY(w->m_parancs->catalogue().isEmpty());
