@@ -339,23 +339,29 @@ void SqlEditor::setFont(const QFont &font)
 
 void SqlEditor::setCatalogue(const CompletionCatalogue &catalogue) { m_catalogue = catalogue; }
 
-QStringList SqlEditor::completionsAtCursor() const
+SqlEditor::WordAtCursor SqlEditor::wordAtCursor() const
 {
-    // The word before the cursor and the one before a "." ahead of it, as the list is built.
     int line = 0, index = 0;
     getCursorPosition(&line, &index);
     const QString before = text(line).left(index);
-    int start = int(before.size());
+    // The lexer's word characters: Firebird's system names carry "$".
     auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    int start = int(before.size());
     while (start > 0 && isWordChar(before.at(start - 1))) --start;
-    const QString prefix = before.mid(start);
-    QString qualifier;
+    WordAtCursor w;
+    w.prefix = before.mid(start);
     if (start > 0 && before.at(start - 1) == u'.') {
         int q = start - 1;
         while (q > 0 && isWordChar(before.at(q - 1))) --q;
-        qualifier = before.mid(q, start - 1 - q);
+        w.qualifier = before.mid(q, start - 1 - q);
     }
-    return candidatesAtCursor(qualifier, prefix);
+    return w;
+}
+
+QStringList SqlEditor::completionsAtCursor() const
+{
+    const WordAtCursor w = wordAtCursor();
+    return candidatesAtCursor(w.qualifier, w.prefix);
 }
 
 QStringList SqlEditor::candidatesAtCursor(const QString &qualifier, const QString &prefix) const
@@ -407,13 +413,7 @@ void SqlEditor::updateMarginWidth()
 
 bool SqlEditor::typedWordIsChoice() const
 {
-    int line = 0, index = 0;
-    getCursorPosition(&line, &index);
-    const QString before = text(line).left(index);
-    int start = int(before.size());
-    while (start > 0 && (before.at(start - 1).isLetterOrNumber() || before.at(start - 1) == u'_' || before.at(start - 1) == u'$'))
-        --start;
-    const QString word = before.mid(start);
+    const QString word = wordAtCursor().prefix;
     if (word.isEmpty()) return false;
     QByteArray choice(int(SendScintilla(SCI_AUTOCGETCURRENTTEXT, 0ul, static_cast<const char *>(nullptr))) + 1, '\0');
     SendScintilla(SCI_AUTOCGETCURRENTTEXT, 0ul, static_cast<void *>(choice.data()));

@@ -119,6 +119,11 @@ protected:
 
 private:
     void placeFindBar();
+    // The word the cursor ends, and the word before a "." ahead of it ("ALIAS." + prefix).
+    struct WordAtCursor {
+        QString qualifier, prefix;
+    };
+    WordAtCursor wordAtCursor() const;
     // The list's current choice is the word before the cursor (in any letter case).
     bool typedWordIsChoice() const;
     void updateMarginWidth();
