@@ -191,11 +191,19 @@ private slots:
         w->setCommandLines({"INSERT INTO T VALUES (1);", QString::fromLatin1(kLongStatement) + ";",
                             "INSERT INTO T VALUES (2);"});
         bool enabledDuringRun = false;
-        QTimer::singleShot(400, this, [&] {
-            enabledDuringRun = w->sb_stop->isEnabled();
-            if (escape) QTest::keyClick(w->m_parancs, Qt::Key_Escape);
-            else w->sb_stop->click();
+        // Pressed once the long statement (the second) has been on the server for a while.
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (w->wcommandcount < 2) return;
+            poll.stop();
+            QTimer::singleShot(200, this, [&] {
+                enabledDuringRun = w->sb_stop->isEnabled();
+                if (escape) QTest::keyClick(w->m_parancs, Qt::Key_Escape);
+                else w->sb_stop->click();
+            });
         });
+        poll.start();
         QVERIFY(!w->sb_stop->isEnabled());
         QElapsedTimer t;
         t.start();
