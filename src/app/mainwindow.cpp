@@ -126,6 +126,7 @@ Tmain_kvarta::Tmain_kvarta(QWidget *parent) : QMainWindow(parent), wbelepfile(be
     }
 
     connectHandlers();
+    setupCommandEditor();
     FormCreate();
 }
 
@@ -248,10 +249,8 @@ void Tmain_kvarta::buildCommandPages()
         QWidget *w = page(pc_command, "ts_command", QStringLiteral("Command"));
         auto *l = new QVBoxLayout(w);
         l->setContentsMargins(0, 0, 0, 0);
-        m_parancs = memo(w, "m_parancs", Scroll::Both);
-        QFont f(QStringLiteral("MS Sans Serif"));
-        f.setPixelSize(16);
-        m_parancs->setFont(f);
+        // A fixed-pitch font of the designed size (16 pixels); see SqlEditor.
+        m_parancs = named(new SqlEditor(w), "m_parancs");
         l->addWidget(m_parancs);
     }
     // 1 "Select"

@@ -28,6 +28,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 class QSplitter;
 class QTabWidget;
 class QTableView;
@@ -40,6 +41,7 @@ class ClickLabel;
 class Connection;
 class Query;
 class QueryModel;
+class SqlEditor;
 class WindowRunView;
 
 class Tmain_kvarta : public QMainWindow {
@@ -86,6 +88,11 @@ public:
     // "Abort after error" the first failure ends the run by raising SilentAbort, which also ends
     // the calling operation. Raises ProgramError when a run is already in progress.
     void sb_executeClick(QObject *sender);
+    // Ctrl+Shift+Enter in the command area: only the selected lines, or without a selection the
+    // statement under the cursor; failures are reported as coming from sender.
+    void runCurrentStatement(QObject *sender);
+    // "Stop" and Esc: ends the run that is going, cancelling its running statement.
+    void sb_stopClick();
 
     // Command area tools.
     void sb_clearClick();                      // by the active page of pc_command
@@ -236,7 +243,7 @@ public:
 
     // Command pages.
     QTabWidget *pc_command = nullptr;
-    QPlainTextEdit *m_parancs = nullptr;
+    SqlEditor *m_parancs = nullptr;
     ClickLabel *l_select = nullptr;
     QLabel *l_from = nullptr;
     QLabel *l_where = nullptr;
@@ -325,6 +332,7 @@ public:
     QLabel *l_error = nullptr;
     QLabel *l_db = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
+    QToolButton *sb_stop = nullptr;   // enabled while a run is going
     QTabWidget *pc_result = nullptr;
     QPlainTextEdit *m_archiv = nullptr;
     QPlainTextEdit *m_error = nullptr;
@@ -360,6 +368,10 @@ private:
     void buildInfoPanel();
     void buildGridPanel();
     void connectHandlers();
+    // The command area's shortcuts, the "Stop" button, the "Error" log's links to the lines.
+    void setupCommandEditor();
+    // What completion offers, read from the connected database.
+    void readEditorCatalogue();
     void readSavedConnections();
     // Runs a connection attempt; when it fails before the connection is open, the window is left
     // not connected (showNotConnected) and the error goes on to the caller.
@@ -392,6 +404,7 @@ private:
     // area read-only and "&Exec" disabled for as long as it lasts; failures of the run are
     // reported as coming from sender.
     void withRunner(QObject *sender, const std::function<void(ScriptRunner &, const ScriptRunOptions &)> &body);
+    QShortcut *m_stopShortcut = nullptr;
 
     // The "Save database" page as the table-script logic sees it, and its check marks set back.
     SaveTablesPage saveTablesPage() const;

@@ -36,9 +36,12 @@ using namespace controls;
 
 namespace {
 
-QStringList linesOf(const QPlainTextEdit *m) { return kvarta::editorLines(m->toPlainText()); }
+// QPlainTextEdit, and the command area's SqlEditor.
+template <typename Editor>
+QStringList linesOf(const Editor *m) { return kvarta::editorLines(m->toPlainText()); }
 
-void setLines(QPlainTextEdit *m, const QStringList &lines)
+template <typename Editor>
+void setLines(Editor *m, const QStringList &lines)
 {
     const QString text = editorText(lines);
     if (linesOf(m) != kvarta::editorLines(text)) m->setPlainText(text);

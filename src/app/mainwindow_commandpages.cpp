@@ -16,15 +16,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 
 #include "app/errorreport.h"
+#include "app/sqleditor.h"
 #include "app/windowrunview.h"
 #include "catalogue/structurecheck.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/querymodel.h"
+#include "db/sqlscanner.h"
 #include "export/sqlbe.h"
 #include "util/prompt.h"
 #include "workbench/statementbuilder.h"
@@ -59,10 +62,14 @@ public:
                                           w.sb_saveexcel, w.DBNavigator1, w.e_keres,        w.sb_clearhistory};
         for (QWidget *x : widgets) lock(x);
         m_editor->setReadOnly(true);
+        m_editor->clearFailedMarks();
         m_view.setSender(sender);
+        w.sb_stop->setEnabled(true);
+        m_stop = w.sb_stop;
     }
     ~RunLock()
     {
+        if (m_stop) m_stop->setEnabled(false);
         m_view.setSender(m_oldSender);
         for (auto it = m_widgets.crbegin(); it != m_widgets.crend(); ++it)
             if (it->first) it->first->setEnabled(it->second);
@@ -86,13 +93,22 @@ private:
         a->setEnabled(false);
     }
 
-    QPointer<QPlainTextEdit> m_editor;
+    QPointer<SqlEditor> m_editor;
+    QPointer<QToolButton> m_stop;
     WindowRunView &m_view;
     bool m_wasReadOnly;
     QObject *m_oldSender;
     QVector<QPair<QPointer<QWidget>, bool>> m_widgets;
     QVector<QPair<QPointer<QAction>, bool>> m_actions;
 };
+
+// A statement that changes what completion offers: tables, views and their columns.
+bool changesCatalogue(const QStringList &statement)
+{
+    static const QStringList words = {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
+                                      QStringLiteral("RECREATE"), QStringLiteral("RENAME")};
+    return words.contains(sqlFirstKeyword(statement.join(u'\n')));
+}
 
 } // namespace
 
@@ -117,6 +133,19 @@ void Tmain_kvarta::withRunner(QObject *sender,
 {
     const ScriptRunOptions options = runOptions();
     const RunLock lock(*this, *m_runView, sender);
+    // Esc belongs to the run only while there is one (the editor's find bar and dialogs use it).
+    m_stopShortcut->setEnabled(true);
+    const int before = wcommandcount;
+    const auto after = qScopeGuard([this, before] {
+        m_stopShortcut->setEnabled(false);
+        // Completion learns the tables and columns a run created, changed or dropped.
+        for (int i = qMax(0, before); i < wacommands.size(); ++i) {
+            if (changesCatalogue(wacommands.at(i))) {
+                readEditorCatalogue();
+                break;
+            }
+        }
+    });
     body(*m_scriptRunner, options);
 }
 

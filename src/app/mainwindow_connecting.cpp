@@ -1,5 +1,6 @@
 // The main window: connecting to a database and the saved connections.
 #include "app/mainwindow.h"
+#include "app/sqleditor.h"
 #include "app/mainwindow_parts.h"
 
 #include <QGridLayout>
@@ -75,6 +76,7 @@ void Tmain_kvarta::forgetConnectionContent()
     cb_selecttable->clear();
     m_info->clear();
     m_dbstru->clear();
+    m_parancs->setCatalogue({});
     withBuilder(builder::forgetTables);
 }
 
@@ -150,6 +152,7 @@ void Tmain_kvarta::FDConnection1AfterConnect()
     m_info->appendPlainText(QStringLiteral("Database name"));
     m_info->appendPlainText(FDConnection1->param(QStringLiteral("Database")));
     wanvezerlotabla = TableExists(QStringLiteral("VEZERLO"));
+    readEditorCatalogue();
 
     cb_tablak->clear();
     cb_selecttable->clear();

@@ -14,6 +14,7 @@
 
 #include "app/clicklabel.h"
 #include "app/mainwindow.h"
+#include "app/sqleditor.h"
 #include "workbench/statementbuilder.h"
 
 namespace kvarta {
@@ -27,6 +28,8 @@ inline QStringList editorLines(const QPlainTextEdit *editor)
     if (text.isEmpty()) return {};
     return text.split(u'\n');
 }
+
+inline QStringList editorLines(const SqlEditor *editor) { return editor->lines(); }
 
 // Puts text into a drop-down with an edit field: selects the item of that text, or types it
 // when no item has it.

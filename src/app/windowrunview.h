@@ -2,16 +2,19 @@
 // The main window as the script runner sees it: logs, counters, progress bar, grid and the
 // error handler, for one run at a time.
 #include <QPointer>
+#include <memory>
 
 #include "workbench/scriptrunner.h"
 
 namespace kvarta {
 
 class Tmain_kvarta;
+class StatementWorker;
 
 class WindowRunView : public ScriptRunView {
 public:
-    explicit WindowRunView(Tmain_kvarta &window) : m_window(window) {}
+    explicit WindowRunView(Tmain_kvarta &window);
+    ~WindowRunView() override;
 
     // The object the run's failures are reported as coming from.
     QObject *sender() const { return m_sender; }
@@ -31,10 +34,17 @@ public:
     QStringList reportFailure(const Error &error) override;
     void waitStep() override;
     void selectOpened() override;
+    void statementFailed(int firstLine) override;
+    // Firebird: the work runs on a thread of its own while the window goes on handling events
+    // ("Stop", Esc, repaint); the grid is detached from the query meanwhile. MySQL and SQL
+    // Server work where their connection was opened (Qt's drivers require it).
+    void runStatementWork(const std::function<void()> &work) override;
 
 private:
     Tmain_kvarta &m_window;
     QPointer<QObject> m_sender;
+    std::unique_ptr<StatementWorker> m_worker;   // started with the first Firebird statement
+    int m_lastErrorFirst = 0;   // first line of the entry last appended to the "Error" log
 };
 
 } // namespace kvarta

@@ -47,10 +47,22 @@ ScriptRunner::ScriptRunner(Query &query, ScriptRunState &state, ScriptRunView &v
 {
 }
 
-void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options)
+void ScriptRunner::requestStop()
+{
+    if (!m_running) return;
+    m_stop = true;
+    // Only a statement that is running is cancelled: a cancel sent to an idle connection could
+    // hit whatever it runs next (the commit that ends the run).
+    if (m_working) {
+        if (Connection *conn = m_query.connection()) conn->cancelOperation();
+    }
+}
+
+void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options, const ScriptRunScope &scope)
 {
     if (m_running) throw ProgramError(QStringLiteral("A script is already running; wait until it ends."));
     m_running = true;
+    m_stop = false;
     struct Running {
         bool &flag;
         ~Running() { flag = false; }
@@ -65,9 +77,15 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     try {
         ScriptSplitter splitter(options.enableComments, conn && conn->kind() == DatabaseKind::MySql);
         int position = 1;
+        int index = 0;   // of the statement in splitting order
         for (int i = 0; i < lines.size(); ++i) {
-            for (const ScriptSplitter::Statement &st : splitter.feed(lines.at(i), i == lines.size() - 1))
-                runStatement(st, options);
+            for (const ScriptSplitter::Statement &st : splitter.feed(lines.at(i), i == lines.size() - 1)) {
+                const int at = index++;
+                if (scope.onlyStatement >= 0 && at != scope.onlyStatement) continue;
+                // "Stop" pressed while events were let through between statements.
+                if (m_stop) throw SilentAbort();
+                runStatement(st, options, scope.lineOffset);
+            }
             ++position;
             m_view.progressStep(qMin(position, maximum));
             if (position % 10 == 0) m_view.processPendingEvents();
@@ -100,7 +118,8 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     m_view.progressEnd();
 }
 
-void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options)
+void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options,
+                                int lineOffset)
 {
     m_query.close();
     m_query.setSql(statement.lines);
@@ -120,16 +139,34 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
         // A statement whose literal or comment is not closed is not sent: the server would
         // report the end of the text, not where the problem starts.
         if (!statement.error.isEmpty()) throw SqlScriptError(statement.error);
+        struct Working {
+            std::atomic<bool> &flag;
+            explicit Working(std::atomic<bool> &f) : flag(f) { flag = true; }
+            ~Working() { flag = false; }
+        };
         if (kind == QLatin1String("SELECT")) {
-            m_query.open();
+            // The grid is given the query once its rows are counted: the count reads them all,
+            // and the grid must not read the query while that work runs. Opening leaves the
+            // query on its first row; moving there again tells the grid.
+            QString t2;
+            qint64 rows = 0;
+            {
+                const Working working(m_working);
+                m_view.runStatementWork([&] {
+                    m_query.open();
+                    t2 = now();
+                    rows = m_query.recordCount();
+                });
+            }
             m_view.selectOpened();
             m_query.first();
-            const QString t2 = now();
-            const qint64 rows = m_query.recordCount();
             m_view.setRowsAffected(rows);
             wres = rowsSelectedLine(rows, t2);
         } else {
-            m_query.execSql();
+            {
+                const Working working(m_working);
+                m_view.runStatementWork([&] { m_query.execSql(); });
+            }
             const QString t2 = now();
             const qint64 rows = m_query.rowsAffected();
             m_view.setRowsAffected(rows);
@@ -153,7 +190,8 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
         m_view.showPage(ScriptRunView::ErrorPage);
         ++m_state.wcommanderror;
         m_view.countersChanged();
-        if (options.abortOnError) throw SilentAbort();
+        m_view.statementFailed(lineOffset + statement.firstLine);
+        if (options.abortOnError || m_stop) throw SilentAbort();
         return;
     }
 

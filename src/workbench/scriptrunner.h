@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 
 #include "workbench/scriptsplitter.h"
 
@@ -58,6 +60,20 @@ public:
     virtual QStringList reportFailure(const Error &error) = 0;
     virtual void waitStep() {}                                   // "Step by step": the "Waiting" message
     virtual void selectOpened() {}                               // the query is open on its first row: show it in the grid
+    // A statement failed; firstLine is the 0-based line of the command area where it starts.
+    virtual void statementFailed(int firstLine) { Q_UNUSED(firstLine) }
+    // Runs the work of one statement on the server (open, first row and count, or execute) and
+    // returns when it is done, raising what it raised. A window keeps itself responsive meanwhile
+    // (so that "Stop" can be pressed); while it lasts, the grid must not read the query.
+    virtual void runStatementWork(const std::function<void()> &work) { work(); }
+};
+
+// Which part of the lines a run takes: lineOffset is the command-area line of the first line
+// given (failures are reported at command-area lines); onlyStatement >= 0 runs only the statement
+// of that index in splitting order, the others are read but neither run nor counted.
+struct ScriptRunScope {
+    int lineOffset = 0;
+    int onlyStatement = -1;
 };
 
 // The log lines. n is the statement's number, t1/t2 its start and end as formatted by logTime().
@@ -78,17 +94,26 @@ public:
     // first failure ends the run by raising SilentAbort (the progress bar stays shown). Raises
     // ProgramError when a run is already in progress (pending events processed during a run may
     // start another one).
-    void run(const QStringList &lines, const ScriptRunOptions &options);
+    void run(const QStringList &lines, const ScriptRunOptions &options, const ScriptRunScope &scope = {});
 
     bool running() const { return m_running; }
 
+    // "Stop": ends the run as "Abort after error" does. A statement that is running on the server
+    // is cancelled (it fails with the server's message and is logged as a failure); otherwise the
+    // run ends before its next statement. Called from the window's thread while the run lets
+    // events through; does nothing when no run is going.
+    void requestStop();
+    bool stopRequested() const { return m_stop; }
+
 private:
-    void runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options);
+    void runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options, int lineOffset);
 
     Query &m_query;
     ScriptRunState &m_state;
     ScriptRunView &m_view;
     bool m_running = false;
+    bool m_stop = false;
+    std::atomic<bool> m_working{false};   // a statement is on the server (runStatementWork)
 };
 
 } // namespace kvarta

@@ -31,6 +31,7 @@ void ScriptSplitter::reset()
     m_raw.clear();
     m_started = m_rawStarted = m_hasCode = false;
     m_contentLines = 0;
+    m_firstLine = m_rawFirstLine = m_lastContentLine = -1;
 }
 
 // The trigger rule looks at the statement's part of the line, up to the next terminator: a word
@@ -54,10 +55,13 @@ bool ScriptSplitter::startsTriggerBody(const QString &line, const SqlToken &firs
     return trigger;
 }
 
-void ScriptSplitter::finish(QVector<Statement> &out, bool terminated, const QString &error)
+void ScriptSplitter::finish(QVector<Statement> &out, bool terminated, const QString &error, int endColumn)
 {
     Statement st;
     st.terminated = terminated;
+    st.firstLine = m_firstLine >= 0 ? m_firstLine : m_rawFirstLine;
+    st.lastLine = terminated && endColumn >= 0 ? m_lineNo - 1 : m_lastContentLine;
+    st.endColumn = terminated ? endColumn : -1;
     if (!error.isEmpty()) {
         st.lines = m_raw;
         trimEnd(st.lines);
@@ -114,11 +118,18 @@ QVector<ScriptSplitter::Statement> ScriptSplitter::feed(const QString &rawLine, 
         if (t.kind == SqlToken::Terminator && !m_trigger) {
             if (m_started && (lineCounted || !removedComment)) m_lines << cur;
             if (m_rawStarted) m_raw << curRaw;
-            finish(out, true);
+            finish(out, true, QString(), t.start);
             cur.clear();
             curRaw.clear();
             lineCounted = removedComment = dropSpace = false;
             continue;
+        }
+        if (t.kind != SqlToken::Space) {
+            // Where a statement starts is told by its code; comments before it count only for
+            // one that has nothing else (an unclosed comment).
+            if (m_firstLine < 0 && !t.isComment()) m_firstLine = m_lineNo - 1;
+            if (m_rawFirstLine < 0) m_rawFirstLine = m_lineNo - 1;
+            m_lastContentLine = m_lineNo - 1;
         }
         if (t.kind != SqlToken::Space || m_rawStarted) {
             m_rawStarted = true;
@@ -169,6 +180,28 @@ QList<QStringList> splitScript(const QString &text, bool keepComments)
         for (const ScriptSplitter::Statement &st : splitter.feed(lines.at(i), i == lines.size() - 1))
             out << st.lines;
     return out;
+}
+
+QVector<ScriptSplitter::Statement> splitScriptLines(const QStringList &lines, bool keepComments, bool backslashEscapes)
+{
+    ScriptSplitter splitter(keepComments, backslashEscapes);
+    QVector<ScriptSplitter::Statement> out;
+    for (int i = 0; i < lines.size(); ++i) out += splitter.feed(lines.at(i), i == lines.size() - 1);
+    return out;
+}
+
+int statementIndexAt(const QVector<ScriptSplitter::Statement> &statements, int line, int column)
+{
+    int lastOnLine = -1;
+    for (int i = 0; i < statements.size(); ++i) {
+        const ScriptSplitter::Statement &st = statements.at(i);
+        if (st.firstLine > line) break;
+        if (st.lastLine < line) continue;
+        // The cursor's line is one of this statement's lines.
+        if (st.lastLine > line || st.endColumn < 0 || column <= st.endColumn) return i;
+        lastOnLine = i;
+    }
+    return lastOnLine;
 }
 
 } // namespace kvarta

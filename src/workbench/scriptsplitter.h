@@ -31,6 +31,12 @@ public:
         // Not empty: the statement cannot be sent (a literal, quoted name or comment is not
         // closed at the end of the text); lines then hold its text as typed.
         QString error;
+        // Where it stands in the input (0-based lines as fed): the line of its first token, the
+        // line it ends on and the column of its terminator there (-1 when the end of the text
+        // ended it).
+        int firstLine = -1;
+        int lastLine = -1;
+        int endColumn = -1;
     };
 
     // Feeds the next input line (as typed, without its line break). Returns the statements that
@@ -42,7 +48,7 @@ public:
     const QString &terminator() const { return m_scanner.terminator(); }
 
 private:
-    void finish(QVector<Statement> &out, bool terminated, const QString &error = QString());
+    void finish(QVector<Statement> &out, bool terminated, const QString &error = QString(), int endColumn = -1);
     bool startsTriggerBody(const QString &line, const SqlToken &first) const;
     void reset();
 
@@ -58,9 +64,22 @@ private:
     bool m_rawStarted = false;
     bool m_hasCode = false;        // more than blanks and comments
     int m_contentLines = 0;        // lines that gave it something (the trigger rule looks at two)
+    int m_firstLine = -1;          // 0-based input line of its first token
+    int m_rawFirstLine = -1;       // the same, comments included
+    int m_lastContentLine = -1;    // 0-based input line of its last token
 };
 
 // All statements of a text, for callers that run a whole script without the window.
 QList<QStringList> splitScript(const QString &text, bool keepComments = false);
+
+// The statements of the given lines, in order, each with where it stands.
+QVector<ScriptSplitter::Statement> splitScriptLines(const QStringList &lines, bool keepComments = false,
+                                                    bool backslashEscapes = false);
+
+// The index (in the order splitScriptLines gives) of the statement under a cursor at line and
+// column (0-based): the one whose lines hold the cursor; on a line shared by several, the one
+// whose terminator is at or after the cursor, else the last one ending there. -1 when the cursor
+// is on no statement's lines (a blank line or a comment between statements).
+int statementIndexAt(const QVector<ScriptSplitter::Statement> &statements, int line, int column);
 
 } // namespace kvarta

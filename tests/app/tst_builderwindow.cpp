@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/clicklabel.h"
 #include "app/mainwindow.h"
+#include "app/sqleditor.h"
 #include "catalogue/tda.h"
 #include "maintenance/formhandlers.h"
 #include "maintenance/torzsfm.h"
@@ -29,7 +30,9 @@ using namespace kvarta;
 
 namespace {
 
-QStringList lines(const QPlainTextEdit *m)
+// The builders' editors and the command area.
+template <typename Editor>
+QStringList lines(const Editor *m)
 {
     return editorLines(m->toPlainText());
 }

@@ -23,6 +23,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/sqleditor.h"
 #include "db/dataaccess.h"
 #include "db/query.h"
 #include "db/querymodel.h"
@@ -369,8 +370,8 @@ private slots:
         const QList<QPlainTextEdit *> selectEditors = {w->m_select_select, w->m_select_from, w->m_select_where,
                                                        w->m_select_groupby, w->m_select_having, w->m_select_orderby};
         const QList<QPlainTextEdit *> others = {w->m_update_set, w->m_update_where, w->m_delete_where};
-        for (QPlainTextEdit *m : selectEditors + others + QList<QPlainTextEdit *>{w->m_parancs, w->m_insert_fields,
-                                                                                  w->m_insert_values})
+        w->m_parancs->setPlainText("x");
+        for (QPlainTextEdit *m : selectEditors + others + QList<QPlainTextEdit *>{w->m_insert_fields, w->m_insert_values})
             m->setPlainText("x");
         for (QLineEdit *e : {w->e_insertinto, w->e_update, w->e_deletefrom, w->e_ertek1, w->e_ertek2}) e->setText("x");
         w->cb_expression->addItems({"A", "B"});

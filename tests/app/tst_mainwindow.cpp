@@ -22,6 +22,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/sqleditor.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/querymodel.h"
@@ -321,7 +322,7 @@ private slots:
         QTest::newRow("Exec button") << "sb_execute"
                                      << "The QToolButton named sb_execute on (p_buttons/p_command/main_kvarta)" + tail;
         QTest::newRow("command area")
-            << "m_parancs" << "The QPlainTextEdit named m_parancs on (ts_command/pc_command/p_command/main_kvarta)" + tail;
+            << "m_parancs" << "The SqlEditor named m_parancs on (ts_command/pc_command/p_command/main_kvarta)" + tail;
         QTest::newRow("panel") << "p_command" << "The QFrame named p_command on (main_kvarta)" + tail;
         QTest::newRow("window") << "main_kvarta" << "The Tmain_kvarta named main_kvarta on ()" + tail;
         QTest::newRow("query") << "q_sql1" << "The Query named q_sql1 on ()" + tail;

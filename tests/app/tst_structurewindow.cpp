@@ -16,6 +16,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "app/sqleditor.h"
 #include "catalogue/tda.h"
 #include "db/connection.h"
 #include "db/query.h"

@@ -53,6 +53,8 @@ struct RecordingView : ScriptRunView {
     }
     void waitStep() override { ++waits; }
     void selectOpened() override { ++selects; }
+    void statementFailed(int firstLine) override { failedLines << firstLine; }
+    QList<int> failedLines;   // command-area lines of the failed statements
 };
 
 const QRegularExpression &stampPattern()
@@ -516,6 +518,44 @@ private slots:
         m_view->onPendingEvents = nullptr;
         m_runner->run({"SELECT 1 FROM RDB$DATABASE"}, {});
         QCOMPARE(m_state->wcommandcount, 2);
+    }
+
+    // "Stop" pressed while the run lets events through (between statements): the run ends
+    // before its next statement as "Abort after error" ends it; what ran is committed. A stop
+    // asked for when no run is going does not touch the next run.
+    void stopBetweenStatements()
+    {
+        m_runner->requestStop();
+        QStringList script;
+        for (int i = 0; i < 9; ++i) script << QStringLiteral("INSERT INTO ORDERS VALUES (%1);").arg(100 + i);
+        script << "DELETE FROM TMP_X WHERE ID = 1;" << "DELETE FROM TMP_X WHERE ID = 2;";
+        m_view->onPendingEvents = [&] { m_runner->requestStop(); };
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, m_runner->run(script, {}));
+        m_view->onPendingEvents = nullptr;
+        QVERIFY(!m_runner->running());
+        QCOMPARE(m_state->wcommandcount, 9);   // the tenth line's statement was not run
+        QVERIFY(m_view->progressVisible);
+        QCOMPARE(committedCount("SELECT COUNT(*) FROM ORDERS WHERE ID >= 100"), 9);
+        QCOMPARE(committedCount("SELECT COUNT(*) FROM TMP_X"), 2);
+        testsupport::runFirebird(m_path, {"DELETE FROM ORDERS WHERE ID >= 100"});
+        // The next run starts afresh.
+        m_runner->run({"DELETE FROM TMP_X WHERE ID = 1;"}, {});
+        QCOMPARE(m_state->wcommandcount, 10);
+        QCOMPARE(committedCount("SELECT COUNT(*) FROM TMP_X"), 1);
+    }
+
+    // A run of part of the command area: only the chosen statement is run and counted, and
+    // failures are reported at command-area lines.
+    void scope()
+    {
+        const QStringList script = {"DELETE FROM NO_SUCH;", "", "SELECT ID", "FROM NO_SUCH_EITHER;", "DELETE FROM TMP_X;"};
+        m_runner->run(script, {}, ScriptRunScope{10, -1});
+        QCOMPARE(m_view->failedLines, QList<int>({10, 12}));
+        m_view->failedLines.clear();
+        m_runner->run(script, {}, ScriptRunScope{0, 1});
+        QCOMPARE(m_view->failedLines, QList<int>({2}));
+        QCOMPARE(m_state->wcommandcount, 4);
+        QCOMPARE(m_state->wacommands.last(), QStringList({"SELECT ID", "FROM NO_SUCH_EITHER"}));
     }
 };
 

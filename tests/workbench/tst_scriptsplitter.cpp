@@ -164,6 +164,57 @@ private slots:
         QCOMPARE(s.errors.last(), error);
         for (int i = 0; i + 1 < s.errors.size(); ++i) QVERIFY(s.errors.at(i).isEmpty());
     }
+
+    // Where each statement stands: the line of its first code (comments before it do not count),
+    // the line it ends on and its terminator's column.
+    void positions_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("where");   // first, last, endColumn per statement
+        QTest::newRow("two on a line, one spanning two")
+            << "SELECT 1 FROM A; SELECT 2 FROM B;\nUPDATE X\n  SET Y = 1;" << QList<int>{0, 0, 15, 0, 0, 32, 1, 2, 11};
+        QTest::newRow("leading comment and blank lines")
+            << "\n-- note\n/* more */\n  DELETE FROM T" << QList<int>{3, 3, -1};
+        QTest::newRow("trigger body to the end") << "CREATE TABLE T (A INT);\nCREATE TRIGGER TR FOR T\nAS BEGIN\n  A = 1;\nEND;\n"
+                                                 << QList<int>{0, 0, 22, 1, 4, -1};
+        QTest::newRow("SET TERM is not a statement") << "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN EXIT; END^\nSET TERM ; ^\nSELECT 1 FROM R;"
+                                                     << QList<int>{1, 1, 37, 3, 3, 15};
+        QTest::newRow("unclosed literal") << "SELECT 1;\nSELECT 'abc\nFROM X" << QList<int>{0, 0, 8, 1, 2, -1};
+    }
+    void positions()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, where);
+        const QVector<ScriptSplitter::Statement> sts = splitScriptLines(text.split(u'\n'));
+        QList<int> got;
+        for (const auto &st : sts) got << st.firstLine << st.lastLine << st.endColumn;
+        QCOMPARE(got, where);
+    }
+
+    // The statement under the cursor.
+    void statementUnderCursor_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("index");
+        // 0: SELECT 1 FROM A; SELECT 2 FROM B;   1: (blank)   2: UPDATE X   3:   SET Y = 1;   4: -- c
+        QTest::newRow("start of the first") << 0 << 0 << 0;
+        QTest::newRow("on the first's terminator") << 0 << 15 << 0;
+        QTest::newRow("just after the first's terminator") << 0 << 16 << 1;
+        QTest::newRow("after the line's last terminator") << 0 << 40 << 1;
+        QTest::newRow("blank line between") << 1 << 0 << -1;
+        QTest::newRow("first line of a two-line statement") << 2 << 3 << 2;
+        QTest::newRow("its second line") << 3 << 12 << 2;
+        QTest::newRow("comment after the last") << 4 << 2 << -1;
+    }
+    void statementUnderCursor()
+    {
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(int, index);
+        const QStringList text = {"SELECT 1 FROM A; SELECT 2 FROM B;", "", "UPDATE X", "  SET Y = 1;", "-- c"};
+        QCOMPARE(statementIndexAt(splitScriptLines(text), line, column), index);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstScriptSplitter)
