@@ -150,6 +150,23 @@ public:
     void SaveasTableClick();       // "Save" and "Save as Table or SQL Text "
     void SaveforExcelClick();      // "to XLS" and "Save by Excel"
 
+    // ---- around the designed window: status bar, object tree, remembered layout ------------------
+    // Puts text at the cursor of the command area (page "Command" brought forward).
+    void insertIntoCommandArea(const QString &text);
+    // Loads a command file into the command area, as "&Open" does after its dialog.
+    void openCommandFile(const QString &file);
+    // The command files opened or saved last, newest first (QSettings "window/recentFiles").
+    QStringList recentCommandFiles() const;
+    void rememberCommandFile(const QString &file);
+    // The object tree read anew from the connection (emptied when there is none).
+    void refreshObjects();
+    // The status bar's rows from the grid's model.
+    void showGridStatus();
+    // Size, splitter and dock positions to and from QSettings ("window/..."); the options of the
+    // "Options" page are not among them.
+    void saveWindowSettings() const;
+    bool restoreWindowSettings();
+
     // ---- state ---------------------------------------------------------------------------------
     QString wdatabasedriver;
     // The counters and the command history, shared with the script runner; the w... names below
@@ -346,8 +363,14 @@ public:
     QLineEdit *e_sqlname = nullptr;
     QTableView *DBGrid1 = nullptr;
 
+    // Status bar and the "Objects" dock.
+    class WindowStatus *statusView = nullptr;
+    class ObjectsPanel *dock_objects = nullptr;
+    QMenu *pm_recentfiles = nullptr;     // the recent command files, under the "&Open" button
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool gridHasRows() const;
@@ -359,6 +382,11 @@ private:
     void buildFieldPanel();
     void buildInfoPanel();
     void buildGridPanel();
+    // Status bar, object tree, recent files; the first size on this screen.
+    void buildWindowExtras();
+    void placeOnScreen();
+    void fillRecentMenu();
+    void browseTable(const QString &table, bool byColumns);
     void connectHandlers();
     void readSavedConnections();
     // Runs a connection attempt; when it fails before the connection is open, the window is left

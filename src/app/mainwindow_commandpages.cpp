@@ -21,6 +21,7 @@
 
 #include "app/errorreport.h"
 #include "app/windowrunview.h"
+#include "app/windowstatus.h"
 #include "catalogue/structurecheck.h"
 #include "db/connection.h"
 #include "db/query.h"
@@ -117,6 +118,8 @@ void Tmain_kvarta::withRunner(QObject *sender,
 {
     const ScriptRunOptions options = runOptions();
     const RunLock lock(*this, *m_runView, sender);
+    statusView->showRunning(true);
+    const auto ready = qScopeGuard([this] { statusView->showRunning(false); });
     body(*m_scriptRunner, options);
 }
 
@@ -149,10 +152,7 @@ void Tmain_kvarta::sb_opensqlClick(QObject *sender)
     request.defaultSuffix = QStringLiteral("SQL");
     const QString file = prompter().openFileName(request);
     if (file.isEmpty() || sender != sb_opensql) return;
-    sb_clearClick();
-    const TextFileContent content = readTextFile(file);
-    setCommandLines(content.lines);
-    wcommandencoding = content.encoding;
+    openCommandFile(file);
 }
 
 void Tmain_kvarta::sb_savesqlClick(QObject *sender)
@@ -165,6 +165,7 @@ void Tmain_kvarta::sb_savesqlClick(QObject *sender)
     if (file.isEmpty()) return;
     const QStringList lines = sender == sb_savehistory ? editorLines(m_archiv) : commandLines();
     writeTextFile(file, lines, wcommandencoding);
+    if (sender != sb_savehistory) rememberCommandFile(file);
     prompter().showMessage(QStringLiteral("A parancs mentve a ") + file + QStringLiteral(" file-ba"));
 }
 

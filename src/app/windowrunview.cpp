@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "app/mainwindow.h"
+#include "app/windowstatus.h"
 #include "db/querymodel.h"
 #include "util/errors.h"
 #include "util/prompt.h"
@@ -54,6 +55,20 @@ void WindowRunView::selectOpened()
 {
     if (m_window.ds_grid->query() != m_window.q_sql1) m_window.ds_grid->setQuery(m_window.q_sql1);
     if (m_window.DBGrid1->model() != m_window.ds_grid) m_window.DBGrid1->setModel(m_window.ds_grid);
+}
+
+} // namespace kvarta
+
+namespace kvarta {
+
+void WindowRunView::statementStarted()
+{
+    if (m_window.statusView) m_window.statusView->statementStarted();
+}
+
+void WindowRunView::statementFinished(bool failed)
+{
+    if (m_window.statusView) m_window.statusView->statementFinished(failed);
 }
 
 } // namespace kvarta

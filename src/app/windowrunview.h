@@ -31,6 +31,8 @@ public:
     QStringList reportFailure(const Error &error) override;
     void waitStep() override;
     void selectOpened() override;
+    void statementStarted() override;
+    void statementFinished(bool failed) override;
 
 private:
     Tmain_kvarta &m_window;

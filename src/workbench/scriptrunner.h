@@ -58,6 +58,9 @@ public:
     virtual QStringList reportFailure(const Error &error) = 0;
     virtual void waitStep() {}                                   // "Step by step": the "Waiting" message
     virtual void selectOpened() {}                               // the query is open on its first row: show it in the grid
+    // Around each statement sent to the server (its time is shown), also one that fails.
+    virtual void statementStarted() {}
+    virtual void statementFinished(bool failed) { Q_UNUSED(failed) }
 };
 
 // The log lines. n is the statement's number, t1/t2 its start and end as formatted by logTime().

@@ -1,0 +1,215 @@
+// The main window around its designed panels: the status bar, the "Objects" dock, the recent
+// command files, and the size and positions it remembers between runs.
+#include "app/mainwindow.h"
+#include "app/mainwindow_parts.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QPlainTextEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include "app/objectspanel.h"
+#include "app/windowstatus.h"
+#include "db/connection.h"
+#include "db/query.h"
+#include "db/querymodel.h"
+#include "export/tabledata.h"
+#include "util/textfile.h"
+
+namespace kvarta {
+
+using namespace controls;
+
+namespace {
+
+constexpr int kRecentFiles = 8;
+const char *const kGeometryKey = "window/geometry";
+const char *const kStateKey = "window/state";
+const char *const kSplitterKey = "window/splitter";
+const char *const kRecentKey = "window/recentFiles";
+
+} // namespace
+
+void Tmain_kvarta::buildWindowExtras()
+{
+    statusView = new WindowStatus(statusBar());
+    statusView->showRunning(false);
+
+    dock_objects = new ObjectsPanel(this);
+    addDockWidget(Qt::LeftDockWidgetArea, dock_objects);
+    resizeDocks({dock_objects}, {220}, Qt::Horizontal);
+    // The dock's own show/hide switch, where the user looks for it.
+    QAction *toggle = dock_objects->toggleViewAction();
+    toggle->setObjectName(QStringLiteral("a_showobjects"));
+    toggle->setText(QStringLiteral("Objects panel"));
+    Options1->addSeparator();
+    Options1->addAction(toggle);
+
+    connect(dock_objects, &ObjectsPanel::nameChosen, this, [this](const QString &text) {
+        guarded(dock_objects, [this, text] { insertIntoCommandArea(text); });
+    });
+    connect(dock_objects, &ObjectsPanel::browseRequested, this, [this](const QString &table) {
+        guarded(Browseallfields, [this, table] { browseTable(table, true); });
+    });
+    connect(dock_objects, &ObjectsPanel::saveStructureRequested, this,
+            [this] { guarded(Savestructure, [this] { SavestructureClick(); }); });
+    connect(dock_objects, &ObjectsPanel::tableScriptRequested, this, [this](const QString &table) {
+        guarded(Savealltables, [this, table] {
+            SavealltablesClick();
+            // Only this table marked; the page's file name and options are the user's to set.
+            for (int i = 0; i < cb_selecttable->count(); ++i) {
+                QListWidgetItem *item = cb_selecttable->item(i);
+                item->setCheckState(item->text() == table ? Qt::Checked : Qt::Unchecked);
+            }
+        });
+    });
+    connect(dock_objects, &ObjectsPanel::readFailed, this,
+            [this](const QString &cls, const QString &message) { Hiba_Kezelo(dock_objects, cls, message); });
+
+    // The tree and the bar follow the connection; a failed read of the tree does not undo it.
+    connect(FDConnection1, &Connection::afterConnect, this, [this] {
+        statusView->showConnection(FDConnection1);
+        refreshObjects();
+    });
+    connect(FDConnection1, &Connection::afterDisconnect, this, [this] {
+        statusView->showConnection(nullptr);
+        dock_objects->clear();
+    });
+
+    connect(ds_grid, &QAbstractItemModel::modelReset, this, &Tmain_kvarta::showGridStatus);
+    connect(ds_grid, &QAbstractItemModel::layoutChanged, this, &Tmain_kvarta::showGridStatus);
+    connect(ds_grid, &QAbstractItemModel::rowsInserted, this, &Tmain_kvarta::showGridStatus);
+    connect(ds_grid, &QAbstractItemModel::rowsRemoved, this, &Tmain_kvarta::showGridStatus);
+    connect(q_sql1, &Query::afterScroll, this, &Tmain_kvarta::showGridStatus);
+
+    // The SELECT page: the WHERE box gets room for several lines; the other parts can make do
+    // with one when the panel is short.
+    const int line = m_select_where->fontMetrics().lineSpacing();
+    const int frame = 2 * m_select_where->frameWidth() + 8;
+    for (QPlainTextEdit *e : {m_select_select, m_select_from, m_select_groupby, m_select_having, m_select_orderby})
+        e->setMinimumHeight(line + frame);
+    m_select_where->setMinimumHeight(3 * line + frame);
+    if (auto *grid = qobject_cast<QGridLayout *>(m_select_where->parentWidget()->layout())) grid->setRowStretch(2, 4);
+
+    pm_recentfiles = named(new QMenu(sb_opensql), "pm_recentfiles");
+    sb_opensql->setMenu(pm_recentfiles);
+    sb_opensql->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(pm_recentfiles, &QMenu::aboutToShow, this, &Tmain_kvarta::fillRecentMenu);
+}
+
+void Tmain_kvarta::placeOnScreen()
+{
+    // The designed size is the least; a larger screen gives the window most of itself, the
+    // extra height going to the grid.
+    const int designedWidth = 873 + 220;   // with the object tree beside the panels
+    const int designedHeight = 741 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+    QSize size(designedWidth, designedHeight);
+    QRect avail(0, 0, designedWidth, designedHeight);
+    if (const QScreen *s = screen()) {
+        avail = s->availableGeometry();
+        size = size.expandedTo(QSize(avail.width() * 85 / 100, avail.height() * 90 / 100)).boundedTo(avail.size());
+    }
+    resize(size);
+    move(avail.center() - QPoint(width() / 2, height() / 2));
+    const int client = centralWidget() ? size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height()
+                                       : 741;
+    splitter->setSizes({290, 251, qMax(100, client - 290 - 251)});
+}
+
+void Tmain_kvarta::saveWindowSettings() const
+{
+    QSettings s;
+    s.setValue(QLatin1String(kGeometryKey), saveGeometry());
+    s.setValue(QLatin1String(kStateKey), saveState());
+    s.setValue(QLatin1String(kSplitterKey), splitter->saveState());
+}
+
+bool Tmain_kvarta::restoreWindowSettings()
+{
+    const QSettings s;
+    const QByteArray geometry = s.value(QLatin1String(kGeometryKey)).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) return false;
+    restoreState(s.value(QLatin1String(kStateKey)).toByteArray());
+    splitter->restoreState(s.value(QLatin1String(kSplitterKey)).toByteArray());
+    return true;
+}
+
+void Tmain_kvarta::closeEvent(QCloseEvent *event)
+{
+    saveWindowSettings();
+    QMainWindow::closeEvent(event);
+}
+
+QStringList Tmain_kvarta::recentCommandFiles() const
+{
+    return QSettings().value(QLatin1String(kRecentKey)).toStringList();
+}
+
+void Tmain_kvarta::rememberCommandFile(const QString &file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    QStringList files = recentCommandFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kRecentFiles) files.removeLast();
+    QSettings().setValue(QLatin1String(kRecentKey), files);
+}
+
+void Tmain_kvarta::fillRecentMenu()
+{
+    pm_recentfiles->clear();
+    const QStringList files = recentCommandFiles();
+    if (files.isEmpty()) {
+        pm_recentfiles->addAction(QStringLiteral("(no command files yet)"))->setEnabled(false);
+        return;
+    }
+    for (const QString &file : files) {
+        QAction *a = pm_recentfiles->addAction(QFileInfo(file).fileName());
+        a->setToolTip(file);
+        a->setStatusTip(file);
+        connect(a, &QAction::triggered, this, [this, file] { guarded(sb_opensql, [this, file] { openCommandFile(file); }); });
+    }
+}
+
+void Tmain_kvarta::openCommandFile(const QString &file)
+{
+    sb_clearClick();
+    const TextFileContent content = readTextFile(file);
+    setCommandLines(content.lines);
+    wcommandencoding = content.encoding;
+    rememberCommandFile(file);
+}
+
+void Tmain_kvarta::insertIntoCommandArea(const QString &text)
+{
+    if (text.isEmpty() || m_parancs->isReadOnly() || !p_command->isEnabled()) return;
+    if (pc_command->currentIndex() != 0) pc_command->setCurrentIndex(0);
+    m_parancs->insertPlainText(text);
+    m_parancs->setFocus();
+}
+
+void Tmain_kvarta::refreshObjects()
+{
+    if (!dock_objects) return;
+    dock_objects->reload(FDConnection1->connected() ? FDConnection1 : nullptr, cb_system->isChecked());
+}
+
+void Tmain_kvarta::showGridStatus()
+{
+    if (!statusView) return;
+    const bool open = q_sql1->active() && ds_grid->query() == q_sql1;
+    statusView->showRows(ds_grid->rowCount(), open && ds_grid->canFetchMore({}), open);
+}
+
+} // namespace kvarta
