@@ -574,7 +574,10 @@ void Tmain_kvarta::FormCreate()
 void Tmain_kvarta::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_formShown) guarded(this, [this] { FormShow(); });
+    if (!m_formShown) {
+        guarded(this, [this] { FormShow(); });
+        fitToScreen();
+    }
 }
 
 void Tmain_kvarta::FormShow()

@@ -385,6 +385,9 @@ private:
     // Status bar, object tree, recent files; the first size on this screen.
     void buildWindowExtras();
     void placeOnScreen();
+    // After the first showing: the least size from the panels as they are shown, and the window
+    // moved and shrunk into the screen where it does not fit.
+    void fitToScreen();
     void fillRecentMenu();
     void browseTable(const QString &table, bool byColumns);
     void connectHandlers();

@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QGridLayout>
 #include <QPlainTextEdit>
 #include <QListWidget>
@@ -102,14 +104,27 @@ void Tmain_kvarta::buildWindowExtras()
     m_select_where->setMinimumHeight(3 * line + frame);
     if (auto *grid = qobject_cast<QGridLayout *>(m_select_where->parentWidget()->layout())) grid->setRowStretch(2, 4);
 
+    // The widest pages (options, saving, connecting) are shown without the field panel and get
+    // the whole width; the builder pages beside the field panel make do with less. Without this
+    // the widest page would decide the width of every page and the window could not be narrow.
+    pc_command->setMinimumWidth(200);
+
     pm_recentfiles = named(new QMenu(sb_opensql), "pm_recentfiles");
     sb_opensql->setMenu(pm_recentfiles);
     sb_opensql->setPopupMode(QToolButton::MenuButtonPopup);
     connect(pm_recentfiles, &QMenu::aboutToShow, this, &Tmain_kvarta::fillRecentMenu);
+
+    // Left to itself the layout fixes the window's least width from what the panels ask for
+    // before they are first shown (wider than a small screen); fitToScreen sets the real one.
+    setMinimumSize(1, 1);
+    // A narrowed quick-statement box shows the start of its statement.
+    for (QComboBox *c : {cbx_select, cbx_alter})
+        if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
 }
 
 void Tmain_kvarta::placeOnScreen()
 {
+
     // The designed size is the least; a larger screen gives the window most of itself, the
     // extra height going to the grid.
     const int designedWidth = 873 + 220;   // with the object tree beside the panels
@@ -124,7 +139,23 @@ void Tmain_kvarta::placeOnScreen()
     move(avail.center() - QPoint(width() / 2, height() / 2));
     const int client = centralWidget() ? size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height()
                                        : 741;
-    splitter->setSizes({290, 251, qMax(100, client - 290 - 251)});
+    // Designed heights; a screen lower than the design shares what there is in their proportion.
+    const int command = client >= 741 ? 290 : 290 * client / 741;
+    const int info = client >= 741 ? 251 : 251 * client / 741;
+    splitter->setSizes({command, info, qMax(80, client - command - info)});
+}
+
+void Tmain_kvarta::fitToScreen()
+{
+    setMinimumSize(minimumSizeHint());
+    const QScreen *s = screen();
+    if (!s || isMaximized() || isFullScreen()) return;
+    const QRect avail = s->availableGeometry();
+    QRect g = geometry();
+    g.setSize(g.size().boundedTo(avail.size()).expandedTo(minimumSize()));
+    if (!avail.contains(g)) g.moveTopLeft(QPoint(qBound(avail.left(), g.left(), qMax(avail.left(), avail.right() - g.width())),
+                                                 qBound(avail.top(), g.top(), qMax(avail.top(), avail.bottom() - g.height()))));
+    if (g != geometry()) setGeometry(g);
 }
 
 void Tmain_kvarta::saveWindowSettings() const

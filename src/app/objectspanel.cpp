@@ -42,10 +42,14 @@ ObjectsPanel::ObjectsPanel(QWidget *parent) : QDockWidget(QStringLiteral("Object
     m_tree->setObjectName(QStringLiteral("tv_objects"));
     m_tree->setColumnCount(2);
     m_tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type")});
-    m_tree->header()->setStretchLastSection(true);
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // Names get the room; the type column as wide as its texts. A long name is cut, whole in
+    // its tool tip.
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->setUniformRowHeights(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->setMinimumWidth(140);
     m_tree->setExpandsOnDoubleClick(false);
     setWidget(m_tree);
 
@@ -113,6 +117,7 @@ void ObjectsPanel::fillGroup(QTreeWidgetItem *group, const QStringList &names, O
         item->setData(0, NodeRole, int(Node::Object));
         item->setData(0, KindRole, int(kind));
         item->setData(0, NameRole, name);
+        item->setToolTip(0, name);
         if (hasColumns(kind)) {
             // The columns come when the item is first opened; until then it only shows it can be.
             item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);

@@ -2,6 +2,11 @@
 // server: the status bar, the "Objects" tree and its commands, the remembered layout, a narrow
 // window, and a database file that another program holds.
 #include <QAction>
+#include <QLayout>
+#include <QWindow>
+#include <QScreen>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
@@ -21,6 +26,7 @@
 #include "app/objectspanel.h"
 #include "app/widecombobox.h"
 #include "app/windowstatus.h"
+#include "catalogue/tda.h"
 #include "db/fbclient.h"
 #include "maintenance/formhandlers.h"
 #include "testsupport.h"
@@ -77,6 +83,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        new Tda(this);
         m_db = testsupport::newFirebirdFile(m_dir);
         testsupport::runFirebird(m_db, {
             "CREATE DOMAIN D_KOD AS VARCHAR(10) NOT NULL",
@@ -282,7 +289,8 @@ private slots:
         QCOMPARE(w->recentCommandFiles().value(0), recent);
 
         // Within the offscreen screen (800 x 600), which a restored window is kept inside.
-        w->resize(760, 560);
+        // (setGeometry: the offscreen platform's resize() of a shown window keeps its width)
+        w->setGeometry(QRect(20, 20, 760, 560));
         w->splitter->setSizes({200, 120, 150});
         const QList<int> sizes = w->splitter->sizes();
         w->dock_objects->hide();
@@ -314,14 +322,13 @@ private slots:
     // drop-downs open as wide as their items.
     void narrowWindow()
     {
-        w->resize(800, 600);
+        w->setGeometry(QRect(0, 0, 800, 600));
         // The command page, and a builder page with its field panel beside it.
         for (int page : {0, 1}) {
             w->pc_command->setCurrentIndex(page);
             QCOMPARE(w->p_fields->isVisible(), page == 1);
             QVERIFY2(w->minimumSizeHint().width() <= 800, qPrintable(QString::number(w->minimumSizeHint().width())));
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
+            QTest::qWait(50);   // the resize and the layouts it sets off
             for (QWidget *box : {w->p_buttons, w->p_command}) {
                 QList<QWidget *> row;
                 for (QWidget *c : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -330,12 +337,22 @@ private slots:
                 for (int i = 0; i < row.size(); ++i) {
                     const QRect a = row.at(i)->geometry();
                     QVERIFY2(box->rect().contains(a), qPrintable(row.at(i)->objectName()));
-                    QVERIFY2(a.width() >= row.at(i)->minimumSizeHint().width(), qPrintable(row.at(i)->objectName()));
+                    // The least width the layout grants (an explicit minimum before the hint).
+                    const int least = row.at(i)->minimumWidth() > 0 ? row.at(i)->minimumWidth()
+                                                                     : row.at(i)->minimumSizeHint().width();
+                    QVERIFY2(a.width() >= least, qPrintable(row.at(i)->objectName()));
                     for (int j = i + 1; j < row.size(); ++j)
                         QVERIFY2(!a.intersects(row.at(j)->geometry()),
                                  qPrintable(row.at(i)->objectName() + " / " + row.at(j)->objectName()));
                 }
             }
+        }
+        // The page on show has the room it needs: the widest page is shown without the field panel.
+        for (int page = 0; page < w->pc_command->count(); ++page) {
+            w->pc_command->setCurrentIndex(page);
+            QTest::qWait(20);
+            QWidget *shown = w->pc_command->currentWidget();
+            QVERIFY2(shown->width() >= shown->minimumSizeHint().width(), qPrintable(shown->objectName()));
         }
         w->pc_command->setCurrentIndex(0);
 
