@@ -50,13 +50,21 @@ void Tmain_kvarta::buildWindowExtras()
 
     dock_objects = new ObjectsPanel(this);
     addDockWidget(Qt::LeftDockWidgetArea, dock_objects);
-    resizeDocks({dock_objects}, {220}, Qt::Horizontal);
-    // The dock's own show/hide switch, where the user looks for it.
+    // Room for names and types on a wide screen; less where every pixel counts.
+    const QScreen *sc = screen();
+    resizeDocks({dock_objects}, {sc && sc->availableGeometry().width() >= 1200 ? 280 : 180}, Qt::Horizontal);
+    // The dock's own show/hide switch: a button at the start of the status bar (the menus are
+    // as designed) and Ctrl+Shift+O.
     QAction *toggle = dock_objects->toggleViewAction();
     toggle->setObjectName(QStringLiteral("a_showobjects"));
-    toggle->setText(QStringLiteral("Objects panel"));
-    Options1->addSeparator();
-    Options1->addAction(toggle);
+    toggle->setText(QStringLiteral("Objects"));
+    toggle->setToolTip(QStringLiteral("Show or hide the Objects panel (Ctrl+Shift+O)"));
+    toggle->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    addAction(toggle);
+    auto *toggleButton = named(new QToolButton(statusBar()), "sb_objects");
+    toggleButton->setDefaultAction(toggle);
+    toggleButton->setAutoRaise(true);
+    statusBar()->insertPermanentWidget(0, toggleButton);
 
     connect(dock_objects, &ObjectsPanel::nameChosen, this, [this](const QString &text) {
         guarded(dock_objects, [this, text] { insertIntoCommandArea(text); });

@@ -160,6 +160,8 @@ void ObjectsPanel::loadColumns(QTreeWidgetItem *tableItem)
         if (!c.domain.isEmpty()) type = c.domain + QStringLiteral(" (") + type + u')';
         if (c.notNull) type += QStringLiteral(" NOT NULL");
         auto *item = new QTreeWidgetItem({c.name, type});
+        item->setToolTip(0, c.name + u' ' + type);
+        item->setToolTip(1, c.name + u' ' + type);
         item->setData(0, NodeRole, int(Node::Column));
         item->setData(0, KindRole, int(kindOf(tableItem)));
         item->setData(0, NameRole, c.name);

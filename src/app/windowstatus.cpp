@@ -85,6 +85,9 @@ WindowStatus::WindowStatus(QStatusBar *bar) : QObject(bar)
     m_rows = make("l_status_rows", 0);
     m_time = make("l_status_time", 0);
     m_run = make("l_status_run", 0);
+    for (QLabel *l : {m_rows, m_time, m_run}) l->setStyleSheet(QStringLiteral("QLabel { padding: 0 6px; border-left: 1px solid palette(mid); }"));
+    // An empty part takes no room (and shows no lone separator).
+    for (QLabel *l : {m_rows, m_time}) l->setVisible(false);
     m_connection->setToolTip(QStringLiteral("Connection"));
     m_rows->setToolTip(QStringLiteral("Rows in the result grid"));
     m_time->setToolTip(QStringLiteral("Time of the last statement"));
@@ -99,7 +102,11 @@ void WindowStatus::showConnection(const Connection *c)
     m_connection->setToolTip(text);
 }
 
-void WindowStatus::showRows(int rows, bool more, bool open) { m_rows->setText(gridRowsText(rows, more, open)); }
+void WindowStatus::showRows(int rows, bool more, bool open)
+{
+    m_rows->setText(gridRowsText(rows, more, open));
+    m_rows->setVisible(!m_rows->text().isEmpty());
+}
 
 void WindowStatus::statementStarted() { m_statement.start(); }
 
@@ -108,6 +115,7 @@ void WindowStatus::statementFinished(bool failed)
     if (!m_statement.isValid()) return;
     m_time->setText(QStringLiteral("Last statement: ") + durationText(m_statement.elapsed())
                     + (failed ? QStringLiteral(" (failed)") : QString()));
+    m_time->setVisible(true);
     m_statement.invalidate();
 }
 

@@ -293,7 +293,10 @@ private slots:
         w->setGeometry(QRect(20, 20, 760, 560));
         w->splitter->setSizes({200, 120, 150});
         const QList<int> sizes = w->splitter->sizes();
-        w->dock_objects->hide();
+        auto *toggle = w->findChild<QToolButton *>("sb_objects");   // the status bar's switch
+        QVERIFY(toggle);
+        toggle->click();
+        QVERIFY(w->dock_objects->isHidden());
         w->cb_step->setChecked(true);
         w->close();
         testsupport::closeTestWindow(w);
