@@ -50,9 +50,6 @@ void Tmain_kvarta::buildWindowExtras()
 
     dock_objects = new ObjectsPanel(this);
     addDockWidget(Qt::LeftDockWidgetArea, dock_objects);
-    // Room for names and types on a wide screen; less where every pixel counts.
-    const QScreen *sc = screen();
-    resizeDocks({dock_objects}, {sc && sc->availableGeometry().width() >= 1200 ? 280 : 180}, Qt::Horizontal);
     // The dock's own show/hide switch: a button at the start of the status bar (the menus are
     // as designed) and Ctrl+Shift+O.
     QAction *toggle = dock_objects->toggleViewAction();
@@ -145,6 +142,8 @@ void Tmain_kvarta::placeOnScreen()
     }
     resize(size);
     move(avail.center() - QPoint(width() / 2, height() / 2));
+    // Room for names and types on a wide screen; less where every pixel counts.
+    resizeDocks({dock_objects}, {avail.width() >= 1200 ? 280 : 180}, Qt::Horizontal);
     const int client = centralWidget() ? size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height()
                                        : 741;
     // Designed heights; a screen lower than the design shares what there is in their proportion.
