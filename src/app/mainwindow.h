@@ -160,6 +160,9 @@ public:
     void rememberCommandFile(const QString &file);
     // The object tree read anew from the connection (emptied when there is none).
     void refreshObjects();
+    // After a run: the object tree read anew when a statement from history entry firstStatement
+    // on may have changed the structure (CREATE, ALTER, DROP, RECREATE).
+    void objectsAfterRun(int firstStatement);
     // The status bar's rows from the grid's model.
     void showGridStatus();
     // Size, splitter and dock positions to and from QSettings ("window/..."); the options of the

@@ -119,7 +119,11 @@ void Tmain_kvarta::withRunner(QObject *sender,
     const ScriptRunOptions options = runOptions();
     const RunLock lock(*this, *m_runView, sender);
     statusView->showRunning(true);
-    const auto ready = qScopeGuard([this] { statusView->showRunning(false); });
+    const int firstStatement = wcommandcount;
+    const auto ready = qScopeGuard([this, firstStatement] {
+        statusView->showRunning(false);
+        objectsAfterRun(firstStatement);
+    });
     body(*m_scriptRunner, options);
 }
 

@@ -26,6 +26,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/querymodel.h"
+#include "db/sqlscanner.h"
 #include "export/tabledata.h"
 #include "util/textfile.h"
 
@@ -241,6 +242,18 @@ void Tmain_kvarta::refreshObjects()
 {
     if (!dock_objects) return;
     dock_objects->reload(FDConnection1->connected() ? FDConnection1 : nullptr, cb_system->isChecked());
+}
+
+void Tmain_kvarta::objectsAfterRun(int firstStatement)
+{
+    static const QStringList structural = {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
+                                           QStringLiteral("RECREATE")};
+    for (int i = qMax(0, firstStatement); i < wacommands.size(); ++i) {
+        if (structural.contains(sqlFirstKeyword(wacommands.at(i).join(u'\n')))) {
+            refreshObjects();
+            return;
+        }
+    }
 }
 
 void Tmain_kvarta::showGridStatus()

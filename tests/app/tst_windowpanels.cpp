@@ -187,7 +187,14 @@ private slots:
         customers->setExpanded(true);
         QCOMPARE(customers->childCount(), 3);   // read once
 
-        // A table made after connecting shows after "Refresh".
+        // A table made by a script shows when the script ends; one made behind the window's
+        // back after "Refresh".
+        w->setCommandLines({"CREATE TABLE UJ2 (X INTEGER);"});
+        w->sb_executeClick(w->sb_execute);
+        QCOMPARE(childTexts(panel.groupItem(ObjectKind::Table)), (QStringList{"CUSTOMERS", "kis tabla", "UJ2"}));
+        w->setCommandLines({"DROP TABLE UJ2;"});
+        w->sb_executeClick(w->sb_execute);
+        QCOMPARE(childTexts(panel.groupItem(ObjectKind::Table)), (QStringList{"CUSTOMERS", "kis tabla"}));
         w->FDConnection1->execute("CREATE TABLE UJ (X INTEGER)");
         QMenu *menu = panel.contextMenu(panel.groupItem(ObjectKind::Table));
         actionNamed(menu, "Refresh")->trigger();
