@@ -432,6 +432,8 @@ private:
     void showTableChecks(const SaveTablesPage &page);
 
     bool m_formShown = false;
+    // The first size came from the screen, not from the remembered layout.
+    bool m_placedOnScreen = false;
     // Set while applyBuilderState changes the page: the builder has applied the page rule already.
     bool m_applyingBuilder = false;
     std::unique_ptr<WindowRunView> m_runView;

@@ -139,12 +139,11 @@ void Tmain_kvarta::placeOnScreen()
     QRect avail(0, 0, designedWidth, designedHeight);
     if (const QScreen *s = screen()) {
         avail = s->availableGeometry();
-        size = size.expandedTo(QSize(avail.width() * 85 / 100, avail.height() * 90 / 100)).boundedTo(avail.size());
+        size = size.expandedTo(QSize(avail.width() * 92 / 100, avail.height() * 90 / 100)).boundedTo(avail.size());
     }
     resize(size);
     move(avail.center() - QPoint(width() / 2, height() / 2));
-    // Room for names and types on a wide screen; less where every pixel counts.
-    resizeDocks({dock_objects}, {avail.width() >= 1200 ? 280 : 180}, Qt::Horizontal);
+    m_placedOnScreen = true;
     const int client = centralWidget() ? size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height()
                                        : 741;
     // Designed heights; a screen lower than the design shares what there is in their proportion.
@@ -157,6 +156,10 @@ void Tmain_kvarta::fitToScreen()
 {
     setMinimumSize(minimumSizeHint());
     const QScreen *s = screen();
+    // A first start: room for names and types on a wide screen, less where every pixel counts
+    // (only once shown does the dock keep the width it is given).
+    if (m_placedOnScreen && s)
+        resizeDocks({dock_objects}, {s->availableGeometry().width() >= 1200 ? 300 : 180}, Qt::Horizontal);
     if (!s || isMaximized() || isFullScreen()) return;
     const QRect avail = s->availableGeometry();
     QRect g = geometry();

@@ -42,11 +42,9 @@ ObjectsPanel::ObjectsPanel(QWidget *parent) : QDockWidget(QStringLiteral("Object
     m_tree->setObjectName(QStringLiteral("tv_objects"));
     m_tree->setColumnCount(2);
     m_tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type")});
-    // Names get the room; the type column as wide as its texts. A long name is cut, whole in
-    // its tool tip.
-    m_tree->header()->setStretchLastSection(false);
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // Names as wide as they are, types in the rest; both whole in the tool tips.
+    m_tree->header()->setStretchLastSection(true);
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tree->setUniformRowHeights(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setMinimumWidth(140);
