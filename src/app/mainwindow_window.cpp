@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -113,7 +115,19 @@ void Tmain_kvarta::buildWindowExtras()
     // The widest pages (options, saving, connecting) are shown without the field panel and get
     // the whole width; the builder pages beside the field panel make do with less. Without this
     // the widest page would decide the width of every page and the window could not be narrow.
-    pc_command->setMinimumWidth(200);
+    int builderPages = 0;
+    for (int page = 0; page <= 4; ++page)
+        builderPages = qMax(builderPages, pc_command->widget(page)->minimumSizeHint().width());
+    pc_command->setMinimumWidth(builderPages + 2 * pc_command->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4);
+
+    // The command panel is not squeezed below what the command and builder pages need (the
+    // SELECT page's six parts would cover one another); the splitter gives the other panels less.
+    int builderHeight = 0;
+    for (int page = 0; page <= 4; ++page)
+        builderHeight = qMax(builderHeight, pc_command->widget(page)->minimumSizeHint().height());
+    const int tabs = pc_command->tabBar()->sizeHint().height();
+    p_command->setMinimumHeight(qMax(p_command->minimumHeight(),
+                                     builderHeight + tabs + p_buttons->sizeHint().height() + 16));
 
     pm_recentfiles = named(new QMenu(sb_opensql), "pm_recentfiles");
     sb_opensql->setMenu(pm_recentfiles);
@@ -147,7 +161,7 @@ void Tmain_kvarta::placeOnScreen()
     const int client = centralWidget() ? size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height()
                                        : 741;
     // Designed heights; a screen lower than the design shares what there is in their proportion.
-    const int command = client >= 741 ? 290 : 290 * client / 741;
+    const int command = qMax(p_command->minimumHeight(), client >= 741 ? 290 : 290 * client / 741);
     const int info = client >= 741 ? 251 : 251 * client / 741;
     splitter->setSizes({command, info, qMax(80, client - command - info)});
 }
@@ -159,7 +173,7 @@ void Tmain_kvarta::fitToScreen()
     // A first start: room for names and types on a wide screen, less where every pixel counts
     // (only once shown does the dock keep the width it is given).
     if (m_placedOnScreen && s)
-        resizeDocks({dock_objects}, {s->availableGeometry().width() >= 1200 ? 300 : 180}, Qt::Horizontal);
+        resizeDocks({dock_objects}, {s->availableGeometry().width() >= 1200 ? 300 : 150}, Qt::Horizontal);
     if (!s || isMaximized() || isFullScreen()) return;
     const QRect avail = s->availableGeometry();
     QRect g = geometry();

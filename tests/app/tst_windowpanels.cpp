@@ -297,7 +297,7 @@ private slots:
 
         // Within the offscreen screen (800 x 600), which a restored window is kept inside.
         // (setGeometry: the offscreen platform's resize() of a shown window keeps its width)
-        w->setGeometry(QRect(20, 20, 760, 560));
+        w->setGeometry(QRect(10, 20, 790, 560));
         w->splitter->setSizes({200, 120, 150});
         const QList<int> sizes = w->splitter->sizes();
         auto *toggle = w->findChild<QToolButton *>("sb_objects");   // the status bar's switch
@@ -309,7 +309,7 @@ private slots:
         testsupport::closeTestWindow(w);
 
         w = testsupport::openTestWindow(m_prompter, m_dir, m_db);
-        QCOMPARE(w->size(), QSize(760, 560));
+        QCOMPARE(w->size(), QSize(790, 560));
         QCOMPARE(w->splitter->sizes(), sizes);
         QVERIFY(w->dock_objects->isHidden());
         QVERIFY(!w->cb_step->isChecked());
@@ -357,12 +357,16 @@ private slots:
                 }
             }
         }
-        // The page on show has the room it needs: the widest page is shown without the field panel.
+        // The page on show has the room it needs (the widest page is shown without the field
+        // panel), also in height on a low window.
+        w->setGeometry(QRect(0, 0, 800, 480));
         for (int page = 0; page < w->pc_command->count(); ++page) {
             w->pc_command->setCurrentIndex(page);
             QTest::qWait(20);
             QWidget *shown = w->pc_command->currentWidget();
             QVERIFY2(shown->width() >= shown->minimumSizeHint().width(), qPrintable(shown->objectName()));
+            if (page <= 4)   // the command and builder pages; the others are cut on a very low window
+                QVERIFY2(shown->height() >= shown->minimumSizeHint().height(), qPrintable(shown->objectName()));
         }
         w->pc_command->setCurrentIndex(0);
 
