@@ -44,6 +44,7 @@
 #include "app/errorreport.h"
 #include "app/gridsearch.h"
 #include "db/tablelists.h"
+#include "app/widecombobox.h"
 #include "app/windowrunview.h"
 #include "catalogue/structurecheck.h"
 #include "catalogue/structureexport.h"
@@ -118,15 +119,10 @@ Tmain_kvarta::Tmain_kvarta(QWidget *parent) : QMainWindow(parent), wbelepfile(be
         c->setAutoFillBackground(true);
     }
 
-    resize(873, 741 + menuBar()->sizeHint().height());
-    splitter->setSizes({290, 251, 741 - 290 - 251});
-    if (const QScreen *s = screen()) {
-        const QRect avail = s->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
-
     connectHandlers();
     setupCommandEditor();
+    buildWindowExtras();
+    if (!restoreWindowSettings()) placeOnScreen();
     FormCreate();
 }
 
@@ -181,9 +177,17 @@ void Tmain_kvarta::buildCommandPanel()
     outer->setSpacing(2);
 
     p_buttons = panel(p_command, "p_buttons");
-    auto *row = new QHBoxLayout(p_buttons);
-    row->setContentsMargins(2, 2, 2, 2);
+    // Two lines: the command buttons and the table list, then the quick statements; so a narrow
+    // window still shows every control whole.
+    auto *rows = new QVBoxLayout(p_buttons);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    auto *row = new QHBoxLayout;
     row->setSpacing(2);
+    auto *row2 = new QHBoxLayout;
+    row2->setSpacing(4);
+    rows->addLayout(row);
+    rows->addLayout(row2);
     sb_clear = toolButton(p_buttons, "sb_clear", QStringLiteral("&Clear"), QStringLiteral("Clear command area"));
     sb_build = toolButton(p_buttons, "sb_build", QStringLiteral("&Build"));
     sb_execute = toolButton(p_buttons, "sb_execute", QStringLiteral("&Exec"), QStringLiteral("Open / Execute SQL"));
@@ -196,40 +200,32 @@ void Tmain_kvarta::buildCommandPanel()
         row->addWidget(b);
     row->addSpacing(6);
     Label3 = label(p_buttons, "Label3", QStringLiteral("Tables"));
-    cb_tablak = named(new QComboBox(p_buttons), "cb_tablak");
+    // The drop-downs ask for the width of their items and open as wide as them.
+    cb_tablak = named(new WideComboBox(p_buttons, 32), "cb_tablak");
     cb_tablak->setMaxVisibleItems(10);
-    // The drop-downs of the row are kept narrow so that the row fits the designed width.
-    auto compact = [](QComboBox *c, int width) {
-        c->setMinimumContentsLength(1);
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        c->setMinimumWidth(width);
-        c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    };
-    compact(cb_tablak, 80);
     row->addWidget(Label3);
-    row->addWidget(cb_tablak, 2);
+    row->addWidget(cb_tablak);
+    row->addStretch(1);
     Label4 = clickLabel(p_buttons, "Label4", QStringLiteral("SELECT"));
-    cbx_select = named(new QComboBox(p_buttons), "cbx_select");
+    cbx_select = named(new WideComboBox(p_buttons, 30), "cbx_select");
     cbx_select->setEditable(true);
     cbx_select->addItems(builder::selectHeadItems());
-    compact(cbx_select, 80);
     setComboText(cbx_select, builder::selectHeadInitialText());
     LWhere = clickLabel(p_buttons, "LWhere", QStringLiteral("WHERE"));
     LOrderBy = clickLabel(p_buttons, "LOrderBy", QStringLiteral("ORDER BY"));
     LInsert = clickLabel(p_buttons, "LInsert", QStringLiteral("INSERT"));
     LUpdate = clickLabel(p_buttons, "LUpdate", QStringLiteral("UPDATE"));
     LDelete = clickLabel(p_buttons, "LDelete", QStringLiteral("DELETE"));
-    cbx_alter = named(new QComboBox(p_buttons), "cbx_alter");
+    cbx_alter = named(new WideComboBox(p_buttons, 44), "cbx_alter");
     cbx_alter->setEditable(true);
     cbx_alter->addItems(builder::alterHeadItems());
-    compact(cbx_alter, 80);
     setComboText(cbx_alter, builder::alterHeadInitialText());
-    row->addWidget(Label4);
-    row->addWidget(cbx_select, 2);
+    row2->addWidget(Label4);
+    row2->addWidget(cbx_select, 2);
     for (QLabel *l : {static_cast<QLabel *>(LWhere), static_cast<QLabel *>(LOrderBy), static_cast<QLabel *>(LInsert),
                       static_cast<QLabel *>(LUpdate), static_cast<QLabel *>(LDelete)})
-        row->addWidget(l);
-    row->addWidget(cbx_alter, 3);
+        row2->addWidget(l);
+    row2->addWidget(cbx_alter, 3);
     outer->addWidget(p_buttons);
 
     auto *body = new QHBoxLayout;
@@ -577,7 +573,10 @@ void Tmain_kvarta::FormCreate()
 void Tmain_kvarta::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!m_formShown) guarded(this, [this] { FormShow(); });
+    if (!m_formShown) {
+        guarded(this, [this] { FormShow(); });
+        fitToScreen();
+    }
 }
 
 void Tmain_kvarta::FormShow()
@@ -660,9 +659,13 @@ namespace kvarta {
 // table's own VEZERLO module, or from the columns when the database has no VEZERLO table.
 void Tmain_kvarta::BrowseallfieldsClick(QObject *sender)
 {
-    const QString table = cb_tablak->currentText();
+    browseTable(cb_tablak->currentText(), sender == Browseallfields);
+}
+
+void Tmain_kvarta::browseTable(const QString &table, bool allFields)
+{
     if (table.isEmpty()) return;
-    const bool byColumns = sender == Browseallfields || !wanvezerlotabla;
+    const bool byColumns = allFields || !wanvezerlotabla;
     Torzskezel(table + (byColumns ? QStringLiteral(",X") : QString()), {}, {}, {}, {}, true, false, false,
                MaintenanceModule::attach(*dataModule()).wdrekord);
 }

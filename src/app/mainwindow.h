@@ -157,6 +157,25 @@ public:
     void SaveasTableClick();       // "Save" and "Save as Table or SQL Text "
     void SaveforExcelClick();      // "to XLS" and "Save by Excel"
 
+    // ---- around the designed window: status bar, object tree, remembered layout ------------------
+    // Puts text at the cursor of the command area (page "Command" brought forward).
+    void insertIntoCommandArea(const QString &text);
+    // Loads a command file into the command area, as "&Open" does after its dialog.
+    void openCommandFile(const QString &file);
+    // The command files opened or saved last, newest first (QSettings "window/recentFiles").
+    QStringList recentCommandFiles() const;
+    void rememberCommandFile(const QString &file);
+    // The object tree read anew from the connection (emptied when there is none).
+    void refreshObjects();
+    // After a run: the object tree read anew when a statement from history entry firstStatement
+    // on may have changed the structure (CREATE, ALTER, DROP, RECREATE).
+    // The status bar's rows from the grid's model.
+    void showGridStatus();
+    // Size, splitter and dock positions to and from QSettings ("window/..."); the options of the
+    // "Options" page are not among them.
+    void saveWindowSettings() const;
+    bool restoreWindowSettings();
+
     // ---- state ---------------------------------------------------------------------------------
     QString wdatabasedriver;
     // The counters and the command history, shared with the script runner; the w... names below
@@ -354,8 +373,14 @@ public:
     QLineEdit *e_sqlname = nullptr;
     QTableView *DBGrid1 = nullptr;
 
+    // Status bar and the "Objects" dock.
+    class WindowStatus *statusView = nullptr;
+    class ObjectsPanel *dock_objects = nullptr;
+    QMenu *pm_recentfiles = nullptr;     // the recent command files, under the "&Open" button
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool gridHasRows() const;
@@ -367,6 +392,14 @@ private:
     void buildFieldPanel();
     void buildInfoPanel();
     void buildGridPanel();
+    // Status bar, object tree, recent files; the first size on this screen.
+    void buildWindowExtras();
+    void placeOnScreen();
+    // After the first showing: the least size from the panels as they are shown, and the window
+    // moved and shrunk into the screen where it does not fit.
+    void fitToScreen();
+    void fillRecentMenu();
+    void browseTable(const QString &table, bool byColumns);
     void connectHandlers();
     // The command area's shortcuts, the "Stop" button, the "Error" log's links to the lines.
     void setupCommandEditor();
@@ -411,6 +444,8 @@ private:
     void showTableChecks(const SaveTablesPage &page);
 
     bool m_formShown = false;
+    // The first size came from the screen, not from the remembered layout.
+    bool m_placedOnScreen = false;
     // Set while applyBuilderState changes the page: the builder has applied the page rule already.
     bool m_applyingBuilder = false;
     std::unique_ptr<WindowRunView> m_runView;

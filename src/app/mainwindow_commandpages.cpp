@@ -23,6 +23,7 @@
 #include "app/errorreport.h"
 #include "app/sqleditor.h"
 #include "app/windowrunview.h"
+#include "app/windowstatus.h"
 #include "catalogue/structurecheck.h"
 #include "db/connection.h"
 #include "db/query.h"
@@ -102,7 +103,8 @@ private:
     QVector<QPair<QPointer<QAction>, bool>> m_actions;
 };
 
-// A statement that changes what completion offers: tables, views and their columns.
+// A statement that changes the database's objects (what the Objects panel lists and completion
+// offers).
 bool changesCatalogue(const QStringList &statement)
 {
     static const QStringList words = {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
@@ -135,12 +137,15 @@ void Tmain_kvarta::withRunner(QObject *sender,
     const RunLock lock(*this, *m_runView, sender);
     // Esc belongs to the run only while there is one (the editor's find bar and dialogs use it).
     m_stopShortcut->setEnabled(true);
+    statusView->showRunning(true);
     const int before = wcommandcount;
     const auto after = qScopeGuard([this, before] {
         m_stopShortcut->setEnabled(false);
-        // Completion learns the tables and columns a run created, changed or dropped.
+        statusView->showRunning(false);
+        // The Objects panel and completion learn what a run created, changed or dropped.
         for (int i = qMax(0, before); i < wacommands.size(); ++i) {
             if (changesCatalogue(wacommands.at(i))) {
+                refreshObjects();
                 readEditorCatalogue();
                 break;
             }
@@ -178,10 +183,7 @@ void Tmain_kvarta::sb_opensqlClick(QObject *sender)
     request.defaultSuffix = QStringLiteral("SQL");
     const QString file = prompter().openFileName(request);
     if (file.isEmpty() || sender != sb_opensql) return;
-    sb_clearClick();
-    const TextFileContent content = readTextFile(file);
-    setCommandLines(content.lines);
-    wcommandencoding = content.encoding;
+    openCommandFile(file);
 }
 
 void Tmain_kvarta::sb_savesqlClick(QObject *sender)
@@ -194,6 +196,7 @@ void Tmain_kvarta::sb_savesqlClick(QObject *sender)
     if (file.isEmpty()) return;
     const QStringList lines = sender == sb_savehistory ? editorLines(m_archiv) : commandLines();
     writeTextFile(file, lines, wcommandencoding);
+    if (sender != sb_savehistory) rememberCommandFile(file);
     prompter().showMessage(QStringLiteral("A parancs mentve a ") + file + QStringLiteral(" file-ba"));
 }
 

@@ -38,8 +38,9 @@ void Tmain_kvarta::InterbaseDataBasefile1Click()
 {
     FileDialogRequest request;
     request.title = QStringLiteral("Adja meg a megnyitandó Interbase database nevét!");
-    // Firebird files are usually *.fdb on Linux, and names are case-sensitive there.
-    request.filter = QStringLiteral("Interbase database (*.GDB *.gdb);;Firebird database (*.FDB *.fdb);;All files (*)");
+    // Firebird files are usually *.fdb on Linux, and names are case-sensitive there: the first
+    // filter, the one the dialog starts with, shows both kinds.
+    request.filter = QStringLiteral("Interbase database (*.GDB *.gdb *.FDB *.fdb);;Firebird database (*.FDB *.fdb);;All files (*)");
     request.defaultSuffix = QStringLiteral("GDB");
     const QString file = prompter().openFileName(request);
     if (file.isEmpty()) return;

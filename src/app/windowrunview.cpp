@@ -18,6 +18,7 @@
 #include "app/sqleditor.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "app/windowstatus.h"
 #include "db/querymodel.h"
 #include "util/errors.h"
 #include "util/prompt.h"
@@ -185,6 +186,20 @@ void WindowRunView::runStatementWork(const std::function<void()> &work)
         if (query->active()) emit query->afterOpen();
     });
     m_worker->run(work, conn);
+}
+
+} // namespace kvarta
+
+namespace kvarta {
+
+void WindowRunView::statementStarted()
+{
+    if (m_window.statusView) m_window.statusView->statementStarted();
+}
+
+void WindowRunView::statementFinished(bool failed)
+{
+    if (m_window.statusView) m_window.statusView->statementFinished(failed);
 }
 
 } // namespace kvarta

@@ -39,6 +39,8 @@ public:
     // ("Stop", Esc, repaint); the grid is detached from the query meanwhile. MySQL and SQL
     // Server work where their connection was opened (Qt's drivers require it).
     void runStatementWork(const std::function<void()> &work) override;
+    void statementStarted() override;
+    void statementFinished(bool failed) override;
 
 private:
     Tmain_kvarta &m_window;

@@ -34,6 +34,19 @@ constexpr short SqlTimeTzEx = 32750;
 constexpr int CharsetNone = 0;
 constexpr int CharsetOctets = 1;
 
+} // namespace
+
+QString lockedDatabaseMessage(const QString &database)
+{
+    return QStringLiteral("The database file \"%1\" is in use by another program (another Kvarta window or a tool "
+                          "that opened the same file directly), and a database file opened directly can be used by "
+                          "only one program at a time. Close it in the other program and connect again, or let a "
+                          "Firebird server share it: connect to \"localhost:%1\" from every program.")
+        .arg(database);
+}
+
+namespace {
+
 QString statusText(const ISC_STATUS *status)
 {
     QStringList lines;
@@ -44,6 +57,16 @@ QString statusText(const ISC_STATUS *status)
 }
 
 [[noreturn]] void raise(const ISC_STATUS *status) { throw DatabaseError(statusText(status)); }
+
+// Whether the error codes of the status vector include code.
+bool statusHas(const ISC_STATUS *status, ISC_STATUS code)
+{
+    for (int i = 0; i + 1 < ISC_STATUS_LENGTH && status[i] != isc_arg_end;) {
+        if (status[i] == isc_arg_gds && status[i + 1] == code) return true;
+        i += status[i] == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
 
 void appendDpb(QByteArray &dpb, char tag, const QByteArray &value)
 {
@@ -125,8 +148,12 @@ void FbAttachment::attach(const QString &database, const QString &user, const QS
     ISC_STATUS_ARRAY status = {};
     isc_db_handle db = 0;
     if (isc_attach_database(status, short(qMin(name.size(), qsizetype(32767))), name.constData(), &db,
-                            short(dpb.size()), dpb.constData()))
+                            short(dpb.size()), dpb.constData())) {
+        // Another process's engine holds the file (a second program with the same file open
+        // directly, or a server): the engine's words for it do not tell the user what happened.
+        if (statusHas(status, isc_already_opened)) throw DatabaseError(lockedDatabaseMessage(database));
         raise(status);
+    }
     m_db = db;
 }
 

@@ -126,6 +126,9 @@ private:
 };
 
 // Bytes a character takes in a Firebird character set (by its id).
+// The message for a database file that another process's engine holds open.
+QString lockedDatabaseMessage(const QString &database);
+
 int firebirdBytesPerCharacter(int charsetId);
 // A text in a Firebird character set as it arrives over a UTF8 attachment.
 QString firebirdText(const char *data, int size, int charsetId);

@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QIcon>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QPrinter>
 #include <QToolBar>
 
@@ -37,7 +40,12 @@ std::unique_ptr<QPrintPreviewDialog> Tfrszotarfm::makePreview()
     auto preview = std::make_unique<QPrintPreviewDialog>(m_printer.get(), m_parent);
     preview->setObjectName(QStringLiteral("RLR_szotar"));
     preview->setWindowTitle(title);
+    // Readable from the start: most of the screen (maximized where a window manager does it),
+    // the page as wide as the view.
+    if (const QScreen *screen = m_parent ? m_parent->screen() : QGuiApplication::primaryScreen())
+        preview->resize(screen->availableGeometry().size() * 9 / 10);
     preview->setWindowState(Qt::WindowMaximized);
+    if (auto *view = preview->findChild<QPrintPreviewWidget *>()) view->fitToWidth();
     connect(preview.get(), &QPrintPreviewDialog::paintRequested, this, &Tfrszotarfm::RLR_szotarPaint);
     if (QToolBar *bar = preview->findChild<QToolBar *>()) {
         bar->addSeparator();

@@ -135,6 +135,7 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
     // The kind is told by the first word after any leading comments.
     const QString kind = sqlFirstKeyword(statement.lines.join(u'\n'));
     QString wres;
+    m_view.statementStarted();
     try {
         // A statement whose literal or comment is not closed is not sent: the server would
         // report the end of the text, not where the problem starts.
@@ -180,6 +181,7 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
         }
     } catch (const Error &e) {
         m_query.close();
+        m_view.statementFinished(true);
         const QStringList report = m_view.reportFailure(e);
         if (!options.history) m_view.clearError();
         QStringList entry;
@@ -195,6 +197,7 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
         return;
     }
 
+    m_view.statementFinished(false);
     wsql << wres;
     if (!options.history) m_view.clearExecuted();
     m_view.appendExecuted(QStringList{executedHeaderLine(n, t1)} + wsql);

@@ -60,6 +60,9 @@ public:
     virtual QStringList reportFailure(const Error &error) = 0;
     virtual void waitStep() {}                                   // "Step by step": the "Waiting" message
     virtual void selectOpened() {}                               // the query is open on its first row: show it in the grid
+    // Around each statement sent to the server (its time is shown), also one that fails.
+    virtual void statementStarted() {}
+    virtual void statementFinished(bool failed) { Q_UNUSED(failed) }
     // A statement failed; firstLine is the 0-based line of the command area where it starts.
     virtual void statementFailed(int firstLine) { Q_UNUSED(firstLine) }
     // Runs the work of one statement on the server (open, first row and count, or execute) and

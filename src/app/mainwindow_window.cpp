@@ -1,0 +1,271 @@
+// The main window around its designed panels: the status bar, the "Objects" dock, the recent
+// command files, and the size and positions it remembers between runs.
+#include "app/mainwindow.h"
+#include "app/mainwindow_parts.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QGridLayout>
+#include <QPlainTextEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include "app/objectspanel.h"
+#include "app/windowstatus.h"
+#include "db/connection.h"
+#include "db/query.h"
+#include "db/querymodel.h"
+#include "db/sqlscanner.h"
+#include "export/tabledata.h"
+#include "util/textfile.h"
+
+namespace kvarta {
+
+using namespace controls;
+
+namespace {
+
+constexpr int kRecentFiles = 8;
+const char *const kGeometryKey = "window/geometry";
+const char *const kStateKey = "window/state";
+const char *const kSplitterKey = "window/splitter";
+const char *const kRecentKey = "window/recentFiles";
+
+} // namespace
+
+void Tmain_kvarta::buildWindowExtras()
+{
+    statusView = new WindowStatus(statusBar());
+    statusView->showRunning(false);
+
+    dock_objects = new ObjectsPanel(this);
+    addDockWidget(Qt::LeftDockWidgetArea, dock_objects);
+    // The dock's own show/hide switch: a button at the start of the status bar (the menus are
+    // as designed) and Ctrl+Shift+O.
+    QAction *toggle = dock_objects->toggleViewAction();
+    toggle->setObjectName(QStringLiteral("a_showobjects"));
+    toggle->setText(QStringLiteral("Objects"));
+    toggle->setToolTip(QStringLiteral("Show or hide the Objects panel (Ctrl+Shift+O)"));
+    toggle->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    addAction(toggle);
+    auto *toggleButton = named(new QToolButton(statusBar()), "sb_objects");
+    toggleButton->setDefaultAction(toggle);
+    toggleButton->setAutoRaise(true);
+    statusBar()->insertPermanentWidget(0, toggleButton);
+
+    connect(dock_objects, &ObjectsPanel::nameChosen, this, [this](const QString &text) {
+        guarded(dock_objects, [this, text] { insertIntoCommandArea(text); });
+    });
+    connect(dock_objects, &ObjectsPanel::browseRequested, this, [this](const QString &table) {
+        guarded(Browseallfields, [this, table] { browseTable(table, true); });
+    });
+    connect(dock_objects, &ObjectsPanel::saveStructureRequested, this,
+            [this] { guarded(Savestructure, [this] { SavestructureClick(); }); });
+    connect(dock_objects, &ObjectsPanel::tableScriptRequested, this, [this](const QString &table) {
+        guarded(Savealltables, [this, table] {
+            SavealltablesClick();
+            // Only this table marked; the page's file name and options are the user's to set.
+            for (int i = 0; i < cb_selecttable->count(); ++i) {
+                QListWidgetItem *item = cb_selecttable->item(i);
+                item->setCheckState(item->text() == table ? Qt::Checked : Qt::Unchecked);
+            }
+        });
+    });
+    connect(dock_objects, &ObjectsPanel::readFailed, this,
+            [this](const QString &cls, const QString &message) { Hiba_Kezelo(dock_objects, cls, message); });
+
+    // The tree and the bar follow the connection; a failed read of the tree does not undo it.
+    connect(FDConnection1, &Connection::afterConnect, this, [this] {
+        statusView->showConnection(FDConnection1);
+        refreshObjects();
+    });
+    connect(FDConnection1, &Connection::afterDisconnect, this, [this] {
+        statusView->showConnection(nullptr);
+        dock_objects->clear();
+    });
+
+    connect(ds_grid, &QAbstractItemModel::modelReset, this, &Tmain_kvarta::showGridStatus);
+    connect(ds_grid, &QAbstractItemModel::layoutChanged, this, &Tmain_kvarta::showGridStatus);
+    connect(ds_grid, &QAbstractItemModel::rowsInserted, this, &Tmain_kvarta::showGridStatus);
+    connect(ds_grid, &QAbstractItemModel::rowsRemoved, this, &Tmain_kvarta::showGridStatus);
+    connect(q_sql1, &Query::afterScroll, this, &Tmain_kvarta::showGridStatus);
+
+    // The SELECT page: the WHERE box gets room for several lines; the other parts can make do
+    // with one when the panel is short.
+    const int line = m_select_where->fontMetrics().lineSpacing();
+    const int frame = 2 * m_select_where->frameWidth() + 8;
+    for (QPlainTextEdit *e : {m_select_select, m_select_from, m_select_groupby, m_select_having, m_select_orderby})
+        e->setMinimumHeight(line + frame);
+    m_select_where->setMinimumHeight(3 * line + frame);
+    if (auto *grid = qobject_cast<QGridLayout *>(m_select_where->parentWidget()->layout())) grid->setRowStretch(2, 4);
+
+    // The widest pages (options, saving, connecting) are shown without the field panel and get
+    // the whole width; the builder pages beside the field panel make do with less. Without this
+    // the widest page would decide the width of every page and the window could not be narrow.
+    int builderPages = 0;
+    for (int page = 0; page <= 4; ++page)
+        builderPages = qMax(builderPages, pc_command->widget(page)->minimumSizeHint().width());
+    pc_command->setMinimumWidth(builderPages + 2 * pc_command->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4);
+
+    // The command panel is not squeezed below what the command and builder pages need (the
+    // SELECT page's six parts would cover one another); the splitter gives the other panels less.
+    int builderHeight = 0;
+    for (int page = 0; page <= 4; ++page)
+        builderHeight = qMax(builderHeight, pc_command->widget(page)->minimumSizeHint().height());
+    const int tabs = pc_command->tabBar()->sizeHint().height();
+    p_command->setMinimumHeight(qMax(p_command->minimumHeight(),
+                                     builderHeight + tabs + p_buttons->sizeHint().height() + 16));
+
+    pm_recentfiles = named(new QMenu(sb_opensql), "pm_recentfiles");
+    sb_opensql->setMenu(pm_recentfiles);
+    sb_opensql->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(pm_recentfiles, &QMenu::aboutToShow, this, &Tmain_kvarta::fillRecentMenu);
+
+    // Left to itself the layout fixes the window's least width from what the panels ask for
+    // before they are first shown (wider than a small screen); fitToScreen sets the real one.
+    setMinimumSize(1, 1);
+    // A narrowed quick-statement box shows the start of its statement.
+    for (QComboBox *c : {cbx_select, cbx_alter})
+        if (c->lineEdit()) c->lineEdit()->setCursorPosition(0);
+}
+
+void Tmain_kvarta::placeOnScreen()
+{
+
+    // The designed size is the least; a larger screen gives the window most of itself, the
+    // extra height going to the grid.
+    const int designedWidth = 873 + 220;   // with the object tree beside the panels
+    const int designedHeight = 741 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+    QSize size(designedWidth, designedHeight);
+    QRect avail(0, 0, designedWidth, designedHeight);
+    if (const QScreen *s = screen()) {
+        avail = s->availableGeometry();
+        size = size.expandedTo(QSize(avail.width() * 92 / 100, avail.height() * 90 / 100)).boundedTo(avail.size());
+    }
+    resize(size);
+    move(avail.center() - QPoint(width() / 2, height() / 2));
+    m_placedOnScreen = true;
+    const int client = centralWidget() ? size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height()
+                                       : 741;
+    // Designed heights; a screen lower than the design shares what there is in their proportion.
+    const int command = qMax(p_command->minimumHeight(), client >= 741 ? 290 : 290 * client / 741);
+    const int info = client >= 741 ? 251 : 251 * client / 741;
+    splitter->setSizes({command, info, qMax(80, client - command - info)});
+}
+
+void Tmain_kvarta::fitToScreen()
+{
+    setMinimumSize(minimumSizeHint());
+    const QScreen *s = screen();
+    // A first start: room for names and types on a wide screen, less where every pixel counts
+    // (only once shown does the dock keep the width it is given).
+    if (m_placedOnScreen && s)
+        resizeDocks({dock_objects}, {s->availableGeometry().width() >= 1200 ? 300 : 150}, Qt::Horizontal);
+    if (!s || isMaximized() || isFullScreen()) return;
+    const QRect avail = s->availableGeometry();
+    QRect g = geometry();
+    g.setSize(g.size().boundedTo(avail.size()).expandedTo(minimumSize()));
+    if (!avail.contains(g)) g.moveTopLeft(QPoint(qBound(avail.left(), g.left(), qMax(avail.left(), avail.right() - g.width())),
+                                                 qBound(avail.top(), g.top(), qMax(avail.top(), avail.bottom() - g.height()))));
+    if (g != geometry()) setGeometry(g);
+}
+
+void Tmain_kvarta::saveWindowSettings() const
+{
+    QSettings s;
+    s.setValue(QLatin1String(kGeometryKey), saveGeometry());
+    s.setValue(QLatin1String(kStateKey), saveState());
+    s.setValue(QLatin1String(kSplitterKey), splitter->saveState());
+}
+
+bool Tmain_kvarta::restoreWindowSettings()
+{
+    const QSettings s;
+    const QByteArray geometry = s.value(QLatin1String(kGeometryKey)).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) return false;
+    restoreState(s.value(QLatin1String(kStateKey)).toByteArray());
+    splitter->restoreState(s.value(QLatin1String(kSplitterKey)).toByteArray());
+    return true;
+}
+
+void Tmain_kvarta::closeEvent(QCloseEvent *event)
+{
+    saveWindowSettings();
+    QMainWindow::closeEvent(event);
+}
+
+QStringList Tmain_kvarta::recentCommandFiles() const
+{
+    return QSettings().value(QLatin1String(kRecentKey)).toStringList();
+}
+
+void Tmain_kvarta::rememberCommandFile(const QString &file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    QStringList files = recentCommandFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kRecentFiles) files.removeLast();
+    QSettings().setValue(QLatin1String(kRecentKey), files);
+}
+
+void Tmain_kvarta::fillRecentMenu()
+{
+    pm_recentfiles->clear();
+    const QStringList files = recentCommandFiles();
+    if (files.isEmpty()) {
+        pm_recentfiles->addAction(QStringLiteral("(no command files yet)"))->setEnabled(false);
+        return;
+    }
+    for (const QString &file : files) {
+        QAction *a = pm_recentfiles->addAction(QFileInfo(file).fileName());
+        a->setToolTip(file);
+        a->setStatusTip(file);
+        connect(a, &QAction::triggered, this, [this, file] { guarded(sb_opensql, [this, file] { openCommandFile(file); }); });
+    }
+}
+
+void Tmain_kvarta::openCommandFile(const QString &file)
+{
+    sb_clearClick();
+    const TextFileContent content = readTextFile(file);
+    setCommandLines(content.lines);
+    wcommandencoding = content.encoding;
+    rememberCommandFile(file);
+}
+
+void Tmain_kvarta::insertIntoCommandArea(const QString &text)
+{
+    if (text.isEmpty() || m_parancs->isReadOnly() || !p_command->isEnabled()) return;
+    if (pc_command->currentIndex() != 0) pc_command->setCurrentIndex(0);
+    m_parancs->insertPlainText(text);
+    m_parancs->setFocus();
+}
+
+void Tmain_kvarta::refreshObjects()
+{
+    if (!dock_objects) return;
+    dock_objects->reload(FDConnection1->connected() ? FDConnection1 : nullptr, cb_system->isChecked());
+}
+
+void Tmain_kvarta::showGridStatus()
+{
+    if (!statusView) return;
+    const bool open = q_sql1->active() && ds_grid->query() == q_sql1;
+    statusView->showRows(ds_grid->rowCount(), open && ds_grid->canFetchMore({}), open);
+}
+
+} // namespace kvarta

@@ -1,0 +1,62 @@
+#pragma once
+// The "Objects" dock: the connected database's tables, views, procedures, triggers, sequences and
+// domains in a tree, a table's columns with their types under it (read when first opened).
+// Double-clicking a name hands it to the command area; the context menu offers the window's
+// commands for the object.
+#include <QDockWidget>
+#include <QPointer>
+
+#include "catalogue/objectcatalogue.h"
+
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kvarta {
+
+class ObjectsPanel : public QDockWidget {
+    Q_OBJECT
+public:
+    // What a tree item stands for.
+    enum class Node { Group, Object, Column, Placeholder };
+    enum Roles { NodeRole = Qt::UserRole + 1, KindRole, NameRole, LoadedRole };
+
+    explicit ObjectsPanel(QWidget *parent = nullptr);
+
+    QTreeWidget *tree() const { return m_tree; }
+
+    // Reads the objects of the connection anew (its system tables too when withSystem); empties
+    // the tree when there is none or it is closed. A failed read leaves what was read and emits
+    // readFailed.
+    void reload(Connection *connection, bool withSystem);
+    void clear();
+
+    // The group of a kind; null when the database has no such objects.
+    QTreeWidgetItem *groupItem(ObjectKind kind) const;
+    // The item of an object of a kind; null when the tree has none of that name.
+    QTreeWidgetItem *objectItem(ObjectKind kind, const QString &name) const;
+    // Reads the columns of a table or view item under it (once); expanding the item does this.
+    void loadColumns(QTreeWidgetItem *tableItem);
+    // The text double-clicking the item puts into the command area: the name, quoted when the
+    // database needs it; empty for groups.
+    QString insertText(const QTreeWidgetItem *item) const;
+    // The context menu of an item (its actions connected to the signals below); the caller owns it.
+    QMenu *contextMenu(QTreeWidgetItem *item, QWidget *parent = nullptr);
+
+signals:
+    void nameChosen(const QString &text);
+    void browseRequested(const QString &table);
+    void saveStructureRequested();
+    void tableScriptRequested(const QString &table);
+    void readFailed(const QString &exceptionClass, const QString &message);
+
+private:
+    void fillGroup(QTreeWidgetItem *group, const QStringList &names, ObjectKind kind);
+
+    QTreeWidget *m_tree;
+    QPointer<Connection> m_connection;
+    DatabaseKind m_kind = DatabaseKind::Firebird;
+    bool m_withSystem = false;
+};
+
+} // namespace kvarta
