@@ -244,6 +244,18 @@ void QueryModel::windowArrived(int tag, qint64 offset, const QVector<QVector<QVa
     if (first <= last && columnCount() > 0) emit dataChanged(index(first, 0), index(last, columnCount() - 1));
 }
 
+void QueryModel::cancelReading()
+{
+    if (m_pending.isEmpty()) return;
+    if (m_sort.column >= 0 && m_order.isEmpty()) {
+        sort(-1);   // clears the windows and cancels
+        return;
+    }
+    ++m_tag;
+    m_pending.clear();
+    if (m_reader) m_reader->cancel();
+}
+
 void QueryModel::trimCache() const
 {
     while (m_cache.size() > MaxWindows) {
@@ -282,7 +294,7 @@ QVariant QueryModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: case Qt::ToolTipRole: case Qt::EditRole: {
         bool loaded;
         const QVariant v = cell(index.row(), index.column(), &loaded);
-        if (!loaded) return QString();
+        if (!loaded) return role == Qt::DisplayRole ? loadingText() : QString();
         if (v.isNull()) return role == Qt::EditRole ? QString() : nullText();
         return Query::displayText(v, f.dataType);
     }

@@ -51,6 +51,12 @@ public:
     int queryRow(int gridRow) const;
     int gridRow(int queryRow) const;
 
+    // Whether windows are being read.
+    bool reading() const { return !m_pending.isEmpty(); }
+    // Stops reading: the running statement is cancelled and the waiting ones dropped. A sort
+    // on the server that is still reading goes back to the statement's own order.
+    void cancelReading();
+
     // The values of a grid row, read now (on this thread, through the query's connection) when
     // the cache does not hold them: for copying a selection. Raises DatabaseError.
     QVector<QVariant> rowValues(int row);
@@ -67,6 +73,8 @@ public:
 
     // The text a grid shows for NULL; an empty text shows as nothing.
     static QString nullText() { return QStringLiteral("NULL"); }
+    // The text of a cell whose row is still being read.
+    static QString loadingText() { return QStringLiteral("\u2026"); }
 
 signals:
     // Reading more rows failed (server gone, a value that does not convert): the rows read so far

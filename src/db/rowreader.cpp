@@ -13,9 +13,17 @@ constexpr int MaxWaiting = 6;
 
 RowReader::RowReader(QObject *receiver, Answers answers) : m_receiver(receiver), m_answers(std::move(answers))
 {
+    // The embedded Firebird engine runs the statements on this thread and recurses deeply on
+    // absurd ones: the thread gets the large stack the program's main thread has (only the
+    // address range is reserved), or the usual one where that cannot be had.
     m_thread.reset(QThread::create([this] { run(); }));
     m_thread->setObjectName(QStringLiteral("RowReader"));
+    m_thread->setStackSize(uint(1) << 31);
     m_thread->start();
+    if (!m_thread->isRunning() && !m_thread->isFinished()) {
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->start();
+    }
 }
 
 RowReader::~RowReader()

@@ -157,10 +157,17 @@ ResultGridCommands::ResultGridCommands(QTableView *view, QueryModel *model, std:
 
 bool ResultGridCommands::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
-        copy();
-        return true;
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            copy();
+            return true;
+        }
+        // Esc stops what is being read (a long sort on the server goes back to the own order).
+        if (key->key() == Qt::Key_Escape && m_model->reading()) {
+            m_model->cancelReading();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

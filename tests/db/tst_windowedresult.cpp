@@ -271,6 +271,15 @@ private slots:
         model.sort(-1);
         QVERIFY(!model.reordered());
         QCOMPARE(model.data(model.index(0, 0)).toInt(), 1);
+
+        // Stopping a sort that is still being read goes back to the statement's own order.
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QueryModel::loadingText());
+        QVERIFY(model.reading());
+        model.cancelReading();
+        QVERIFY(!model.reordered());
+        QVERIFY(!model.reading());
+        QCOMPARE(model.data(model.index(0, 0)).toInt(), 1);
     }
 
     // A result read in full sorts in memory, NULL first, numbers by value; a statement that
