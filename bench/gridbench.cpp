@@ -1,6 +1,7 @@
 // Opens a SELECT in a result grid offscreen as the main window does (a query read by pages,
 // counted by the server, shown by windows) and times what a user waits for: the first screen,
-// the jump to the last row, a sort by a column and a drag of the scroll bar to the middle.
+// the jump to the last row, a drag of the scroll bar to the middle, a sort by a column, scrolling
+// on in that order and its last row.
 //   kvarta_gridbench <database.fdb> <select> <sort column>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -103,6 +104,10 @@ int main(int argc, char **argv)
         view.scrollToTop();
         view.sortByColumn(QString::fromLocal8Bit(argv[3]).toInt(), Qt::DescendingOrder);   // a click on a title
         out << "sort by column " << argv[3] << " (first screen): " << waitForScreen(view, t) << " ms\n";
+
+        t.restart();
+        view.scrollTo(model.index(2000, 0), QAbstractItemView::PositionAtTop);   // scrolling on
+        out << "sorted, on to row 2000: " << waitForScreen(view, t) << " ms\n";
 
         t.restart();
         view.scrollToBottom();

@@ -18,7 +18,9 @@ namespace {
 
 constexpr int FetchChunk = 64;
 constexpr int FirstPage = 256;      // rows of the first page of a paged result
-constexpr int LargestPage = 65536;
+// Pages grow fourfold: an export that walks a million rows runs seven statements, and the rows
+// the server skips for them add up to about the result once more.
+constexpr int LargestPage = 1 << 28;
 
 WindowDialect dialectOf(const Connection &c)
 {

@@ -138,6 +138,7 @@ void RowReader::run()
                 }
                 result = std::make_unique<WindowedResult>(*conn, src.sql, src.values);
                 result->setFields(src.fields);
+                result->setKeepCursor(true);
             }
             if (req.warmUp) {
             } else if (req.count) {

@@ -112,6 +112,14 @@ WindowedResult::WindowedResult(Connection &conn, const QString &sql, const QVect
     }
 }
 
+WindowedResult::~WindowedResult() = default;
+
+void WindowedResult::setKeepCursor(bool on)
+{
+    m_keep = on && m_dialect == WindowDialect::Firebird;
+    if (!m_keep) m_open.reset();
+}
+
 bool WindowedResult::supports(const Connection &conn)
 {
     const DatabaseKind k = conn.kind();
@@ -146,6 +154,39 @@ QVector<QVector<QVariant>> WindowedResult::rows(qint64 offset, int n, const Sort
 {
     QVector<FieldType> t;
     if (order.column >= 0) t = types();
+    if (m_keep) {
+        // Rows skipped here cost a fetch each (some microseconds): in the statement's own order
+        // the server skips a long stretch faster when the statement runs again from there; a
+        // sort run again costs about as much as fetching a few hundred thousand rows.
+        const qint64 skipHere = order.column >= 0 ? 100000 : 20000;
+        const bool goesOn = m_open && m_openOrder == order && offset >= m_openPos && offset - m_openPos <= skipHere;
+        QVector<QVector<QVariant>> out;
+        try {
+            if (!goesOn) {
+                m_open.reset();
+                QString sql = windowStatement(m_dialect, m_sql, t, order, 0, 1);
+                sql.truncate(sql.lastIndexOf(u'\n'));   // no limit: from offset to the end
+                Execution e = m_conn.execute(sql + QStringLiteral("\nOFFSET %1 ROWS").arg(offset), m_values);
+                if (!e.cursor) throw DatabaseError(QStringLiteral("The statement returned no result set"));
+                m_open = std::move(e.cursor);
+                m_openOrder = order;
+                m_openPos = offset;
+                if (m_fields.isEmpty()) m_fields = m_open->fields();
+            }
+            QVector<QVariant> row;
+            while (m_openPos < offset && m_open->fetch(row)) ++m_openPos;
+            out.reserve(n);
+            while (out.size() < n && m_openPos >= offset && m_open->fetch(row)) {
+                out << row;
+                ++m_openPos;
+            }
+        } catch (...) {
+            m_open.reset();
+            throw;
+        }
+        if (out.size() < n) m_open.reset();   // the end: its transaction is done
+        return out;
+    }
     Execution e = m_conn.execute(windowStatement(m_dialect, m_sql, t, order, offset, n), m_values);
     if (!e.cursor) throw DatabaseError(QStringLiteral("The statement returned no result set"));
     if (m_fields.isEmpty()) m_fields = e.cursor->fields();

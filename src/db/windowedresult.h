@@ -6,12 +6,14 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 #include "db/fieldtype.h"
 
 namespace kvarta {
 
 class Connection;
+class Cursor;
 
 // The SQL dialects that can cut a window out of a result.
 enum class WindowDialect { Firebird, MySql };
@@ -45,6 +47,9 @@ public:
     // sql has "?" markers bound to values in order; raises ProgramError for a connection kind
     // without windows (SQL Server).
     WindowedResult(Connection &conn, const QString &sql, const QVector<QVariant> &values);
+    ~WindowedResult();
+    WindowedResult(const WindowedResult &) = delete;
+    WindowedResult &operator=(const WindowedResult &) = delete;
 
     static bool supports(const Connection &conn);
 
@@ -59,6 +64,13 @@ public:
     // sort column is below it (descending: above it), NULLs included where the order puts them.
     qint64 positionOf(const SortOrder &order, const QVariant &value);
 
+    // Firebird: windows asked for one after the other in the same order go on reading the
+    // statement that is already open, instead of running it again - a sort on the server is done
+    // once for scrolling down through it, and scrolling on in the statement's own order does
+    // not make the server skip the rows before again. The open statement holds a read
+    // transaction until the order changes or the result is dropped.
+    void setKeepCursor(bool on);
+
     WindowDialect dialect() const { return m_dialect; }
     const QString &sql() const { return m_sql; }
     const QVector<QVariant> &values() const { return m_values; }
@@ -70,6 +82,10 @@ private:
     QVector<QVariant> m_values;
     WindowDialect m_dialect;
     QVector<FieldDef> m_fields;
+    bool m_keep = false;
+    std::unique_ptr<Cursor> m_open;
+    SortOrder m_openOrder;
+    qint64 m_openPos = 0;
 };
 
 } // namespace kvarta

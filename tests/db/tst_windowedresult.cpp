@@ -65,11 +65,12 @@ class TstWindowedResult : public QObject {
 
     // The checks shared by Firebird and MySQL: windows in every order give the rows of the
     // statement read forward with the same ORDER BY, the count and positions agree.
-    void checkAgainstForward(Connection &c, const QString &table)
+    void checkAgainstForward(Connection &c, const QString &table, bool keepCursor = false)
     {
         const QString base = QStringLiteral("SELECT ID, NAME, AMOUNT FROM %1 WHERE ID <= ? ORDER BY ID").arg(table);
         const QVector<QVariant> values{QVariant(1500)};
         WindowedResult w(c, base, values);
+        w.setKeepCursor(keepCursor);
         QCOMPARE(w.count(), qint64(1500));
 
         struct Case { SortOrder order; QString reference; };
@@ -87,6 +88,10 @@ class TstWindowedResult : public QObject {
             compareRows(w.rows(700, 10, k.order), want.mid(700, 10));
             compareRows(w.rows(1495, 10, k.order), want.mid(1495));
             QVERIFY(w.rows(1500, 10, k.order).isEmpty());
+            // Back, then on again past the end of a window.
+            compareRows(w.rows(100, 5, k.order), want.mid(100, 5));
+            compareRows(w.rows(103, 20, k.order), want.mid(103, 20));
+            compareRows(w.rows(130, 5, k.order), want.mid(130, 5));
         }
 
         // Where a value stands in an order: before its first row.
@@ -154,7 +159,11 @@ private slots:
         QCOMPARE(isWindowable(sql), windowable);
     }
 
-    void firebirdWindowsMatchForwardRead() { checkAgainstForward(*m_conn, QStringLiteral("T")); }
+    void firebirdWindowsMatchForwardRead()
+    {
+        checkAgainstForward(*m_conn, QStringLiteral("T"));
+        checkAgainstForward(*m_conn, QStringLiteral("T"), true);   // windows from the open statement
+    }
 
     // Duplicate and unnamed columns would break a derived table; the windows name them.
     void firebirdDuplicateColumnNames()
