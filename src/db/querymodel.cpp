@@ -136,6 +136,8 @@ void QueryModel::resetFromQuery()
         s.values = m_query->boundValues();
         s.fields = m_query->fields();
         reader().setSource(s);
+    } else if (m_reader) {
+        m_reader->release();
     }
     endResetModel();
 }

@@ -56,6 +56,7 @@ void RowReader::setSource(const Source &source)
     QMutexLocker lock(&m_mutex);
     m_queue.clear();
     cancelRunningLocked();
+    m_release = false;
     m_source = source;
     ++m_sourceVersion;
     // The connection is opened at once, so that the first window does not wait for it.
@@ -70,6 +71,16 @@ void RowReader::cancel()
     QMutexLocker lock(&m_mutex);
     m_queue.clear();
     cancelRunningLocked();
+}
+
+void RowReader::release()
+{
+    QMutexLocker lock(&m_mutex);
+    m_queue.clear();
+    cancelRunningLocked();
+    m_release = true;
+    ++m_sourceVersion;   // the next request starts from the next source
+    m_wake.wakeAll();
 }
 
 void RowReader::requestWindow(int tag, qint64 offset, int count, const SortOrder &order)
@@ -112,8 +123,17 @@ void RowReader::run()
         Request req;
         {
             QMutexLocker lock(&m_mutex);
-            while (!m_stop && m_queue.isEmpty()) m_wake.wait(&m_mutex);
+            while (!m_stop && !m_release && m_queue.isEmpty()) m_wake.wait(&m_mutex);
             if (m_stop) break;
+            if (m_release) {
+                m_release = false;
+                m_conn = nullptr;
+                lock.unlock();
+                result.reset();
+                conn.reset();
+                openParams.clear();
+                continue;
+            }
             req = m_queue.takeLast();
             if (version != m_sourceVersion) {
                 version = m_sourceVersion;

@@ -52,6 +52,9 @@ public:
     void requestCount(int tag);
     // Drops the waiting requests and cancels the running one.
     void cancel();
+    // As cancel, and closes the second connection (until the next source): a grid that shows
+    // nothing by windows must not keep the database attached (a Firebird file stays locked).
+    void release();
 
 private:
     struct Request {
@@ -74,6 +77,7 @@ private:
     Source m_source;
     int m_sourceVersion = 0;
     bool m_stop = false;
+    bool m_release = false;
     bool m_busy = false;
     Connection *m_conn = nullptr;   // lives on the reading thread; guarded by m_mutex for cancel
     std::unique_ptr<QThread> m_thread;

@@ -254,6 +254,13 @@ private slots:
             QCOMPARE(model.data(i).toInt(), row + 1);
         }
         QVERIFY(model.cachedWindows() <= QueryModel::MaxWindows);
+
+        // The reading connection is let go once the grid shows nothing by windows.
+        const QString others = QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0"
+                                              " AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        QCOMPARE(forwardRows(*m_conn, others).value(0).value(0).toInt(), 1);
+        q.close();
+        QTRY_COMPARE(forwardRows(*m_conn, others).value(0).value(0).toInt(), 0);
     }
 
     void modelSortsOnTheServer()
