@@ -98,6 +98,7 @@ void QueryModel::clearWindows()
     ++m_tag;
     m_cache.clear();
     m_pending.clear();
+    m_direct.reset();
     if (m_reader) m_reader->cancel();
 }
 
@@ -277,9 +278,13 @@ QVector<QVariant> QueryModel::rowValues(int row)
     if (m_windowed && m_order.isEmpty() && (m_sort.column >= 0 || row >= m_query->fetchedCount())) {
         const qint64 w = row / WindowRows;
         if (!m_cache.contains(w)) {
-            WindowedResult r(*m_query->connection(), m_query->positionalSql(), m_query->boundValues());
-            r.setFields(m_query->fields());
-            m_cache.insert(w, Window{r.rows(w * WindowRows, WindowRows, m_sort), ++m_tick});
+            if (!m_direct) {
+                m_direct = std::make_unique<WindowedResult>(*m_query->connection(), m_query->positionalSql(),
+                                                            m_query->boundValues());
+                m_direct->setFields(m_query->fields());
+                m_direct->setKeepCursor(true);
+            }
+            m_cache.insert(w, Window{m_direct->rows(w * WindowRows, WindowRows, m_sort), ++m_tick});
             m_pending.remove(w);
             trimCache();
         }

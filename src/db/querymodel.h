@@ -112,6 +112,9 @@ private:
     mutable QSet<qint64> m_pending;
     mutable quint64 m_tick = 0;
     std::unique_ptr<RowReader> m_reader;
+    // rowValues' reader on the query's own connection: rows asked for in order (a selection
+    // copied from top to bottom) go on reading one open statement.
+    std::unique_ptr<WindowedResult> m_direct;
 };
 
 } // namespace kvarta

@@ -118,6 +118,13 @@ private slots:
         QCOMPARE(w->DBGrid1->currentIndex().row(), 0);
         QCOMPARE(w->q_sql1->recNo(), 0);
 
+        // A whole column copied: the rows the query has not read are read in order.
+        selectCells(0, 0, BigRows - 1, 0);
+        QTest::keyClick(w->DBGrid1, Qt::Key_C, Qt::ControlModifier);
+        QStringList ids;
+        for (int i = 1; i <= BigRows; ++i) ids << QString::number(i);
+        QCOMPARE(QApplication::clipboard()->text(), ids.join('\n'));
+
         // A click on a title sorts on the server; a second click turns the order round.
         clickTitle(1);
         QVERIFY(w->ds_grid->reordered());
