@@ -51,6 +51,9 @@ void Tmain_kvarta::e_keresChange()
         field = q_sql1->fields().constFirst().name;
     else
         return;
+    // Locate searches in the statement's own order: a grid the server sorted goes back to it, so
+    // that the row found is the row shown.
+    if (ds_grid->reordered() && ds_grid->queryRow(0) < 0) DBGrid1->sortByColumn(-1, Qt::AscendingOrder);
     locateShortening(*q_sql1, field, e_keres->text());
 }
 

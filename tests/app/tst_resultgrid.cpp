@@ -138,6 +138,12 @@ private slots:
         action("a_gridcopy")->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QString("n00001\nn00000"));
 
+        // Locate works in the statement's own order: the server's sort is left for it.
+        w->e_keres->setText("4998");
+        QVERIFY(!w->ds_grid->reordered());
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 4997);
+        QCOMPARE(grid()->data(w->DBGrid1->currentIndex().siblingAtColumn(0)).toString(), QString("4998"));
+
         const QString file = m_dir.filePath("big.sql");
         m_prompter->pushSaveFile(file);
         w->sb_savetable->click();
