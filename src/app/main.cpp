@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include "app/application.h"
+#include "app/browsecommand.h"
 #include "app/mainwindow.h"
 #include "app/quitsignals.h"
 #include "catalogue/tda.h"
@@ -57,6 +58,7 @@ static int kvartaMain(int argc, char **argv)
     // conversion; naming it once keeps long scripts from paying that per statement.
     if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");
+    kvarta::addCommand({"browse", &kvarta::browseUsage, true, nullptr, &kvarta::runBrowseProgram});
     if (argc >= 2)
         if (const kvarta::Command *command = kvarta::findCommand(argv[1])) {
             kvarta::unblockQuitSignals();

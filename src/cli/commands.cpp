@@ -25,9 +25,9 @@ ExitCode runScriptCommand(const QStringList &arguments, QTextStream &out, QTextS
 
 } // namespace
 
-const std::vector<Command> &commands()
+static std::vector<Command> &commandTable()
 {
-    static const std::vector<Command> table = {
+    static std::vector<Command> table = {
         {"run", &batchUsage, false, &runScriptCommand},
         {"structure", &structureUsage, false, &runStructureCommand},
         {"check", &checkUsage, false, &runCheckCommand},
@@ -37,6 +37,13 @@ const std::vector<Command> &commands()
         {"list", &listUsage, true, &runListCommand},
     };
     return table;
+}
+
+const std::vector<Command> &commands() { return commandTable(); }
+
+void addCommand(const Command &command)
+{
+    if (!findCommand(command.name)) commandTable().push_back(command);
 }
 
 const Command *findCommand(const char *name)
@@ -55,6 +62,7 @@ QString commandsUsage()
 
 int runCommandProgram(const Command &command, int argc, char **argv)
 {
+    if (command.program) return command.program(argc, argv);
     std::unique_ptr<QCoreApplication> app;
     if (command.needsGuiPlatform) {
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")

@@ -18,10 +18,17 @@ struct Command {
     QString (*usage)();          // its usage text, also part of "kvarta --help"
     bool needsGuiPlatform;       // paints with fonts: runs under a GUI application (off screen without a display)
     CommandFunction run;         // runs it with the words after its name
+    // A command with a window of its own runs as a whole program instead (argc/argv as main got
+    // them) and makes its own application object; run is then unused.
+    int (*program)(int argc, char **argv) = nullptr;
 };
 
 // Every command, in the order "kvarta --help" lists them.
 const std::vector<Command> &commands();
+
+// Adds a command that lives in a layer above this one (a window of its own), listed after the
+// others. Call before the commands are looked up.
+void addCommand(const Command &command);
 
 // The command called name, or nullptr.
 const Command *findCommand(const char *name);

@@ -121,6 +121,39 @@ bool TableExists(const QString &ptabla)
     return q.value(QStringLiteral("DARAB")).toLongLong() != 0;
 }
 
+QString StoredTableName(const QString &pname)
+{
+    DataModule *dm = dataModule();
+    if (!dm) throw ProgramError(QStringLiteral("No data module"));
+    if (pname.trimmed().isEmpty()) return {};
+    Query &q = *dm->q_sql;
+    const Connection *c = q.connection();
+    const DatabaseKind kind = c && !c->driverId().isEmpty() ? c->kind() : DatabaseKind::SqlServer;
+    if (kind == DatabaseKind::Firebird) {
+        // Names are stored as written when quoted, in upper case otherwise.
+        q.setSql({QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) NEV FROM RDB$RELATIONS"),
+                  QStringLiteral(" WHERE RDB$RELATION_NAME = :PNEV OR RDB$RELATION_NAME = :PNAGY")});
+        q.setParamValue(QStringLiteral("PNEV"), pname);
+        q.setParamValue(QStringLiteral("PNAGY"), pname.toUpper());
+    } else if (kind == DatabaseKind::MySql) {
+        q.setSql({QStringLiteral("SELECT TABLE_NAME NEV FROM information_schema.TABLES"),
+                  QStringLiteral(" WHERE TABLE_SCHEMA = DATABASE() AND UPPER(TABLE_NAME) = UPPER(:PNEV)")});
+        q.setParamValue(QStringLiteral("PNEV"), pname);
+    } else {
+        q.setSql({QStringLiteral("SELECT name NEV FROM sys.tables WHERE name = :PNEV"),
+                  QStringLiteral(" UNION ALL SELECT name NEV FROM sys.views WHERE name = :PNEV")});
+        q.setParamValue(QStringLiteral("PNEV"), pname);
+    }
+    q.open();
+    QString found;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString n = q.value(QStringLiteral("NEV")).toString().trimmed();
+        if (n == pname) return n;
+        if (found.isEmpty() || n == pname.toUpper()) found = n;
+    }
+    return found;
+}
+
 int QParamOpen(Query &pq, const QStringList &params, const QVariantList &values, int pmod)
 {
     if (params.size() != values.size()) {

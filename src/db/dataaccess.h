@@ -45,6 +45,10 @@ void SetConnection(Query &pqsource, Query &pqtarget);
 void AktivQuery(Query &pq, bool pklose);
 // Whether a table or view of that name exists, asked on the data module's general query (left open).
 bool TableExists(const QString &ptabla);
+// The name under which the table or view is stored: pname itself when a table has that very name
+// (a quoted, mixed-case name such as "Cikk lista", or any name on a server that tells cases
+// apart), otherwise the one whose name equals it without regard to case; empty when there is none.
+QString StoredTableName(const QString &pname);
 
 // Sets the named parameters (a null value sends an input string parameter with NULL) and opens
 // (pmod 0) or executes the query. Returns the total row count or the affected-row count; -1 when

@@ -1,5 +1,7 @@
 #include "maintenance/listbuilder.h"
 
+#include "maintenance/sqlgen.h"
+
 #include <algorithm>
 
 #include "maintenance/sqlliteral.h"
@@ -212,7 +214,7 @@ QString conditionExpression(const QString &pq, const QString &pc)
     return compound ? QLatin1Char('(') + expr + QLatin1Char(')') : expr;
 }
 
-MazsiSql buildMazsiSql(const MazsiGrid &pg, const QString &ptable)
+MazsiSql buildMazsiSql(const MazsiGrid &pg, const QString &ptable, std::optional<DatabaseKind> pkind)
 {
     QStringList wskell, wsfelt;
     struct SortEntry {
@@ -222,7 +224,7 @@ MazsiSql buildMazsiSql(const MazsiGrid &pg, const QString &ptable)
     QVector<SortEntry> wsorderby;
 
     for (int r = 1; r <= pg.fieldRows(); ++r) {
-        const QString q = ptable + QLatin1Char('.') + pg.cell(xMEZO, r);
+        const QString q = sqlIdentifier(ptable, pkind) + QLatin1Char('.') + sqlIdentifier(pg.cell(xMEZO, r), pkind);
         const QString rank = pg.cell(xKELL, r).trimmed();
         if (!rank.isEmpty()) wskell << rank + q;
         const QString c = pg.cell(xFELTETEL, r).trimmed();
@@ -259,7 +261,7 @@ MazsiSql buildMazsiSql(const MazsiGrid &pg, const QString &ptable)
     res.wmezok = fields.join(QLatin1Char(','));
 
     res.lines << (wskell.isEmpty() ? QStringLiteral(" SELECT *") : QStringLiteral(" SELECT ") + res.wmezok);
-    res.lines << QStringLiteral("From ") + ptable;
+    res.lines << QStringLiteral("From ") + sqlIdentifier(ptable, pkind);
     QStringList condLines;
     for (int i = 0; i < wsfelt.size(); ++i) {
         const QString &e = wsfelt.at(i);
@@ -312,10 +314,11 @@ void newQuery(MazsiGrid &pg, MazsiCounters &pc)
     }
 }
 
-QStringList distinctSql(const QString &pfield, const QString &ptable)
+QStringList distinctSql(const QString &pfield, const QString &ptable, std::optional<DatabaseKind> pkind)
 {
-    return {QStringLiteral("Select Distinct ") + pfield + QStringLiteral(" From ") + ptable,
-            QStringLiteral("Order By ") + pfield};
+    const QString field = sqlIdentifier(pfield, pkind);
+    return {QStringLiteral("Select Distinct ") + field + QStringLiteral(" From ") + sqlIdentifier(ptable, pkind),
+            QStringLiteral("Order By ") + field};
 }
 
 } // namespace kvarta

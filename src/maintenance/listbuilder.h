@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <optional>
+
+#include "db/connection.h"
 
 namespace kvarta {
 
@@ -80,7 +83,8 @@ struct MazsiSql {
     QString worder;      // the ORDER BY list, " , " between
 };
 // Builds the SELECT of the table from the grid.
-MazsiSql buildMazsiSql(const MazsiGrid &pg, const QString &ptable);
+// Table and field names that need it are quoted for a pkind server (see sqlIdentifier).
+MazsiSql buildMazsiSql(const MazsiGrid &pg, const QString &ptable, std::optional<DatabaseKind> pkind = std::nullopt);
 
 // One field of the result of "Befejez".
 struct TSelecter {
@@ -97,6 +101,6 @@ QVector<TSelecter> buildSelected(const MazsiGrid &pg);
 void newQuery(MazsiGrid &pg, MazsiCounters &pc);
 
 // The distinct-values look-up of a field, two lines.
-QStringList distinctSql(const QString &pfield, const QString &ptable);
+QStringList distinctSql(const QString &pfield, const QString &ptable, std::optional<DatabaseKind> pkind = std::nullopt);
 
 } // namespace kvarta

@@ -17,7 +17,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "catalogue/tda.h"
 #include "db/dataaccess.h"
+#include "maintenance/sqlgen.h"
 #include "db/query.h"
 #include "db/querymodel.h"
 #include "ui/frszotarfm.h"
@@ -229,7 +231,7 @@ void Ttorzsmazsolafm::MazsidefTolt()
     if (fields.isEmpty()) {
         Query &q = *dataModule()->q_sql;
         q.close();
-        q.setSql({QStringLiteral("Select * From ") + wtmazsitabla + QStringLiteral(" where 1=2")});
+        q.setSql({QStringLiteral("Select * From ") + sqlIdentifier(wtmazsitabla, catalogueKind()) + QStringLiteral(" where 1=2")});
         q.open();
         for (const FieldDef &f : q.fields()) fields.append(columnField(f.name));
         q.close();
@@ -307,7 +309,7 @@ bool Ttorzsmazsolafm::eventFilter(QObject *watched, QEvent *event)
 void Ttorzsmazsolafm::b_keszClick()
 {
     m_sql->clear();
-    const MazsiSql s = buildMazsiSql(gridState(), wtmazsitabla);
+    const MazsiSql s = buildMazsiSql(gridState(), wtmazsitabla, catalogueKind());
     m_sql->setPlainText(s.lines.join(QLatin1Char('\n')));
     wmezok = s.wmezok;
     wpwhere = s.wpwhere;
@@ -410,7 +412,7 @@ void Ttorzsmazsolafm::b_distinctClick()
     const QString field = gridState().cell(xMEZO, counters.wrow);
     Query &q = *dataModule()->q_sql;
     q.close();
-    q.setSql(distinctSql(field, wtmazsitabla));
+    q.setSql(distinctSql(field, wtmazsitabla, catalogueKind()));
     q.open();
     const QSignalBlocker block(cb_valaszt);
     cb_valaszt->clear();

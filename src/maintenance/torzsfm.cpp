@@ -115,6 +115,7 @@ TorzsTableName splitTorzsTable(const QString &ptable)
     } else {
         t.table = t.module = ptable;
     }
+    t.given = t.table.trimmed();
     t.table = t.table.toUpper();
     t.module = t.module.toUpper();
     return t;
@@ -364,6 +365,7 @@ QVariant TTorzsfm::currentValue(const QString &pcolumn) const
 
 void TTorzsfm::FormShow()
 {
+    m_refillFailed = false;
     walasztott = false;
     wtorol = false;
     l_readonly->setVisible(!weditable);
@@ -394,6 +396,12 @@ void TTorzsfm::FormShow()
         // The form is built before the window is first shown: its layout must give the scroll box
         // its real width first, or every field is clamped to an unlaid-out box.
         if (layout()) layout()->activate();
+        if (!isVisible()) {
+            // A hidden splitter places its panes only when it is shown: give the box the width it
+            // will have now.
+            const QMargins m = p_sbox->layout()->contentsMargins();
+            sb_data->resize(qMax(sb_data->width(), splitter->width() - m.left() - m.right()), sb_data->height());
+        }
         wsbcompcount = ScrollBox_Epit(sb_data, modul, *q_torzs, &columns, &wmezok);
         for (QLineEdit *e : sb_data->widget()->findChildren<QLineEdit *>()) e->installEventFilter(this);
         cb_sorrend->clear();
@@ -518,8 +526,15 @@ void TTorzsfm::refillExtraTexts()
 {
     if (!sb_data->widget() || !q_torzs->active()) return;
     MaintenanceModule &mm = MaintenanceModule::attach(da());
-    PlusmezoTolt(sb_data->widget(), *q_torzs, true, *mm.q_labels,
-                 [this](TParaButton &b) { torzsHooks().Spec_Valid(wtable, b); });
+    try {
+        PlusmezoTolt(sb_data->widget(), *q_torzs, true, *mm.q_labels,
+                     [this](TParaButton &b) { torzsHooks().Spec_Valid(wtable, b); });
+    } catch (const Error &e) {
+        // A control row naming a table or column that is not there: said once per opening, and
+        // moving on through the rows still works.
+        if (!m_refillFailed) prompter().showMessage(e.message());
+        m_refillFailed = true;
+    }
 }
 
 void TTorzsfm::q_torzsAfterScroll()
@@ -796,8 +811,24 @@ void TTorzsfm::keres()
         q_torzs->first();
         return;
     }
-    for (int n = int(text.size()); n >= 1; --n)
-        if (q_torzs->locate({column}, {text.left(n)}, LocateOptions{true, true})) return;
+    // A prefix that matches makes every shorter one match too: halving finds the longest in a
+    // few lookups, however much was pasted into the box.
+    const int longest = longestMatchingPrefix(text, [&](int n) {
+        return q_torzs->locate({column}, {text.left(n)}, LocateOptions{true, true});
+    });
+    if (longest > 0) q_torzs->locate({column}, {text.left(longest)}, LocateOptions{true, true});
+}
+
+int longestMatchingPrefix(const QString &text, const std::function<bool(int)> &matches)
+{
+    int lo = 0;                    // known to match (the empty prefix always does)
+    int hi = int(text.size());     // not known
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (matches(mid)) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
 }
 
 bool fieldAcceptsChar(FieldType ptype, QChar pch)
@@ -885,11 +916,15 @@ bool Torzskezel(const QString &ptable, const QString &pwhere, const QString &plo
                 const QString &pdefaultmezo, bool peditable, bool pszotar, bool pdesc, TSelectedRow &prekord,
                 TTorzsfm *pform)
 {
-    const TorzsTableName name = splitTorzsTable(ptable);
+    TorzsTableName name = splitTorzsTable(ptable);
     QString jog = QStringLiteral("NONE");
-    QString megnevezes = name.table;
     QString windowState;
-    if (TableExists(name.table)) {
+    // A table whose name needs quotes ("Cikk lista") or lower case on a server that tells cases
+    // apart is used under the name it is stored by.
+    const QString stored = StoredTableName(name.given);
+    if (!stored.isEmpty()) name.table = stored;
+    QString megnevezes = name.table;
+    if (!stored.isEmpty()) {
         jog = TablaJog(name.table, &megnevezes, &windowState);
     } else {
         prompter().showMessage(Fordit(QStringLiteral("Nincs ilyen tábla:"), true) + name.table);
@@ -925,6 +960,8 @@ bool Torzskezel(const QString &ptable, const QString &pwhere, const QString &plo
     w->wmodulname = name.module;
     w->wdefault = pdefault;
     w->wdefaultmezo = pdefaultmezo;
+    // The order changes with newest-first: the rows are read again then.
+    if (w->wdesc != pdesc) w->wkellfrissit = true;
     w->wdesc = pdesc;
     w->wlocate = plocate;
     w->setWindowTitle((pszotar ? QStringLiteral("Választás szótárból") : QStringLiteral("Törzs karbantartás"))

@@ -66,10 +66,14 @@ QString TablaJog(const QString &ptable, QString *pmegnevezes = nullptr, QString 
 
 // How the "ptable" argument of Torzskezel is read: "TABLE,MODULE", "TABLE+anything" or "TABLE".
 struct TorzsTableName {
-    QString table;
-    QString module;
+    QString table;    // upper case
+    QString module;   // upper case
+    QString given;    // the table part as given
 };
 TorzsTableName splitTorzsTable(const QString &ptable);
+// The length of the longest prefix of text for which matches(length) holds, given that a prefix
+// that matches makes every shorter one match; 0 when none does.
+int longestMatchingPrefix(const QString &text, const std::function<bool(int)> &matches);
 // The fixed condition of the browsed rows from the caller's condition.
 QString torzsWhere(const QString &pwhere);
 
@@ -199,6 +203,7 @@ private:
     friend bool Torzskezel(const QString &, const QString &, const QString &, const QString &, const QString &,
                            bool, bool, bool, TSelectedRow &, TTorzsfm *);
     bool m_onStack = false;   // shown modally right now
+    bool m_refillFailed = false;   // an extra text's expression failed since the window opened
 };
 
 // Opens the master-data window for ptable (see splitTorzsTable) modally; true when the user

@@ -72,6 +72,9 @@ private slots:
             "INSERT INTO PVEZERLO VALUES ('P1', 'KOD', 'VEVO', NULL, NULL)",
             "INSERT INTO PVEZERLO VALUES ('P1', 'KOD', 'VAROS', '+', 'VAROSOK.MEGYE')",
             "INSERT INTO PVEZERLO VALUES ('P1', 'NEV', 'NEV', NULL, NULL)",
+            // Rows naming a form field and a dictionary column that are not there change nothing.
+            "INSERT INTO PVEZERLO VALUES ('P1', 'NEV', 'NINCSMEZO', NULL, NULL)",
+            "INSERT INTO PVEZERLO VALUES ('P1', 'NINCSOSZLOP', 'VEVO', NULL, NULL)",
         });
         m_da = new Tda(this);
         mm();

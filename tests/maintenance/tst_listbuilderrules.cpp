@@ -289,6 +289,22 @@ private slots:
     void distinctValues()
     {
         QCOMPARE(distinctSql("NEV", "PARTNER"), QStringList({"Select Distinct NEV From PARTNER", "Order By NEV"}));
+        QCOMPARE(distinctSql("Név", "Cikk lista", DatabaseKind::Firebird),
+                 QStringList({"Select Distinct \"Név\" From \"Cikk lista\"", "Order By \"Név\""}));
+    }
+
+    // Names that a server would not read back unchanged are quoted its way; plain ones stay as they are.
+    void quotedNames()
+    {
+        MazsiGrid g = gridOf({"KOD", "Ár (Ft)"});
+        MazsiCounters c;
+        sgSelectCell(g, c, xKELL, 1);
+        sgSelectCell(g, c, xKELL, 2);
+        appendCondition(g, 2, cEq, "5", "");
+        QCOMPARE(buildMazsiSql(g, "Cikk lista", DatabaseKind::Firebird).lines,
+                 QStringList({" SELECT \"Cikk lista\".KOD,\"Cikk lista\".\"Ár (Ft)\"", "From \"Cikk lista\"", " where ",
+                              "\"Cikk lista\".\"Ár (Ft)\" = '5'"}));
+        QCOMPARE(buildMazsiSql(g, "cikk lista", DatabaseKind::MySql).lines.value(1), QString("From `cikk lista`"));
     }
 };
 

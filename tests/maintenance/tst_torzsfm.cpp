@@ -124,6 +124,14 @@ private slots:
             "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES, BUTTON, SZOT_, KEYNUM, PLUSFIELD1, PLUSFIELD2,"
             " PLUSFIELD2H) VALUES ('PARTNER', 30, 'VAROS', 'Város', 'SZOT', 'VAROSOK', 201, 'VAROSOK.NEV,KOD=',"
             " 'VAROSOK\\NEV/KOD=VAROS', 1)",
+            "CREATE TABLE URES (KOD VARCHAR(5) NOT NULL PRIMARY KEY, NEV VARCHAR(20))",
+            "ALTER TABLE TABLAK ADD WINDOWSTATE VARCHAR(12)",
+            "INSERT INTO TABLAK (TABLANEV, MEGNEVEZES, WINDOWSTATE) VALUES ('URES', 'Üres szótár', 'MAXIMIZED')",
+            // A control row whose refill expression names a table that is not there.
+            "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES) VALUES ('HIBAS', 10, 'KOD', 'Kód')",
+            "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES) VALUES ('HIBAS', 20, 'NEV', 'Név')",
+            "INSERT INTO VEZERLO (MODUL, SORREND, MEZO, MEGNEVEZES, PLUSFIELD2, PLUSFIELD2H) VALUES ('HIBAS', 30,"
+            " 'VAROS', 'Város', 'NINCSTABLA\\NEV/KOD=VAROS', 1)",
         });
         m_da = new Tda(this);
         MaintenanceModule::attach(*m_da);
@@ -213,6 +221,9 @@ private slots:
             QCOMPARE(w.wkey, QString("KOD"));
             QVERIFY(!w.a_aktiv->isEnabled());   // PARTNER has no AKTIV
             QCOMPARE(text(w, "E_NEV"), QString("Kiss"));
+            // The form is built while the window is still hidden: its fields get the box's real width.
+            for (const char *name : {"E_KOD", "E_NEV", "E_VAROS"})
+                QVERIFY2(edit(w, name)->width() >= 40, name);
             w.b_nextClick();
             QCOMPARE(text(w, "E_NEV"), QString("Nagy"));
             QCOMPARE(w.grid->currentIndex().row(), 1);
@@ -230,6 +241,11 @@ private slots:
             QCOMPARE(w.q_torzs->sql().value(3), QString("order by NEV"));
             w.b_lastClick();
             QCOMPARE(text(w, "E_NEV"), QString("Szabó"));
+            w.b_firstClick();
+            w.e_keres->setText("Sz" + QString(10000, u'x'));   // pasted: at most the column's width is kept
+            w.keres();
+            QCOMPARE(text(w, "E_NEV"), QString("Szabó"));
+            QVERIFY(w.e_keres->text().size() <= 40);
             w.e_keres->setText("nagZZ");
             w.keres();
             QCOMPARE(text(w, "E_NEV"), QString("Nagy"));
@@ -253,6 +269,22 @@ private slots:
         QVERIFY(!open("partner", "KOD>1"));
         QCOMPARE(m_shown, 2);
         QVERIFY(m_prompt.messages.isEmpty());
+    }
+
+    // A control row naming a missing table: the error is said once, the form still shows and
+    // follows the rows.
+    void brokenControlExpression()
+    {
+        m_actions << [&](TTorzsfm &w) {
+            QCOMPARE(text(w, "E_NEV"), QString("Kiss"));
+            w.b_nextClick();
+            QCOMPARE(text(w, "E_NEV"), QString("Nagy"));
+            QCOMPARE(w.grid->currentIndex().row(), 1);
+            w.VisszaClick();
+        };
+        QVERIFY(!open("PARTNER,HIBAS"));
+        QCOMPARE(m_prompt.messages.size(), 1);
+        QVERIFY2(m_prompt.messages.first().contains("NINCSTABLA"), qPrintable(m_prompt.messages.first()));
     }
 
     // Insert with the record check (mandatory field, duplicate key), edit with navigation refused
@@ -450,6 +482,41 @@ private slots:
             w.VisszaClick();
         };
         QVERIFY(!open("NAPLO"));
+    }
+
+    // Newest first, a row added by someone else shown after "Frissít", picking by double-click;
+    // an empty dictionary table with its window state from TABLAK.
+    void newestFirstRefreshAndEmptyDictionary()
+    {
+        TSelectedRow row;
+        m_actions << [&](TTorzsfm &w) {
+            QCOMPARE(w.q_torzs->sql().value(3), QString("order by 2 desc"));
+            w.b_firstClick();
+            QCOMPARE(text(w, "E_NEV"), dbValue("SELECT FIRST 1 NEV FROM PARTNER ORDER BY NEV DESC").toString());
+            const int count = dbValue("SELECT COUNT(*) FROM PARTNER").toInt();
+            testsupport::runFirebird(m_db, {"INSERT INTO PARTNER VALUES (99, 'Żaba', NULL)"});
+            w.a_frissit->trigger();
+            QCOMPARE(w.l_tetel->text(), QString::number(count + 1) + " tétel");
+            w.b_firstClick();
+            QCOMPARE(text(w, "E_NEV"), QString("Żaba"));
+            w.grid->doubleClicked(w.grid->model()->index(1, 1));   // the row under the mouse is current already
+        };
+        QVERIFY(Torzskezel("PARTNER", {}, {}, {}, {}, true, true, true, row));
+        QCOMPARE(row.at(1).ertek.toString(), QString("Żaba"));
+        testsupport::runFirebird(m_db, {"DELETE FROM PARTNER WHERE KOD = 99"});
+
+        m_actions << [&](TTorzsfm &w) {
+            QCOMPARE(w.windowState() & Qt::WindowMaximized, Qt::WindowMaximized);
+            QCOMPARE(w.l_tetel->text(), QString("0 tétel"));
+            QVERIFY(!w.b_kivalaszt->isEnabled());
+            QCOMPARE(text(w, "E_NEV"), QString());
+            w.grid->doubleClicked(QModelIndex());   // nothing to pick
+            QVERIFY(w.isVisible());
+            w.KivalasztasTorleseClick();
+        };
+        QVERIFY(open("URES", {}, true, true, &row));
+        QVERIFY(row.at(0).ertek.isNull());
+        QVERIFY(m_prompt.messages.isEmpty());
     }
 
     // The menu's items, the only-active filter with a condition, searching only on Enter, the
