@@ -376,22 +376,12 @@ void QueryModel::sort(int column, Qt::SortOrder order)
     const bool descending = order == Qt::DescendingOrder;
     if (column < 0 || column >= m_query->fieldCount()) {
         if (m_sort.column < 0) return;
-        // Back to the statement's own order.
-        const bool wasWindowed = m_windowed || (m_query->readByPages() && !m_query->allFetched());
-        if (!wasWindowed) {
-            beginResetModel();
-            clearWindows();
-            m_order.clear();
-            m_sort = {};
-            endResetModel();
-        } else {
-            beginResetModel();
-            clearWindows();
-            m_order.clear();
-            m_sort = {};
-            m_windowed = true;
-            endResetModel();
-        }
+        // Back to the statement's own order (a grid shown by windows stays so).
+        beginResetModel();
+        clearWindows();
+        m_order.clear();
+        m_sort = {};
+        endResetModel();
         emit sorted();
         return;
     }
