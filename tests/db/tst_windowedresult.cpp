@@ -363,6 +363,29 @@ private:
         q.last();
         QCOMPARE(q.recNo(), 2999);
         QCOMPARE(q.value("ID").toInt(), 3000);
+
+        // The grid model's reading thread on a MySQL connection of its own.
+        {
+            q.setSqlText("SELECT ID, NAME FROM KV_WIN ORDER BY ID");
+            q.open();
+            QueryModel model;
+            model.setQuery(&q);
+            QVERIFY(model.windowed());
+            QTRY_COMPARE(model.rowCount(), 3000);
+            const QModelIndex last = model.index(2999, 0);
+            model.data(last);
+            QTRY_VERIFY(model.data(last, QueryModel::LoadedRole).toBool());
+            QCOMPARE(model.data(last).toInt(), 3000);
+            model.sort(1, Qt::DescendingOrder);
+            const Rows want = forwardRows(c, "SELECT ID, NAME FROM KV_WIN ORDER BY NAME DESC, ID");
+            for (int row : {0, 2999}) {
+                const QModelIndex i = model.index(row, 0);
+                model.data(i);
+                QTRY_VERIFY(model.data(i, QueryModel::LoadedRole).toBool());
+                QCOMPARE(model.data(i).toInt(), want.at(row).at(0).toInt());
+            }
+            q.close();
+        }
         c.execute("DROP TABLE KV_WIN");
     }
 };
