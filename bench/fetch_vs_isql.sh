@@ -14,20 +14,7 @@ trap 'rm -rf "$WORK"' EXIT
 DB=$WORK/bench.fdb
 SQL="SELECT ID, NAME, AMOUNT, D, X, NOTE FROM B"
 
-isql-fb -q >/dev/null <<SQL
-CREATE DATABASE '$DB' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
-CREATE TABLE B (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT NUMERIC(15,2), D DATE,
-                X DOUBLE PRECISION, NOTE CHAR(10));
-SET TERM ^;
-EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN
-  WHILE (I <= $ROWS) DO BEGIN
-    INSERT INTO B VALUES (:I, 'name ' || :I, :I / 7.0, DATEADD(MOD(:I, 10000) DAY TO DATE '2000-01-01'), :I * 1.5, 'n' || MOD(:I, 97));
-    I = I + 1;
-  END
-END^
-SET TERM ;^
-COMMIT;
-SQL
+"$(dirname "$0")/big_table.sh" "$DB" "$ROWS"
 
 now() { date +%s.%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
