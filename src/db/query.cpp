@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "util/floattext.h"
 #include "db/sqlparams.h"
+#include "db/windowedresult.h"
 #include "util/errors.h"
 
 namespace kvarta {
@@ -16,6 +17,13 @@ namespace kvarta {
 namespace {
 
 constexpr int FetchChunk = 64;
+constexpr int FirstPage = 256;      // rows of the first page of a paged result
+constexpr int LargestPage = 65536;
+
+WindowDialect dialectOf(const Connection &c)
+{
+    return c.kind() == DatabaseKind::MySql ? WindowDialect::MySql : WindowDialect::Firebird;
+}
 
 bool isTextType(FieldType t)
 {
@@ -190,7 +198,21 @@ void Query::run(bool wantRows)
             throw DatabaseError(QStringLiteral("The connection was closed while the script was running."));
         m_conn->open();
     }
-    Execution e = m_conn->execute(m_positional, boundValues());
+    const QVector<QVariant> values = boundValues();
+    Execution e;
+    m_pagedNow = wantRows && m_paged && WindowedResult::supports(*m_conn) && isWindowable(m_positional);
+    if (m_pagedNow) {
+        try {
+            e = m_conn->execute(windowStatement(dialectOf(*m_conn), m_positional, {}, {}, 0, FirstPage), values);
+        } catch (const DatabaseError &) {
+            // The server does not take the statement with a limit: it is read forward instead.
+            m_pagedNow = false;
+        }
+    }
+    if (!m_pagedNow) e = m_conn->execute(m_positional, values);
+    m_pageSize = FirstPage;
+    m_pageRead = 0;
+    m_serverCount = -1;
     m_rowsAffected = int(e.rowsAffected);
     if (!e.cursor) {
         if (wantRows) throw DatabaseError(QStringLiteral("%1: the statement returned no result set").arg(objectName()));
@@ -224,6 +246,8 @@ void Query::close()
     m_base = 0;
     m_fields.clear();
     m_allFetched = true;
+    m_pagedNow = false;
+    m_serverCount = -1;
     m_row = -1;
     m_eof = m_bof = true;
     if (was) emit afterClose();
@@ -244,12 +268,28 @@ int Query::fetchMore(int count)
             // The rows read so far stay; the reader hears of the failure after they are shown.
             failure = std::current_exception();
         }
+        if (!got && !failure && m_pagedNow && m_pageRead == m_pageSize) {
+            // A full page: the next one, larger, from where this one ended.
+            m_cursor.reset();
+            m_pageSize = qMin(m_pageSize * 4, LargestPage);
+            m_pageRead = 0;
+            try {
+                Execution e = m_conn->execute(windowStatement(dialectOf(*m_conn), m_positional, {}, {},
+                                                              fetchedCount() + fresh.size(), m_pageSize),
+                                              boundValues());
+                m_cursor = std::move(e.cursor);
+                if (m_cursor) continue;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
         if (!got) {
             m_allFetched = true;
             m_cursor.reset();   // releases the statement and its transaction
             break;
         }
         fresh << row;
+        ++m_pageRead;
     }
     if (!fresh.isEmpty()) {
         const int first = fetchedCount();
@@ -273,9 +313,28 @@ int Query::recordCount()
     if (!m_active) return 0;
     // The statement runs once: its rows are counted by reading them to the end. A unidirectional
     // query does not keep its rows, so it cannot count them in advance.
+    if (!m_allFetched && m_pagedNow) {
+        if (m_serverCount < 0) {
+            try {
+                WindowedResult w(*m_conn, m_positional, boundValues());
+                w.setFields(m_fields);
+                m_serverCount = w.count();
+            } catch (const DatabaseError &) {
+                // Not countable as a derived table (MySQL: two columns of one name): read on.
+            }
+        }
+        if (m_serverCount >= 0) return int(m_serverCount);
+    }
     if (!m_allFetched && m_unidirectional) return -1;
     while (!m_allFetched) fetchMore(4096);
     return fetchedCount();
+}
+
+qint64 Query::knownRecordCount() const
+{
+    if (!m_active) return 0;
+    if (m_allFetched) return fetchedCount();
+    return m_pagedNow ? m_serverCount : -1;
 }
 
 int Query::fieldIndex(const QString &name) const

@@ -98,6 +98,20 @@ public:
     void setUnidirectional(bool on) { m_unidirectional = on; }
     bool unidirectional() const { return m_unidirectional; }
 
+    // Paged reading: a SELECT that can be cut into windows (isWindowable) is read a page at a time,
+    // each page a statement of its own (the first small, so that the first rows come at once),
+    // and its record count is asked of the server instead of reading every row. A statement that
+    // cannot be cut is read forward as usual. For the result grid of a workbench, where a SELECT
+    // may return millions of rows.
+    void setPaged(bool on) { m_paged = on; }
+    bool paged() const { return m_paged; }
+    bool readByPages() const { return m_active && m_pagedNow; }
+    // The record count when known without reading (all rows read, or counted by the server), else -1.
+    qint64 knownRecordCount() const;
+    // The statement as sent: "?" markers and the values bound to them.
+    const QString &positionalSql() const { return m_positional; }
+    QVector<QVariant> boundValues() const;
+
     // Lazily fetched rows, for grids.
     int fetchedCount() const { return m_base + int(m_rows.size()); }
     bool allFetched() const { return m_allFetched; }
@@ -120,7 +134,6 @@ signals:
 private:
     void reparse();
     void run(bool wantRows);
-    QVector<QVariant> boundValues() const;
     bool ensureRow(int row);
     void setRow(int row);
     void requireActive() const;
@@ -142,6 +155,11 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     int m_disabled = 0;
+    bool m_paged = false;
+    bool m_pagedNow = false;     // the open result is read by pages
+    int m_pageSize = 0;
+    int m_pageRead = 0;          // rows read of the current page
+    qint64 m_serverCount = -1;
 };
 
 // Bound controls stay quiet for as long as it lives: disableControls() now, enableControls() on
