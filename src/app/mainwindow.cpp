@@ -83,6 +83,8 @@ Tmain_kvarta::Tmain_kvarta(QWidget *parent) : QMainWindow(parent), wbelepfile(be
     FDConnection1 = new Connection(this, QStringLiteral("FDConnection1"));
     q_sql1 = new Query(this, QStringLiteral("q_sql1"));
     q_sql1->setConnection(FDConnection1);
+    // A SELECT of any size shows at once: read by pages, counted by the server.
+    q_sql1->setPaged(true);
     ds_grid = named(new QueryModel(this), "ds_grid");
     ds_grid->setQuery(q_sql1);
     connect(ds_grid, &QueryModel::fetchFailed, this,
@@ -527,7 +529,14 @@ void Tmain_kvarta::connectHandlers()
     auto navigate = [this](QToolButton *b, void (Query::*move)()) {
         connect(b, &QToolButton::clicked, this, [this, b, move] {
             guarded(b, [this, move] {
-                if (q_sql1->active()) (q_sql1->*move)();
+                if (!q_sql1->active()) return;
+                // A grid shown by windows or sorted moves itself; the query would have to read
+                // every row on the way.
+                if (ds_grid->windowed() || ds_grid->reordered()) moveGridCurrent(*DBGrid1, move == &Query::first ? GridMove::First
+                                                                                   : move == &Query::prior ? GridMove::Prior
+                                                                                   : move == &Query::next  ? GridMove::Next
+                                                                                                           : GridMove::Last);
+                else (q_sql1->*move)();
             });
         });
     };
@@ -539,8 +548,11 @@ void Tmain_kvarta::connectHandlers()
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 guarded(DBGrid1, [this, current] {
-                    if (q_sql1->active() && current.isValid() && current.row() != q_sql1->recNo())
-                        q_sql1->moveTo(current.row());
+                    if (!q_sql1->active() || !current.isValid()) return;
+                    const int row = ds_grid->queryRow(current.row());
+                    // Rows the query has not read are not read for this: the grid has them.
+                    if (row < 0 || row == q_sql1->recNo() || (ds_grid->windowed() && row >= q_sql1->fetchedCount())) return;
+                    q_sql1->moveTo(row);
                 });
             });
 }

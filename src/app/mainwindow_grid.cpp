@@ -22,6 +22,7 @@
 #include "db/query.h"
 #include "db/querymodel.h"
 #include "export/sqlbe.h"
+#include "ui/resultgrid.h"
 
 namespace kvarta {
 
@@ -32,7 +33,7 @@ using namespace controls;
 
 void Tmain_kvarta::syncGridToQuery()
 {
-    const int row = q_sql1->active() ? q_sql1->recNo() : -1;
+    const int row = q_sql1->active() ? ds_grid->gridRow(q_sql1->recNo()) : -1;
     if (row < 0 || row >= ds_grid->rowCount()) return;
     const QModelIndex current = DBGrid1->currentIndex();
     if (current.isValid() && current.row() == row) return;
@@ -138,10 +139,12 @@ void Tmain_kvarta::buildGridPanel()
 
     DBGrid1 = named(new QTableView(p_grid), "DBGrid1");
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 4);
     DBGrid1->setModel(ds_grid);
+    // Copy, copy as INSERT, export of the selection, sorting by a title, NULL drawn apart.
+    auto *commands = new ResultGridCommands(DBGrid1, ds_grid, [this] { return e_sqlname->text(); });
+    connect(commands, &ResultGridCommands::failed, this,
+            [this](const QString &cls, const QString &message) { Hiba_Kezelo(DBGrid1, cls, message); });
     outer->addWidget(DBGrid1, 1);
 }
 

@@ -319,6 +319,7 @@ int Query::recordCount()
                 WindowedResult w(*m_conn, m_positional, boundValues());
                 w.setFields(m_fields);
                 m_serverCount = w.count();
+                emit recordCountKnown(m_serverCount);
             } catch (const DatabaseError &) {
                 // Not countable as a derived table (MySQL: two columns of one name): read on.
             }

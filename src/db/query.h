@@ -130,6 +130,7 @@ signals:
     void rowsAboutToBeAppended(int first, int last);
     void rowsAppended();
     void controlsEnabled();   // bound controls should show the current state again
+    void recordCountKnown(qint64 count);   // the server counted a result read by pages
 
 private:
     void reparse();

@@ -71,6 +71,9 @@ void QueryModel::setQuery(Query *q)
             // shown by windows has had every row from the start.
             if (!m_windowed) resetFromQuery();
         });
+        m_links << connect(q, &Query::recordCountKnown, this, [this](qint64 n) {
+            if (m_windowed) setTotal(n);
+        });
         m_links << connect(q, &Query::rowsAboutToBeAppended, this, [this](int first, int last) {
             if (!m_windowed && m_order.isEmpty()) beginInsertRows({}, first, last);
         });

@@ -50,6 +50,11 @@ void RowReader::setSource(const Source &source)
     cancelRunningLocked();
     m_source = source;
     ++m_sourceVersion;
+    // The connection is opened at once, so that the first window does not wait for it.
+    Request warm;
+    warm.warmUp = true;
+    m_queue << warm;
+    m_wake.wakeAll();
 }
 
 void RowReader::cancel()
@@ -70,7 +75,7 @@ void RowReader::requestWindow(int tag, qint64 offset, int count, const SortOrder
     m_queue << r;
     while (m_queue.size() > MaxWaiting) {
         const Request old = m_queue.takeFirst();
-        if (!old.count && m_answers.dropped) {
+        if (!old.count && !old.warmUp && m_answers.dropped) {
             auto dropped = m_answers.dropped;
             post([dropped, old] { dropped(old.tag, old.offset); });
         }
@@ -126,7 +131,8 @@ void RowReader::run()
                 result = std::make_unique<WindowedResult>(*conn, src.sql, src.values);
                 result->setFields(src.fields);
             }
-            if (req.count) {
+            if (req.warmUp) {
+            } else if (req.count) {
                 const qint64 n = result->count();
                 if (auto f = m_answers.count) post([f, req, n] { f(req.tag, n); });
             } else {

@@ -56,6 +56,7 @@ public:
 private:
     struct Request {
         bool count = false;
+        bool warmUp = false;   // only opens the connection
         int tag = 0;
         qint64 offset = 0;
         int rows = 0;
