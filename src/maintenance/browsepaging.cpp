@@ -66,25 +66,25 @@ QVariant prefixParam(const QString &prefix, std::optional<DatabaseKind> kind)
     return p + u'%';
 }
 
-QStringList longestPrefixSql(const QString &table, const QString &where, const QString &column,
-                             const QString &text, int maxLength, std::optional<DatabaseKind> kind,
-                             QStringList &params, QVariantList &values)
+QStringList neighboursSql(const QString &table, const QString &where, const QString &column)
 {
-    params.clear();
-    values.clear();
-    const int n = qMin(int(text.size()), qMax(0, maxLength));
-    QStringList lines{QStringLiteral("SELECT MAX(CASE")};
-    for (int len = n, i = 1; len >= 1; --len, ++i) {
-        const QString p = QStringLiteral("KP%1").arg(i);
-        lines << QStringLiteral(" WHEN ") + startsWith(column, u':' + p, kind) + QStringLiteral(" THEN %1").arg(len);
-        params << p;
-        values << prefixParam(text.left(len), kind);
+    // The column's upper-case form is made once per row, in a derived table; one pass, no sort.
+    return {QStringLiteral("SELECT MAX(CASE WHEN KV_U <= :KT THEN KV_U END), MIN(CASE WHEN KV_U >= :KT THEN KV_U END)"),
+            QStringLiteral("FROM (SELECT UPPER(%1) KV_U FROM %2").arg(column, table), where + QStringLiteral(") KV_P")};
+}
+
+int commonPrefixLength(const QString &text, const QVariant &a, const QVariant &b)
+{
+    const QString t = text.toUpper();
+    int best = 0;
+    for (const QVariant &v : {a, b}) {
+        if (v.isNull()) continue;
+        const QString s = v.toString();
+        int n = 0;
+        while (n < t.size() && n < s.size() && s.at(n) == t.at(n)) ++n;
+        best = qMax(best, n);
     }
-    lines << QStringLiteral(" ELSE 0 END) FROM ") + table;
-    // Only rows that start with at least the first character can give a length.
-    if (n > 0) lines << andWhere(where, startsWith(column, QStringLiteral(":KP%1").arg(n), kind));
-    else lines << where;
-    return lines;
+    return best;
 }
 
 QStringList firstWithPrefixSql(const QString &table, const QString &where, const QString &column,

@@ -34,12 +34,13 @@ BoundCondition rowsBefore(const QVector<OrderTerm> &terms, const QVariantList &v
 // (0-based) in that order. where is empty or a "WHERE ..." text.
 QStringList positionSql(const QString &table, const QString &where, const BoundCondition &before);
 
-// The statement giving the length of the longest prefix of text (at most maxLength characters)
-// that some row's column starts with, letter case not minded; one pass over the rows. Parameters
-// :KP1 (the longest) ... :KPn; returns the lines and fills params/values.
-QStringList longestPrefixSql(const QString &table, const QString &where, const QString &column,
-                             const QString &text, int maxLength, std::optional<DatabaseKind> kind,
-                             QStringList &params, QVariantList &values);
+// The statement giving, in one pass over the rows, the two upper-case values of the column that
+// a text would stand between in a sorted list: the greatest not above it and the least not below
+// it (parameter :KT, the text in upper case). Whatever prefix of the text some row starts with,
+// one of the two starts with it too.
+QStringList neighboursSql(const QString &table, const QString &where, const QString &column);
+// The length of the longest prefix of text (letter case not minded) that a or b starts with.
+int commonPrefixLength(const QString &text, const QVariant &a, const QVariant &b);
 
 // The statement reading the order values of the first row, in the order terms, whose column
 // starts with prefix (letter case not minded). Parameter :KPFX.

@@ -105,10 +105,12 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, longest);
         QFETCH(int, firstKod);
-        QStringList params;
-        QVariantList values;
-        const QStringList sql = longestPrefixSql("PARTNER", {}, "NEV", text, 20, DatabaseKind::Firebird, params, values);
-        QCOMPARE(ask(sql, params, values).toInt(), longest);
+        Query n(nullptr, "neighbours");
+        n.setConnection(m_conn);
+        n.setSql(neighboursSql("PARTNER", {}, "NEV"));
+        n.setParamValue("KT", text.left(20).toUpper());
+        n.open();
+        QCOMPARE(commonPrefixLength(text.left(20), n.value(0), n.value(1)), longest);
         if (longest == 0) return;
         const QStringList first = firstWithPrefixSql("PARTNER", {}, "NEV", {{"NEV", false}, {"KOD", false}},
                                                      DatabaseKind::Firebird);
