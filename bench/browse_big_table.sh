@@ -28,3 +28,8 @@ SQL
 MIDDLE=$(printf 'partner %07dxyz' $((ROWS / 2)))
 echo "rows: $ROWS; search: $MIDDLE (the longest matching prefix lands in the middle)"
 "$BROWSEBENCH" "$DB" PARTNER "$MIDDLE"
+STORED=$(printf "SET LIST ON;
+SELECT NEV FROM PARTNER WHERE NEV CONTAINING '*';
+" | isql-fb -q -user SYSDBA "$DB" | awk '/^NEV/ { $1 = ""; print substr($0, 2) }')
+echo "saved row in the table: ${STORED:-none}"
+[ -n "$STORED" ]

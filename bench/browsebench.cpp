@@ -40,6 +40,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: kvarta_browsebench DATABASE TABLE SEARCH-TEXT\n");
         return 2;
     }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);   // in step with the library's messages on standard error
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Tda da;

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "db/query.h"
 
 #include <QDate>
@@ -21,6 +22,7 @@ constexpr int FirstPage = 256;      // rows of the first page of a paged result
 // Pages grow fourfold: an export that walks a million rows runs seven statements, and the rows
 // the server skips for them add up to about the result once more.
 constexpr int LargestPage = 1 << 28;
+constexpr int JumpDistance = 2048;   // a row further ahead than this is jumped to, not read to
 
 WindowDialect dialectOf(const Connection &c)
 {
@@ -203,9 +205,11 @@ void Query::run(bool wantRows)
     const QVector<QVariant> values = boundValues();
     Execution e;
     m_pagedNow = wantRows && m_paged && WindowedResult::supports(*m_conn) && isWindowable(m_positional);
+    const int startRow = m_pagedNow ? qMax(0, m_startRow) : 0;
+    m_startRow = 0;
     if (m_pagedNow) {
         try {
-            e = m_conn->execute(windowStatement(dialectOf(*m_conn), m_positional, {}, {}, 0, FirstPage), values);
+            e = m_conn->execute(windowStatement(dialectOf(*m_conn), m_positional, {}, {}, startRow, FirstPage), values);
         } catch (const DatabaseError &) {
             // The server does not take the statement with a limit: it is read forward instead.
             m_pagedNow = false;
@@ -226,10 +230,11 @@ void Query::run(bool wantRows)
     m_allFetched = false;
     m_active = true;
     m_row = -1;
-    m_base = 0;
-    ensureRow(0);
-    setRow(m_rows.isEmpty() ? -1 : 0);
-    m_bof = true;
+    m_base = m_pagedNow ? startRow : 0;
+    if (m_pagedNow) fetchMore(m_pageSize);   // the first page whole (see jumpTo)
+    ensureRow(m_base);
+    setRow(m_rows.isEmpty() ? -1 : m_base);
+    m_bof = m_base == 0;
     m_eof = m_rows.isEmpty();
     emit afterOpen();
     if (!controlsDisabled()) emit afterScroll();
@@ -305,9 +310,32 @@ int Query::fetchMore(int count)
 
 bool Query::ensureRow(int row)
 {
+    // A result read by pages jumps to a row far from the rows it holds: the page there is read
+    // instead of every row on the way.
+    if (m_pagedNow && row >= 0 && (row < m_base || (!m_allFetched && row >= fetchedCount() + JumpDistance)))
+        jumpTo(row);
     while (row >= fetchedCount() && !m_allFetched)
         fetchMore(qMax(FetchChunk, row - fetchedCount() + 1));
     return row >= m_base && row < fetchedCount();
+}
+
+void Query::jumpTo(int row)
+{
+    // Some rows before the asked one come with it, so that stepping back does not jump again.
+    const int start = qMax(0, row - FirstPage / 2);
+    m_cursor.reset();
+    m_rows.clear();
+    m_base = start;
+    m_allFetched = false;
+    m_pageSize = FirstPage;
+    m_pageRead = 0;
+    Execution e = m_conn->execute(windowStatement(dialectOf(*m_conn), m_positional, {}, {}, start, m_pageSize),
+                                  boundValues());
+    m_cursor = std::move(e.cursor);
+    if (!m_cursor) m_allFetched = true;
+    // The whole page at once: a grid showing the rows around the one asked for finds them here
+    // instead of reading the same stretch again on its own.
+    fetchMore(m_pageSize);
 }
 
 int Query::recordCount()
@@ -417,7 +445,7 @@ void Query::setRow(int row)
 void Query::first()
 {
     requireActive();
-    if (m_base > 0) throw ProgramError(QStringLiteral("%1: a unidirectional query cannot go back").arg(objectName()));
+    if (m_base > 0 && !m_pagedNow) throw ProgramError(QStringLiteral("%1: a unidirectional query cannot go back").arg(objectName()));
     const bool has = ensureRow(0);
     setRow(has ? 0 : -1);
     m_bof = true;
@@ -442,7 +470,7 @@ void Query::prior()
 {
     requireActive();
     if (m_unidirectional) throw ProgramError(QStringLiteral("%1: a unidirectional query cannot go back").arg(objectName()));
-    if (m_row > 0) {
+    if (m_row > 0 && ensureRow(m_row - 1)) {
         setRow(m_row - 1);
         m_eof = false;
         m_bof = false;
@@ -455,6 +483,11 @@ void Query::prior()
 void Query::last()
 {
     requireActive();
+    // Read by pages: the server counts the rows and the last page is read.
+    if (m_pagedNow && !m_allFetched) {
+        const int n = recordCount();
+        if (n > 0) ensureRow(n - 1);
+    }
     while (!m_allFetched) fetchMore(4096);
     setRow(fetchedCount() - 1);
     m_eof = true;
@@ -465,6 +498,7 @@ void Query::last()
 bool Query::isEmpty()
 {
     if (!m_active) return true;
+    if (!m_rows.isEmpty()) return false;   // rows are held (a paged query need not hold row 0)
     return !ensureRow(0);
 }
 
@@ -508,6 +542,8 @@ bool Query::locate(const QStringList &fieldNames, const QVariantList &values, Lo
             return true;
         }
     }
+    // Not found: a paged query that jumped on the way reads the current row's page again.
+    if (m_row >= 0 && (m_row < m_base || m_row >= fetchedCount())) ensureRow(m_row);
     return false;
 }
 

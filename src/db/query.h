@@ -106,6 +106,9 @@ public:
     void setPaged(bool on) { m_paged = on; }
     bool paged() const { return m_paged; }
     bool readByPages() const { return m_active && m_pagedNow; }
+    // The next open of a paged query starts reading at this row (0-based) and makes it current,
+    // as if it had jumped there: for reopening at a row whose place the server told.
+    void setStartRow(int row) { m_startRow = row; }
     // The record count when known without reading (all rows read, or counted by the server), else -1.
     qint64 knownRecordCount() const;
     // The statement as sent: "?" markers and the values bound to them.
@@ -114,6 +117,9 @@ public:
 
     // Lazily fetched rows, for grids.
     int fetchedCount() const { return m_base + int(m_rows.size()); }
+    // The first row held in memory: rows before it were let go (unidirectional) or jumped over
+    // (read by pages); a paged query reads them again when asked.
+    int firstHeldRow() const { return m_base; }
     bool allFetched() const { return m_allFetched; }
     int fetchMore(int count);                        // returns the number of rows added
     QVariant valueAt(int row, int column) const;
@@ -136,6 +142,7 @@ private:
     void reparse();
     void run(bool wantRows);
     bool ensureRow(int row);
+    void jumpTo(int row);
     void setRow(int row);
     void requireActive() const;
 
@@ -161,6 +168,7 @@ private:
     int m_pageSize = 0;
     int m_pageRead = 0;          // rows read of the current page
     qint64 m_serverCount = -1;
+    int m_startRow = 0;
 };
 
 // Bound controls stay quiet for as long as it lives: disableControls() now, enableControls() on

@@ -215,7 +215,8 @@ QVariant QueryModel::cell(int row, int column, bool *loaded) const
 {
     *loaded = true;
     if (!m_order.isEmpty()) return m_query->valueAt(m_order.value(row, -1), column);
-    if (!m_windowed || (m_sort.column < 0 && row < m_query->fetchedCount())) return m_query->valueAt(row, column);
+    if (!m_windowed || (m_sort.column < 0 && row < m_query->fetchedCount() && row >= m_query->firstHeldRow()))
+        return m_query->valueAt(row, column);
     const qint64 w = row / WindowRows;
     auto it = m_cache.find(w);
     if (it != m_cache.end()) {
@@ -275,7 +276,8 @@ QVector<QVariant> QueryModel::rowValues(int row)
     if (!m_query || row < 0 || row >= rowCount()) return out;
     bool loaded = true;
     const int n = columnCount();
-    if (m_windowed && m_order.isEmpty() && (m_sort.column >= 0 || row >= m_query->fetchedCount())) {
+    if (m_windowed && m_order.isEmpty()
+        && (m_sort.column >= 0 || row >= m_query->fetchedCount() || row < m_query->firstHeldRow())) {
         const qint64 w = row / WindowRows;
         if (!m_cache.contains(w)) {
             if (!m_direct) {

@@ -95,9 +95,34 @@ QString windowStatement(WindowDialect d, const QString &sql, const QVector<Field
         + limitClause(d, offset, count);
 }
 
+// The statement without an ORDER BY at its end, which a count does not need (the server would
+// sort every row for nothing).
+QString withoutTrailingOrder(const QString &sql)
+{
+    const QVector<SqlToken> tokens = sqlTokens(sql);
+    int depth = 0;
+    int orderAt = -1;
+    const SqlToken *previousWord = nullptr;
+    for (const SqlToken &t : tokens) {
+        if (t.isBlank()) continue;
+        if (t.kind == SqlToken::Symbol && sql.at(t.start) == u'(') ++depth;
+        else if (t.kind == SqlToken::Symbol && sql.at(t.start) == u')') --depth;
+        if (t.kind == SqlToken::Word) {
+            const QString w = sql.mid(t.start, t.length).toUpper();
+            if (depth == 0 && w == QLatin1String("BY") && previousWord
+                && sql.mid(previousWord->start, previousWord->length).toUpper() == QLatin1String("ORDER"))
+                orderAt = previousWord->start;
+            previousWord = &t;
+        } else {
+            previousWord = nullptr;
+        }
+    }
+    return orderAt > 0 ? sql.left(orderAt) : sql;
+}
+
 QString countStatement(WindowDialect d, const QString &sql, int columns)
 {
-    QString inner = derived(d, sql, columns);
+    QString inner = derived(d, withoutTrailingOrder(sql), columns);
     inner.replace(0, 8, QStringLiteral("SELECT COUNT(*)"));   // "SELECT *"
     return inner;
 }

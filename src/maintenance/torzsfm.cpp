@@ -1,5 +1,8 @@
 #include "maintenance/torzsfm.h"
 
+#include "maintenance/browsepaging.h"
+#include "db/windowedresult.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -157,6 +160,8 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     q_torzs = new Query(this, QStringLiteral("q_torzs"));
     q_torzs->setSql({QStringLiteral("Select * From"), QString(), QString(), QStringLiteral("order by 1")});
+    // A big table is read a stretch at a time, and the grid shows every row's place at once.
+    q_torzs->setPaged(true);
     qi_torzs = new Query(this, QStringLiteral("qi_torzs"));
     qu_torzs = new Query(this, QStringLiteral("qu_torzs"));
     qd_torzs = new Query(this, QStringLiteral("qd_torzs"));
@@ -385,6 +390,8 @@ void TTorzsfm::FormShow()
         q_torzs->setSql({QStringLiteral("Select * From"), sqlIdentifier(wtable, catalogueKind()),
                          QStringLiteral("where 1=2"), QStringLiteral("order by 1")});
         q_torzs->open();
+        m_tableColumns.clear();
+        for (const FieldDef &f : q_torzs->fields()) m_tableColumns << f.name;
         wkey = Kulcs(wtable, wkeynum);
         wkeyfields = wkey.isEmpty() ? QStringList() : wkey.split(u',');
         wkeylocate = QString(wkey).replace(u',', u';');
@@ -457,18 +464,40 @@ void TTorzsfm::OpenTorzs()
         where = wwhere.isEmpty() ? QStringLiteral("Where AKTIV='I'") : wwhere + QStringLiteral(" and AKTIV='I'");
     QString order;
     const int sel = cb_sorrend->currentIndex();
-    if (sel < 0)
-        order = wdesc ? QStringLiteral("order by 2 desc") : QStringLiteral("order by 1");
-    else if (wdesc && sel == 0)
-        order = QStringLiteral("order by 2 desc");
-    else
-        order = QStringLiteral("order by ") + sqlIdentifier(wmezok.value(sel), catalogueKind());
+    m_orderTerms.clear();
+    if (sel < 0 || (wdesc && sel == 0)) {
+        const bool desc = wdesc;
+        order = desc ? QStringLiteral("order by 2 desc") : QStringLiteral("order by 1");
+        const int column = desc ? 1 : 0;
+        if (column < m_tableColumns.size())
+            m_orderTerms.append({sqlIdentifier(m_tableColumns.at(column), catalogueKind()), desc});
+    } else {
+        const QString column = sqlIdentifier(wmezok.value(sel), catalogueKind());
+        order = QStringLiteral("order by ") + column;
+        m_orderTerms.append({column, false});
+    }
+    // The key columns break ties, so the rows come in one order every time they are read (a big
+    // table is read a stretch at a time) and a row's place in it can be asked of the server.
+    for (const QString &k : wkeyfields) {
+        const QString column = sqlIdentifier(k, catalogueKind());
+        bool present = false;
+        for (const OrderTerm &t : m_orderTerms) present = present || t.column == column;
+        if (present || m_orderTerms.isEmpty()) continue;
+        order += QStringLiteral(", ") + column;
+        m_orderTerms.append({column, false});
+    }
     QStringList sql = q_torzs->sql();
     while (sql.size() < 4) sql << QString();
     sql[2] = where;
     sql[3] = order;
     q_torzs->setSql(sql);
+    int returnTo = -1;
     try {
+        // A big table is opened at the row to return to, not read from its start up to it.
+        if (wasOpen && wkeynum > 0 && serverPositions()) {
+            returnTo = keyPosition(waktertekek);
+            if (returnTo >= 0) q_torzs->setStartRow(qMax(0, returnTo - 64));
+        }
         q_torzs->open();
     } catch (const Error &e) {
         prompter().showMessage(e.message());
@@ -476,18 +505,76 @@ void TTorzsfm::OpenTorzs()
         return;
     }
     if (wasOpen && wkeynum > 0) {
-        QVariantList values;
-        for (const QVariant &v : waktertekek) values << (wkeynum == 1 ? QVariant(v.toString()) : v);
-        q_torzs->locate(wkeyfields, values, LocateOptions{false, true});
+        if (returnTo >= 0 && q_torzs->readByPages()) q_torzs->moveTo(returnTo);
+        else locateKey(waktertekek);
     }
     syncGrid();
+}
+
+bool TTorzsfm::serverPositions() const
+{
+    Connection *c = q_torzs->connection();
+    return q_torzs->paged() && c && WindowedResult::supports(*c) && !wkeyfields.isEmpty() && !m_orderTerms.isEmpty();
+}
+
+bool TTorzsfm::locateKey(const QVariantList &pkey)
+{
+    if (!q_torzs->readByPages() || !serverPositions()) {
+        QVariantList values;
+        for (const QVariant &v : pkey) values << (wkeynum == 1 ? QVariant(v.toString()) : v);
+        return q_torzs->locate(wkeyfields, values, LocateOptions{false, true});
+    }
+    const int position = keyPosition(pkey);
+    return position >= 0 && q_torzs->moveTo(position);
+}
+
+int TTorzsfm::keyPosition(const QVariantList &pkey)
+{
+    // The row's order values by its key, then its place from the server.
+    QStringList cols, cond;
+    for (const OrderTerm &t : m_orderTerms) cols << t.column;
+    Query q(nullptr, QStringLiteral("q_torzs_key"));
+    q.setConnection(q_torzs->connection());
+    for (int i = 0; i < wkeyfields.size(); ++i)
+        cond << sqlIdentifier(wkeyfields.at(i), catalogueKind()) + QStringLiteral(" = :K%1").arg(i + 1);
+    q.setSql({QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + q_torzs->sql().value(1),
+              QStringLiteral("WHERE ") + cond.join(QStringLiteral(" AND "))});
+    for (int i = 0; i < wkeyfields.size(); ++i) q.setParamValue(QStringLiteral("K%1").arg(i + 1), pkey.value(i));
+    q.open();
+    if (q.eof()) return -1;
+    QVariantList orderValues;
+    for (int i = 0; i < cols.size(); ++i) orderValues << q.value(i);
+    q.close();
+    return orderPosition(orderValues);
+}
+
+bool TTorzsfm::moveToOrderValues(const QVariantList &pvalues) { return q_torzs->moveTo(orderPosition(pvalues)); }
+
+int TTorzsfm::orderPosition(const QVariantList &pvalues)
+{
+    const BoundCondition before = rowsBefore(m_orderTerms, pvalues);
+    Query q(nullptr, QStringLiteral("q_torzs_position"));
+    q.setConnection(q_torzs->connection());
+    q.setSql(positionSql(q_torzs->sql().value(1), q_torzs->sql().value(2), before));
+    for (int i = 0; i < before.params.size(); ++i) q.setParamValue(before.params.at(i), before.values.at(i));
+    q.open();
+    const int position = q.value(0).toInt();
+    q.close();
+    return position;
 }
 
 void TTorzsfm::q_torzsAfterOpen()
 {
     // The count is asked of the server, so a large table is not read to count it.
     int count = 0;
-    if (q_torzs->active()) {
+    if (q_torzs->active() && (q_torzs->readByPages() || q_torzs->allFetched())) {
+        // Read by pages, the query asks the server itself (the grid then shows every row's place).
+        try {
+            count = q_torzs->recordCount();
+        } catch (const Error &e) {
+            prompter().showMessage(e.message());
+        }
+    } else if (q_torzs->active()) {
         q_count->setConnection(q_torzs->connection());
         q_count->setSql({QStringLiteral("select count(*) from"), q_torzs->sql().value(1), q_torzs->sql().value(2)});
         try {
@@ -798,8 +885,16 @@ void TTorzsfm::cb_sorrendChange(int)
             if (e_keres->text().size() > width) e_keres->setText(e_keres->text().left(width));
         }
     }
-    if (!e_keres->text().isEmpty())
-        q_torzs->locate({wmezok.value(sel)}, {e_keres->text()}, LocateOptions{false, true});
+    if (!e_keres->text().isEmpty()) {
+        // A big table is asked, not read through; the window stays on the row it was on when no
+        // row holds the text.
+        if (q_torzs->readByPages() && !m_orderTerms.isEmpty()) {
+            const int here = q_torzs->recNo();
+            if (!serverLocate(wmezok.value(sel), e_keres->text(), true) && here >= 0) q_torzs->moveTo(here);
+        } else {
+            q_torzs->locate({wmezok.value(sel)}, {e_keres->text()}, LocateOptions{false, true});
+        }
+    }
 }
 
 void TTorzsfm::keres()
@@ -811,12 +906,45 @@ void TTorzsfm::keres()
         q_torzs->first();
         return;
     }
+    if (q_torzs->readByPages() && !m_orderTerms.isEmpty()) {
+        // A big table: the server finds the longest prefix some row starts with, and the first
+        // such row in the window's order.
+        const QString col = sqlIdentifier(column, catalogueKind());
+        const int width = e_keres->maxLength() > 0 ? e_keres->maxLength() : 32767;
+        const QString wanted = text.left(width);
+        Query q(nullptr, QStringLiteral("q_torzs_search"));
+        q.setConnection(q_torzs->connection());
+        q.setSql(neighboursSql(q_torzs->sql().value(1), q_torzs->sql().value(2), col));
+        q.setParamValue(QStringLiteral("KT"), wanted.toUpper());
+        q.open();
+        const int longest = commonPrefixLength(wanted, q.value(0), q.value(1));
+        q.close();
+        if (longest > 0) serverLocate(column, text.left(longest), false);
+        return;
+    }
     // A prefix that matches makes every shorter one match too: halving finds the longest in a
     // few lookups, however much was pasted into the box.
     const int longest = longestMatchingPrefix(text, [&](int n) {
         return q_torzs->locate({column}, {text.left(n)}, LocateOptions{true, true});
     });
     if (longest > 0) q_torzs->locate({column}, {text.left(longest)}, LocateOptions{true, true});
+}
+
+bool TTorzsfm::serverLocate(const QString &pcolumn, const QString &ptext, bool pexact)
+{
+    const QString col = sqlIdentifier(pcolumn, catalogueKind());
+    Query q(nullptr, QStringLiteral("q_torzs_locate"));
+    q.setConnection(q_torzs->connection());
+    q.setSql(firstWithPrefixSql(q_torzs->sql().value(1), q_torzs->sql().value(2), col, m_orderTerms, catalogueKind()));
+    q.setParamValue(QStringLiteral("KPFX"), prefixParam(ptext, catalogueKind()));
+    q.open();
+    if (q.eof()) return false;
+    QVariantList orderValues;
+    for (int i = 0; i < m_orderTerms.size(); ++i) orderValues << q.value(i);
+    q.close();
+    if (!moveToOrderValues(orderValues)) return false;
+    // The first row starting with the text is the one equal to it, when there is one.
+    return !pexact || q_torzs->asString(q_torzs->fieldIndex(pcolumn)).compare(ptext, Qt::CaseInsensitive) == 0;
 }
 
 int longestMatchingPrefix(const QString &text, const std::function<bool(int)> &matches)

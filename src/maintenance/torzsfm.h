@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "db/fieldtype.h"
+#include "maintenance/browsepaging.h"
 #include "maintenance/controltables.h"
 #include "maintenance/formhandlers.h"
 
@@ -203,7 +204,22 @@ private:
     friend bool Torzskezel(const QString &, const QString &, const QString &, const QString &, const QString &,
                            bool, bool, bool, TSelectedRow &, TTorzsfm *);
     bool m_onStack = false;   // shown modally right now
-    bool m_refillFailed = false;   // an extra text's expression failed since the window opened
+    bool m_refillFailed = false;
+    // The window's order: the chosen column, then the key columns; names as in a statement.
+    QVector<OrderTerm> m_orderTerms;
+    QStringList m_tableColumns;   // the table's columns in the order "Select *" gives them
+    // Makes the row with that key (or with those order values) current; on a table read by
+    // pages the server tells its place. False when there is no such row.
+    bool locateKey(const QVariantList &pkey);
+    bool moveToOrderValues(const QVariantList &pvalues);
+    // Whether rows' places can be asked of the server (a paged query on Firebird or MySQL, a key).
+    bool serverPositions() const;
+    // The place (0-based) of the row with that key or those order values; -1: no such row.
+    int keyPosition(const QVariantList &pkey);
+    int orderPosition(const QVariantList &pvalues);
+    // On a table read by pages: makes the first row (in the window's order) whose column starts
+    // with ptext current; with pexact true only one whose column equals it counts.
+    bool serverLocate(const QString &pcolumn, const QString &ptext, bool pexact);   // an extra text's expression failed since the window opened
 };
 
 // Opens the master-data window for ptable (see splitTorzsTable) modally; true when the user

@@ -1,1 +1,2 @@
 kvarta_add_test(tst_torzsfm SOURCES tst_torzsfm.cpp LIBS kvarta_maintenance LABELS maintenance)
+kvarta_add_test(tst_browsepaging SOURCES tst_browsepaging.cpp LIBS kvarta_maintenance LABELS maintenance)

@@ -238,7 +238,7 @@ private slots:
             // Ordering by name, then searching by the longest prefix that matches.
             w.cb_sorrend->setCurrentIndex(1);
             w.cb_sorrendChange(1);
-            QCOMPARE(w.q_torzs->sql().value(3), QString("order by NEV"));
+            QCOMPARE(w.q_torzs->sql().value(3), QString("order by NEV, KOD"));   // the key breaks ties
             w.b_lastClick();
             QCOMPARE(text(w, "E_NEV"), QString("Szabó"));
             w.b_firstClick();
@@ -285,6 +285,53 @@ private slots:
         QVERIFY(!open("PARTNER,HIBAS"));
         QCOMPARE(m_prompt.messages.size(), 1);
         QVERIFY2(m_prompt.messages.first().contains("NINCSTABLA"), qPrintable(m_prompt.messages.first()));
+    }
+
+    // A table bigger than one page is read a stretch at a time: the last row, ordering, a search
+    // that lands in the middle and an edit saved there all work on the right row, and the window
+    // comes back to it.
+    void bigTableByPages()
+    {
+        testsupport::runFirebird(m_db, {
+            "CREATE TABLE SOK (KOD INTEGER NOT NULL PRIMARY KEY, NEV VARCHAR(20) NOT NULL)",
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 5000) DO BEGIN"
+            " INSERT INTO SOK VALUES (:I, 'sor ' || LPAD(5001 - :I, 4, '0')); I = I + 1; END END",
+        });
+        m_actions << [&](TTorzsfm &w) {
+            QVERIFY(w.q_torzs->readByPages());
+            QCOMPARE(w.l_tetel->text(), QString("5000 tétel"));
+            QCOMPARE(w.grid->model()->rowCount(), 5000);   // every row has its place in the grid
+            w.b_lastClick();
+            QCOMPARE(text(w, "E_KOD"), QString("5000"));
+            QVERIFY(w.q_torzs->fetchedCount() - w.q_torzs->firstHeldRow() < 5000);   // not read on the way
+            w.b_priorClick();
+            QCOMPARE(text(w, "E_KOD"), QString("4999"));
+            w.cb_sorrend->setCurrentIndex(1);
+            w.cb_sorrendChange(1);
+            QCOMPARE(text(w, "E_KOD"), QString("4999"));   // back on the row it was on
+            QCOMPARE(w.grid->currentIndex().row(), 1);
+            w.e_keres->setText("SOR 4000zz");
+            w.keres();
+            QCOMPARE(text(w, "E_NEV"), QString("sor 4000"));
+            QCOMPARE(w.grid->currentIndex().row(), 3999);
+            w.b_editClick();
+            edit(w, "E_NEV")->setText("sor 4000 új");
+            w.b_postClick();
+            QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(text(w, "E_NEV"), QString("sor 4000 új"));
+            QCOMPARE(text(w, "E_KOD"), QString("1001"));
+            QCOMPARE(w.grid->currentIndex().row(), 3999);
+            w.e_keres->setText("nincs ilyen");
+            w.keres();
+            QCOMPARE(text(w, "E_KOD"), QString("1001"));   // nothing found: stays
+            w.cb_sorrend->setCurrentIndex(0);
+            w.cb_sorrendChange(0);
+            w.VisszaClick();
+        };
+        QVERIFY(!open("SOK"));
+        QCOMPARE(dbValue("select NEV from SOK where KOD = 1001").toString(), QString("sor 4000 új"));
+        QCOMPARE(dbValue("select count(*) from SOK where NEV like '%új'").toInt(), 1);
+        QVERIFY2(m_prompt.messages.isEmpty(), qPrintable(m_prompt.messages.join(" | ")));
     }
 
     // Insert with the record check (mandatory field, duplicate key), edit with navigation refused
@@ -490,7 +537,7 @@ private slots:
     {
         TSelectedRow row;
         m_actions << [&](TTorzsfm &w) {
-            QCOMPARE(w.q_torzs->sql().value(3), QString("order by 2 desc"));
+            QCOMPARE(w.q_torzs->sql().value(3), QString("order by 2 desc, KOD"));
             w.b_firstClick();
             QCOMPARE(text(w, "E_NEV"), dbValue("SELECT FIRST 1 NEV FROM PARTNER ORDER BY NEV DESC").toString());
             const int count = dbValue("SELECT COUNT(*) FROM PARTNER").toInt();
