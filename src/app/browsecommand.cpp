@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "catalogue/tda.h"
+#include "cli/browseentry.h"
 #include "cli/connect.h"
 #include "cli/exitcode.h"
 #include "db/connection.h"
@@ -55,21 +56,6 @@ bool haveDisplay()
 }
 
 } // namespace
-
-QString browseUsage()
-{
-    return QStringLiteral(
-        "Usage: kvarta browse [--driver IB|MySQL|MSSQL] [--server HOST] --database DB\n"
-        "                     [--user USER] [--password PASSWORD] TABLE[,MODULE]\n"
-        "\n"
-        "Opens the master-data window of one table on its own: browse, search, insert, edit and\n"
-        "delete its rows with the form its control table describes (MODULE, default the table's\n"
-        "name; without a VEZERLO table the form shows every column). Closing the window ends the\n"
-        "program. Needs a display.\n"
-        "\n")
-        + batchConnectionUsage()
-        + QStringLiteral("\n  -h, --help       Show this text.\n");
-}
 
 ExitCode runBrowse(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {

@@ -10,8 +10,6 @@ class QTextStream;
 
 namespace kvarta {
 
-QString browseUsage();
-
 // The command with the words after "browse", in a running application with the data module and
 // a prompter: connects, opens the window editable and not for picking, and returns when it is
 // closed (1 when it could not be opened: no such table, no right to see it).

@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/browsecommand.h"
+#include "cli/browseentry.h"
 #include "app/mainwindow.h"
 #include "app/quitsignals.h"
 #include "catalogue/tda.h"
@@ -75,9 +76,7 @@ static int kvartaMain(int argc, char **argv)
     // conversion; naming it once keeps long scripts from paying that per statement.
     if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
         qputenv("TZ", ":/etc/localtime");
-    kvarta::addCommand({"browse", &kvarta::browseUsage, true, nullptr,
-                        "Open one table's master-data window on its own (needs a display).",
-                        &kvarta::runBrowseProgram});
+    kvarta::setBrowseProgram(&kvarta::runBrowseProgram);
     QStringList words;
     for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
     // Help, version and a bad command line are answered before any window system is needed.

@@ -1,6 +1,7 @@
 // The main window around its designed panels: the status bar, the "Objects" dock, the recent
 // command files, and the size and positions it remembers between runs.
 #include "app/mainwindow.h"
+#include "app/sqleditor.h"
 #include "app/mainwindow_parts.h"
 
 #include <QAction>
@@ -251,7 +252,13 @@ void Tmain_kvarta::insertIntoCommandArea(const QString &text)
 {
     if (text.isEmpty() || m_parancs->isReadOnly() || !p_command->isEnabled()) return;
     if (pc_command->currentIndex() != 0) pc_command->setCurrentIndex(0);
-    m_parancs->insertPlainText(text);
+    // At the cursor, in place of a selection, and the cursor after it.
+    if (m_parancs->hasSelectedText()) m_parancs->removeSelectedText();
+    int line = 0, index = 0;
+    m_parancs->getCursorPosition(&line, &index);
+    m_parancs->insertAt(text, line, index);
+    m_parancs->SendScintilla(QsciScintilla::SCI_GOTOPOS,
+                             m_parancs->positionFromLineIndex(line, index) + int(text.toUtf8().size()));
     m_parancs->setFocus();
 }
 

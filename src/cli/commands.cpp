@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "catalogue/tda.h"
+#include "cli/browseentry.h"
 #include "cli/checkcommand.h"
 #include "cli/exportcommand.h"
 #include "cli/listcommand.h"
@@ -26,9 +27,9 @@ ExitCode runScriptCommand(const QStringList &arguments, QTextStream &out, QTextS
 
 } // namespace
 
-static std::vector<Command> &commandTable()
+const std::vector<Command> &commands()
 {
-    static std::vector<Command> table = {
+    static const std::vector<Command> table = {
         {"run", &batchUsage, false, &runScriptCommand,
          "Run SQL scripts statement by statement, as \"Exec\" does."},
         {"structure", &structureUsage, false, &runStructureCommand,
@@ -42,15 +43,11 @@ static std::vector<Command> &commandTable()
         // The list report is painted, which needs fonts.
         {"list", &listUsage, true, &runListCommand,
          "Write the list report of a query's rows to a PDF file."},
+        // A window of its own: it makes its own application object.
+        {"browse", &browseUsage, true, nullptr,
+         "Open one table's master-data window on its own.", &runBrowseEntry},
     };
     return table;
-}
-
-const std::vector<Command> &commands() { return commandTable(); }
-
-void addCommand(const Command &command)
-{
-    if (!findCommand(command.name)) commandTable().push_back(command);
 }
 
 const Command *findCommand(const char *name)

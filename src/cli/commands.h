@@ -27,10 +27,6 @@ struct Command {
 // Every command, in the order "kvarta --help" lists them.
 const std::vector<Command> &commands();
 
-// Adds a command that lives in a layer above this one (a window of its own), listed after the
-// others. Call before the commands are looked up.
-void addCommand(const Command &command);
-
 // The command called name, or nullptr.
 const Command *findCommand(const char *name);
 

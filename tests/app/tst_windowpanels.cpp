@@ -24,6 +24,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "app/objectspanel.h"
+#include "app/sqleditor.h"
 #include "app/widecombobox.h"
 #include "app/windowstatus.h"
 #include "catalogue/tda.h"
@@ -209,7 +210,7 @@ private slots:
         ObjectsPanel &panel = *w->dock_objects;
         w->pc_command->setCurrentIndex(1);
         w->setCommandLines({"SELECT * FROM "});
-        w->m_parancs->moveCursor(QTextCursor::End);
+        w->m_parancs->setCursorPosition(0, 14);   // the end of the line
         emit panel.tree()->itemDoubleClicked(panel.objectItem(ObjectKind::Table, "kis tabla"), 0);
         QCOMPARE(w->commandLines(), QStringList{"SELECT * FROM \"kis tabla\""});
         QCOMPARE(w->pc_command->currentIndex(), 0);
