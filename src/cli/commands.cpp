@@ -9,6 +9,7 @@
 #include "catalogue/tda.h"
 #include "cli/checkcommand.h"
 #include "cli/exportcommand.h"
+#include "cli/importcommand.h"
 #include "cli/listcommand.h"
 #include "cli/runcommand.h"
 #include "cli/savetablescommand.h"
@@ -33,6 +34,7 @@ const std::vector<Command> &commands()
         {"check", &checkUsage, false, &runCheckCommand},
         {"save-tables", &saveTablesUsage, false, &runSaveTablesCommand},
         {"export", &exportUsage, false, &runExportCommand},
+        {"import", &importUsage, false, &runImportCommand},
         // The list report is painted, which needs fonts.
         {"list", &listUsage, true, &runListCommand},
     };

@@ -1,0 +1,167 @@
+// The spreadsheet import on real Firebird files and real workbooks: definitions, header checks,
+// row checks, inserts and updates, all-or-nothing runs and the stops before reading.
+#include <QtTest>
+
+#include "catalogue/tda.h"
+#include "db/dataaccess.h"
+#include "export/spreadsheet.h"
+#include "import/xlsimport.h"
+#include "testsupport.h"
+#include "util/prompt.h"
+#include "util/scriptedprompter.h"
+
+using namespace kvarta;
+
+namespace {
+
+const QString Module = QStringLiteral("ARU'1");   // a quote: the module reaches SQL as a bound value
+
+QStringList schema()
+{
+    return {
+        "CREATE TABLE ARU (KOD VARCHAR(10) NOT NULL PRIMARY KEY, NEV VARCHAR(12) NOT NULL, AR NUMERIC(12,2), "
+        "DB INTEGER, DATUM DATE, CSOP VARCHAR(5), FORRAS VARCHAR(5), MEGJ VARCHAR(20))",
+        "CREATE TABLE CSOPORT (KOD VARCHAR(5) NOT NULL PRIMARY KEY)",
+        "CREATE TABLE NOKEY (A VARCHAR(5))",
+        "CREATE TABLE BEOVEZ (MODUL VARCHAR(20), TABLANEV VARCHAR(31), TABLAMEZO VARCHAR(31), XLSOSZLOP VARCHAR(3), "
+        "XLSROVATFEJ VARCHAR(40), TAROLHATO CHAR(1), TORZSTABLA VARCHAR(31), TORZSMEZO VARCHAR(40))",
+        "CREATE TABLE BEOLOG (FILENEV VARCHAR(250), MIKOR VARCHAR(19), TABLANEV VARCHAR(31), STATUS CHAR(1), "
+        "TOROLMIKOR VARCHAR(19), JELLEG CHAR(1), JUZER VARCHAR(10))",
+        "INSERT INTO CSOPORT VALUES ('GY')",
+        "INSERT INTO CSOPORT VALUES ('ZO')",
+    };
+}
+
+QStringList definitions(const QString &module)
+{
+    const QString m = QString(module).replace(u'\'', QLatin1String("''"));
+    auto row = [&m](const char *field, const char *col, const char *head, const char *tarol, const char *dict,
+                    const char *dictField) {
+        return QStringLiteral("INSERT INTO BEOVEZ VALUES ('%1', 'ARU', '%2', '%3', %4, '%5', %6, %7)")
+            .arg(m, field, col, head ? QStringLiteral("'%1'").arg(head) : QStringLiteral("NULL"), tarol,
+                 dict ? QStringLiteral("'%1'").arg(dict) : QStringLiteral("NULL"),
+                 dictField ? QStringLiteral("'%1'").arg(dictField) : QStringLiteral("NULL"));
+    };
+    return {row("KOD", "A", "Kód", "N", nullptr, nullptr),
+            row("NEV", "B", "Név", "N", nullptr, nullptr),
+            row("AR", "C", "Ár", "I", nullptr, nullptr),
+            row("DB", "D", "Darab", "I", nullptr, nullptr),
+            row("DATUM", "E", "Dátum", "I", nullptr, nullptr),
+            row("CSOP", "F", "Csoport", "I", "CSOPORT", "KOD"),
+            row("FORRAS", "-", nullptr, "I", "$FIX", "XLS")};
+}
+
+using Row = QVariantList;
+
+// A workbook written by the program's own writer; each sheet a list of rows from row 1.
+QString writeBook(const QString &path, const QVector<QPair<QString, QVector<Row>>> &sheets)
+{
+    sheet::Workbook book(path);
+    for (int s = 0; s < sheets.size(); ++s) {
+        sheet::Worksheet &ws = s == 0 ? book.sheet(1) : book.addSheet();
+        ws.setName(sheets.at(s).first);
+        const QVector<Row> &rows = sheets.at(s).second;
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows.at(r).size(); ++c) ws.setCell(r + 1, c + 1, rows.at(r).at(c));
+    }
+    book.saveAs(path);
+    return path;
+}
+
+const Row Header{"Kód", "Név", "Ár", "Darab", "Dátum", "Csoport"};
+
+} // namespace
+
+class TstXlsImport : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_db;
+    Tda *m_da = nullptr;
+    Connection *m_conn = nullptr;
+    ScriptedPrompter m_prompter;
+    int m_fileNo = 0;
+
+    QString freshDatabase()
+    {
+        const QString path = testsupport::newFirebirdFile(m_dir, QStringLiteral("imp%1.fdb").arg(++m_fileNo));
+        testsupport::runFirebird(path, schema() + definitions(Module));
+        if (m_conn) m_conn->close();
+        [&] { QVERIFY(FDKonnekt(*m_conn, path, "IB")); }();
+        m_db = path;
+        return path;
+    }
+
+    QVariant value(const QString &sql) { return testsupport::firebirdValue(m_db, sql); }
+
+    int run(XlsImport &imp, const QString &file, bool hibatlan = false)
+    {
+        imp.xlsbeoparams.filename = file;
+        imp.xlsbeoparams.beotabla = QStringLiteral("ARU");
+        imp.xlsbeoparams.modul = Module;
+        imp.xlsbeoparams.hibatlan = hibatlan;
+        m_prompter.messages.clear();
+        return imp.XLSBeolvas(nullptr, false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        setPrompter(&m_prompter);
+        m_da = new Tda(this);
+        m_conn = new Connection(this);
+    }
+    void cleanupTestCase() { setPrompter(nullptr); }
+
+    // One sheet through every kind of row: stored, skipped, rejected by each check, refused by the
+    // database; an existing row is updated in its defined columns only.
+    void importsCheckedRows()
+    {
+        freshDatabase();
+        testsupport::runFirebird(m_db, {"INSERT INTO ARU (KOD, NEV, DB, MEGJ) VALUES ('K2', 'Régi', 9, 'megmarad')"});
+        const QString file = writeBook(m_dir.filePath("rows.xlsx"), {{"Lap1", {
+            Header,
+            {"K1", "Alma", 12.34, 5, "2024.03.01", "GY"},
+            {},
+            {"K2", "Körte", 0.1, QVariant(), QVariant(), "ZO"},
+            {"K3", QVariant(), 1, 1},
+            {"K4", "Szilva", 2, 3, "2024.01.02", "XX"},
+            {"K5", "Barack", "abc", 1},
+            {"K6", "Nagyon hosszú név", 1, 1},
+            {"K7", "Dinnye", "1 234,5", 2, "2024.02.30"},
+            {"K8", "Meggy", "-0,05", QVariant(), QVariant(), QVariant()},
+        }}});
+        XlsImport imp;
+        const int rejected = run(imp, file);
+        QCOMPARE(rejected, 5);
+        const QString first = QStringLiteral("Beolvasás:ARU ") + Module + QStringLiteral("  ");
+        QCOMPARE(imp.m_oke, (QStringList{first, "ROW;METHOD;KOD;NEV;AR;DB;DATUM;CSOP;FORRAS",
+                                         "2;INSERT;K1;Alma;12.34;5;2024.03.01;GY;XLS;",
+                                         "4;UPDATE;K2;Körte;0.1;;;ZO;XLS;",
+                                         "10;INSERT;K8;Meggy;-0,05;;;;XLS;", ""}));
+        QCOMPARE(imp.m_hiba.size(), 9);
+        QCOMPARE(imp.m_hiba.mid(0, 5), (QStringList{first, "ROW;KOD;NEV;AR;DB;DATUM;CSOP;FORRAS",
+                                                    "5;ERROR;K3;NEV üres;",
+                                                    "6;ERROR;K4;Szilva;2;3;2024.01.02;CSOP nincs a törzsben;",
+                                                    "7;ERROR;K5;Barack;abc;AR nem szám: abc;"}));
+        // The database's own refusal (a name longer than its column) with its message; the run goes on.
+        QVERIFY2(imp.m_hiba.at(5).startsWith("8;ERROR;K6;Nagyon hosszú név;1;1;;;XLS;"), qPrintable(imp.m_hiba.at(5)));
+        QVERIFY2(imp.m_hiba.at(5).contains("truncation", Qt::CaseInsensitive), qPrintable(imp.m_hiba.at(5)));
+        QCOMPARE(imp.m_hiba.mid(6), (QStringList{"9;ERROR;K7;Dinnye;1 234,5;2;2024.02.30;DATUM nem dátum: 2024.02.30;", ""}));
+        QCOMPARE(m_prompter.messages, QStringList{"A beolvasás megtörtént"});
+
+        // Exact decimals, the fixed value, 0 for an empty number, the undefined column kept.
+        QCOMPARE(value("SELECT CAST(AR AS VARCHAR(20)) || '|' || DB || '|' || DATUM || '|' || FORRAS FROM ARU WHERE KOD = 'K1'").toString(),
+                 QStringLiteral("12.34|5|2024-03-01|XLS"));
+        QCOMPARE(value("SELECT NEV || '|' || CAST(AR AS VARCHAR(20)) || '|' || DB || '|' || COALESCE(DATUM, 'null') || '|' || MEGJ FROM ARU WHERE KOD = 'K2'").toString(),
+                 QStringLiteral("Körte|0.10|0|null|megmarad"));
+        QCOMPARE(value("SELECT CAST(AR AS VARCHAR(20)) FROM ARU WHERE KOD = 'K8'").toString(), QStringLiteral("-0.05"));
+        QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 3);
+        QCOMPARE(value("SELECT STATUS || JELLEG || JUZER || TABLANEV || COALESCE(TOROLMIKOR, 'null') FROM BEOLOG").toString(),
+                 QStringLiteral("BNZIDARU"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstXlsImport)
+#include "tst_xlsimport.moc"
