@@ -312,8 +312,9 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
     const QString first = QStringLiteral("Beolvasás:") + p.beotabla + u' ' + p.modul + u' ' + p.sheet + u' ' + p.sheetname;
     m_hiba.clear();
     m_hiba << first;
+    // The processed rows of an earlier run would read as this run's.
+    m_oke.clear();
     int currentRow = 0;
-    bool listsStarted = false;
     try {
         std::unique_ptr<sheet::SheetStream> book = m_opener(p.filename);
         // Sheet: the number wins over the name; the last sheet of that name.
@@ -330,7 +331,6 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
         }
         book->selectSheet(index);
         readRows(*book, pbar, result, currentRow);
-        listsStarted = true;
     } catch (const SilentAbort &) {
         result = 1;
         m_stoppedByError = true;
@@ -340,14 +340,13 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
         const QString where = currentRow > 0 ? QStringLiteral("A beolvasás a(z) %1. sornál megszakadt: ").arg(currentRow)
                                              : QStringLiteral("A beolvasás megszakadt: ");
         m_hiba << where + oneLine(e.message());
-        if (!m_oke.isEmpty() && m_oke.constFirst() == first) m_oke << where + oneLine(e.message());
+        if (!m_oke.isEmpty()) m_oke << where + oneLine(e.message());
         prompter().showMessage(where + e.message());
     }
     if (m_stoppedByError) {
         if (listsChanged) listsChanged();
         return result;
     }
-    Q_UNUSED(listsStarted);
     try {
         if (p.hibatlan && result == 0 && !psilent) Veglegesit();
         if (p.hibatlan && result > 0) {
@@ -381,7 +380,8 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
     }
     int structureErrors = 0;
     QStringList fieldList;
-    const QStringList keys = m_keyList.split(u',');
+    QStringList keys;
+    for (const QString &k : m_keyList.split(u',')) keys << k.trimmed();
     for (TXLSdef &d : m_defs) {
         if (d.oszlop != QLatin1String("-")) {
             d.tombindex = ExceloszlopX(d.oszlop);

@@ -51,6 +51,17 @@ QStringList definitions(const QString &module)
             row("FORRAS", "-", nullptr, "I", "$FIX", "XLS")};
 }
 
+// Definitions that must stop a run before it reads the workbook.
+QStringList badDefinitions()
+{
+    return {"INSERT INTO BEOVEZ VALUES ('URES', 'ARU', 'KOD', 'A', 'Kód', 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('URES', 'ARU', 'NEV', NULL, NULL, 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('ROSSZMEZO', 'ARU', 'KOD', 'A', 'Kód', 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('ROSSZMEZO', 'ARU', 'NEV\" FROM X', 'B', NULL, 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('ROSSZTORZS', 'ARU', 'KOD', 'A', 'Kód', 'N', 'NINCS', 'KOD')",
+            "INSERT INTO BEOVEZ VALUES ('NOKEY', 'NOKEY', 'A', 'A', NULL, 'I', NULL, NULL)"};
+}
+
 using Row = QVariantList;
 
 // A workbook written by the program's own writer; each sheet a list of rows from row 1.
@@ -84,7 +95,7 @@ class TstXlsImport : public QObject {
     QString freshDatabase()
     {
         const QString path = testsupport::newFirebirdFile(m_dir, QStringLiteral("imp%1.fdb").arg(++m_fileNo));
-        testsupport::runFirebird(path, schema() + definitions(Module));
+        testsupport::runFirebird(path, schema() + definitions(Module) + badDefinitions());
         if (m_conn) m_conn->close();
         [&] { QVERIFY(FDKonnekt(*m_conn, path, "IB")); }();
         m_db = path;
@@ -140,7 +151,7 @@ private slots:
                                          "2;INSERT;K1;Alma;12.34;5;2024.03.01;GY;XLS;",
                                          "4;UPDATE;K2;Körte;0.1;;;ZO;XLS;",
                                          "10;INSERT;K8;Meggy;-0,05;;;;XLS;", ""}));
-        QCOMPARE(imp.m_hiba.size(), 9);
+        QCOMPARE(imp.m_hiba.size(), 8);
         QCOMPARE(imp.m_hiba.mid(0, 5), (QStringList{first, "ROW;KOD;NEV;AR;DB;DATUM;CSOP;FORRAS",
                                                     "5;ERROR;K3;NEV üres;",
                                                     "6;ERROR;K4;Szilva;2;3;2024.01.02;CSOP nincs a törzsben;",
@@ -160,6 +171,163 @@ private slots:
         QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 3);
         QCOMPARE(value("SELECT STATUS || JELLEG || JUZER || TABLANEV || COALESCE(TOROLMIKOR, 'null') FROM BEOLOG").toString(),
                  QStringLiteral("BNZIDARU"));
+    }
+
+    // Row 1 against the expected headers: trimmed text is accepted, letter case is not, and every
+    // mismatch gets its own line before the run stops without reading a data row.
+    void checksHeaders_data()
+    {
+        QTest::addColumn<QVariantList>("header");
+        QTest::addColumn<QStringList>("errors");
+        QVariantList trailing = Header;
+        trailing[0] = "Kód ";
+        QTest::newRow("trailing blank") << trailing << QStringList{};
+        QVariantList lower = Header;
+        lower[0] = "kód";
+        QTest::newRow("letter case") << lower
+                                     << QStringList{"Szerkezeti hiba :A oszlop elvárt fejléce :Kód, helyette  kód van"};
+        QVariantList two = lower;
+        two[2] = QVariant();
+        QTest::newRow("two mismatches") << two
+                                        << QStringList{"Szerkezeti hiba :A oszlop elvárt fejléce :Kód, helyette  kód van",
+                                                       "Szerkezeti hiba :C oszlop elvárt fejléce :Ár, helyette   van"};
+    }
+    void checksHeaders()
+    {
+        QFETCH(QVariantList, header);
+        QFETCH(QStringList, errors);
+        freshDatabase();
+        const QString file = writeBook(m_dir.filePath("head.xlsx"), {{"Lap1", {header, {"K1", "Alma", 1, 2}}}});
+        XlsImport imp;
+        const int result = run(imp, file);
+        if (errors.isEmpty()) {
+            QCOMPARE(result, 0);
+            QCOMPARE(value("SELECT NEV FROM ARU WHERE KOD = 'K1'").toString(), QStringLiteral("Alma"));
+            return;
+        }
+        QCOMPARE(result, 1);
+        QCOMPARE(imp.m_hiba.mid(1), errors);
+        QVERIFY(imp.m_oke.isEmpty());
+        QCOMPARE(m_prompter.messages, QStringList{"A beolvasandó fájl szerkezete nem felel meg a definícióknak"});
+        QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 0);
+    }
+
+    // All or nothing: one rejected row keeps the target as it was (the valid rows wait in the
+    // working table, no message); without rejected rows a new key is inserted and an existing one
+    // updated in its defined columns, once, and the working table is emptied by the next run.
+    void allOrNothing()
+    {
+        freshDatabase();
+        testsupport::runFirebird(m_db, {"INSERT INTO ARU (KOD, NEV, MEGJ) VALUES ('K2', 'Régi', 'megmarad')"});
+        const QString bad = writeBook(m_dir.filePath("aon1.xlsx"), {{"Lap1", {
+            Header, {"K1", "Alma", 1}, {"K2", "Körte", 2}, {"K3", QVariant(), 3}}}});
+        XlsImport imp;
+        QCOMPARE(run(imp, bad, true), 1);
+        QVERIFY(m_prompter.messages.isEmpty());
+        QCOMPARE(value("SELECT COUNT(*) || NEV FROM ARU GROUP BY NEV").toString(), QStringLiteral("1Régi"));
+        QVERIFY(imp.wtmpname.startsWith("TMP_ZID_"));
+        QCOMPARE(value("SELECT COUNT(*) FROM " + imp.wtmpname).toInt(), 2);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;", ""}));
+
+        const QString good = writeBook(m_dir.filePath("aon2.xlsx"), {{"Lap1", {
+            Header, {"K1", "Alma", 1}, {"K2", "Körte", 2}, {"K1", "Alma 2", 3}}}});
+        const QString tmp = imp.wtmpname;
+        QCOMPARE(run(imp, good, true), 0);
+        QCOMPARE(imp.wtmpname, tmp);
+        QCOMPARE(m_prompter.messages, QStringList{"A beolvasás megtörtént"});
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;",
+                                                "4;UPDATE;K1;Alma 2;3;;;;XLS;",
+                                                "Véglegesítve a(z) ARU táblában: 1 új sor, 2 módosított sor", ""}));
+        QCOMPARE(value("SELECT LIST(KOD || '=' || NEV || '/' || CAST(AR AS VARCHAR(10)) || '/' || COALESCE(MEGJ, '-'), ' ') "
+                       "FROM (SELECT * FROM ARU ORDER BY KOD)").toString(),
+                 QStringLiteral("K1=Alma 2/3.00/- K2=Körte/2.00/megmarad"));
+        QCOMPARE(value("SELECT COUNT(*) FROM " + tmp).toInt(), 2);
+    }
+
+    // Stops before the workbook is read: the message, nothing stored, the lists as they were.
+    void stopsBeforeReading_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no file name") << "" << "ARU" << Module << "Adja meg a beolvasandó fájl nevét! ";
+        QTest::newRow("missing file") << "nincs.xlsx" << "ARU" << Module << "A megadott file nem létezik! ";
+        QTest::newRow("no key") << "@" << "NOKEY" << "NOKEY"
+                                << "Az SQL tábla NOKEY nem létezik, vagy hibás a kulcsmezők megadása ";
+        QTest::newRow("no table") << "@" << "" << Module << "Az SQL tábla  nem létezik, vagy hibás a kulcsmezők megadása ";
+        QTest::newRow("no definitions") << "@" << "ARU" << "MAS" << "Hiányzó adatok a beolvasás vezérlőben: MAS / ARU";
+        QTest::newRow("definition without column and header") << "@" << "ARU" << "URES"
+                                                                << "Hiányzó adatok a beolvasás vezérlőben: URES / ARU";
+        QTest::newRow("column not in the table") << "@" << "ARU" << "ROSSZMEZO"
+                                                 << "A beolvasás vezérlőben megadott mező nincs a táblában: ARU.NEV\" FROM X";
+        QTest::newRow("dictionary not in the database") << "@" << "ARU" << "ROSSZTORZS"
+                                                        << "A beolvasás vezérlőben megadott törzstábla vagy mező nem létezik: NINCS.KOD";
+    }
+    void stopsBeforeReading()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(QString, module);
+        QFETCH(QString, message);
+        if (m_db.isEmpty()) freshDatabase();
+        const QString book = writeBook(m_dir.filePath("stop.xlsx"), {{"Lap1", {Header, {"K1", "Alma"}}}});
+        const int before = value("SELECT COUNT(*) FROM ARU").toInt();
+        XlsImport imp;
+        imp.m_hiba = QStringList{"earlier"};
+        imp.xlsbeoparams.filename = file == "@" ? book : file.isEmpty() ? QString() : m_dir.filePath(file);
+        imp.xlsbeoparams.beotabla = table;
+        imp.xlsbeoparams.modul = module;
+        m_prompter.messages.clear();
+        QCOMPARE(imp.XLSBeolvas(nullptr, false), 0);
+        QVERIFY(imp.stoppedBeforeReading());
+        QCOMPARE(m_prompter.messages, QStringList{message});
+        QCOMPARE(imp.m_hiba, QStringList{"earlier"});
+        QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), before);
+    }
+
+    // The sheet number wins over the sheet name; the name alone picks its sheet.
+    void choosesSheet()
+    {
+        freshDatabase();
+        const QString file = writeBook(m_dir.filePath("sheets.xlsx"), {{"Első", {Header, {"K1", "Egy"}}},
+                                                                        {"Második", {Header, {"K2", "Kettő"}}}});
+        XlsImport imp;
+        imp.xlsbeoparams.sheet = "2";
+        imp.xlsbeoparams.sheetname = "Első";
+        QCOMPARE(run(imp, file), 0);
+        QCOMPARE(value("SELECT LIST(KOD) FROM ARU").toString(), QStringLiteral("K2"));
+        imp.xlsbeoparams.sheet.clear();
+        QCOMPARE(run(imp, file), 0);
+        QCOMPARE(value("SELECT LIST(KOD) FROM (SELECT KOD FROM ARU ORDER BY KOD)").toString(), QStringLiteral("K1,K2"));
+    }
+
+    // An error after reading began is shown and listed; a run asked for during a run is refused.
+    void errorsAndSecondRun()
+    {
+        freshDatabase();
+        const QString junk = m_dir.filePath("junk.xlsx");
+        {
+            QFile f(junk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a workbook");
+        }
+        XlsImport imp;
+        QCOMPARE(run(imp, junk), 1);
+        QVERIFY(imp.stoppedByError());
+        QCOMPARE(imp.m_hiba.size(), 2);
+        QVERIFY2(imp.m_hiba.at(1).startsWith("A beolvasás megszakadt: "), qPrintable(imp.m_hiba.at(1)));
+        QCOMPARE(m_prompter.messages.size(), 1);
+
+        const QString file = writeBook(m_dir.filePath("second.xlsx"), {{"Lap1", {Header, {"K1", "Alma"}}}});
+        int inner = 0;
+        imp.listsChanged = [&] {
+            if (inner == 0) inner = imp.XLSBeolvas(nullptr, true);
+        };
+        QCOMPARE(run(imp, file), 0);
+        QCOMPARE(inner, -1);
+        QCOMPARE(m_prompter.messages, (QStringList{"Egy beolvasás már folyamatban van.", "A beolvasás megtörtént"}));
+        QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 1);
     }
 };
 
