@@ -1,0 +1,1226 @@
+#include "export/sheetstream.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <freexl.h>
+#include <unzip.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVARTA_SHEET_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KVARTA_SHEET_ASAN)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#include "export/numberformat.h"
+#include "export/spreadsheet.h"
+#include "util/errors.h"
+
+namespace kvarta::sheet {
+
+namespace {
+
+QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// "AB12" -> column 28; 0 when there are no letters or too many.
+int refColumn(QStringView ref, int *row = nullptr)
+{
+    int col = 0, i = 0;
+    for (; i < ref.size(); ++i) {
+        const QChar c = ref[i];
+        if (c >= u'A' && c <= u'Z') col = col * 26 + (c.unicode() - 'A' + 1);
+        else if (c >= u'a' && c <= u'z') col = col * 26 + (c.unicode() - 'a' + 1);
+        else break;
+        if (col > MaxColumns) return 0;
+    }
+    if (row) {
+        qint64 r = 0;
+        bool any = false;
+        for (; i < ref.size() && ref[i].isDigit() && r <= MaxRows; ++i) {
+            r = r * 10 + (ref[i].unicode() - '0');
+            any = true;
+        }
+        *row = any && i == ref.size() && r <= MaxRows ? int(r) : 0;
+    }
+    return col;
+}
+
+// Puts a cell at a 0-based column of a row, widening the row.
+void placeCell(StreamRow &row, int column, StreamCell cell)
+{
+    if (row.cells.size() <= column) row.cells.resize(column + 1);
+    row.cells[column] = std::move(cell);
+}
+
+// ---- Zip packages ----------------------------------------------------------------------------
+
+// The current entry of a minizip package as a sequential device, so that an XML part is parsed
+// as it is inflated instead of being held whole.
+class UnzDevice : public QIODevice {
+public:
+    explicit UnzDevice(unzFile zip) : m_zip(zip) { open(QIODevice::ReadOnly); }
+    ~UnzDevice() override { unzCloseCurrentFile(m_zip); }
+    bool isSequential() const override { return true; }
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const int n = unzReadCurrentFile(m_zip, data, unsigned(qMin<qint64>(maxSize, 1 << 20)));
+        if (n < 0) {
+            m_failed = true;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    unzFile m_zip;
+    bool m_failed = false;
+};
+
+class ZipPackage {
+public:
+    explicit ZipPackage(const QString &fileName) : m_name(fileName), m_zip(unzOpen64(QFile::encodeName(fileName).constData())) {}
+    ~ZipPackage()
+    {
+        m_device.reset();
+        if (m_zip) unzClose(m_zip);
+    }
+    bool isOpen() const { return m_zip != nullptr; }
+    bool has(const QString &entry) const { return unzLocateFile(m_zip, entry.toUtf8().constData(), 1) == UNZ_OK; }
+
+    // Opens an entry for streaming; the device stays valid until the next call.
+    UnzDevice *stream(const QString &entry)
+    {
+        m_device.reset();
+        if (unzLocateFile(m_zip, entry.toUtf8().constData(), 1) != UNZ_OK)
+            throw InOutError(QStringLiteral("%1: the workbook is damaged (%2 is missing)").arg(m_name, entry));
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            throw InOutError(QStringLiteral("%1: the workbook is damaged (%2 cannot be read)").arg(m_name, entry));
+        m_device = std::make_unique<UnzDevice>(m_zip);
+        return m_device.get();
+    }
+
+    // Raises InOutError when the XML of an entry was not read to its end.
+    void check(const QXmlStreamReader &x, const QString &entry) const
+    {
+        if (m_device && m_device->failed())
+            throw InOutError(QStringLiteral("%1: the workbook is damaged (%2 cannot be unpacked)").arg(m_name, entry));
+        if (x.hasError())
+            throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, line %3: %4)")
+                                 .arg(m_name, entry).arg(x.lineNumber()).arg(x.errorString()));
+    }
+
+    QString name() const { return m_name; }
+
+private:
+    QString m_name;
+    unzFile m_zip;
+    std::unique_ptr<UnzDevice> m_device;
+};
+
+QString attr(const QXmlStreamReader &x, QLatin1String name) { return x.attributes().value(name).toString(); }
+
+// An attribute by its local name whatever its prefix ("r:id").
+QString attrLocal(const QXmlStreamReader &x, QLatin1String local)
+{
+    for (const auto &a : x.attributes())
+        if (a.name() == local) return a.value().toString();
+    return {};
+}
+
+QString joinPart(const QString &dir, const QString &target)
+{
+    if (target.startsWith(u'/')) return QDir::cleanPath(target.mid(1));
+    return QDir::cleanPath(dir.isEmpty() ? target : dir + u'/' + target);
+}
+
+// ---- Office Open XML ---------------------------------------------------------------------------
+
+class XlsxStream : public SheetStream {
+public:
+    explicit XlsxStream(const QString &fileName) : m_zip(fileName)
+    {
+        if (!m_zip.isOpen()) throw InOutError(QStringLiteral("%1: not a spreadsheet (the package cannot be opened)").arg(fileName));
+        QString workbookPart = QStringLiteral("xl/workbook.xml");
+        if (m_zip.has(QStringLiteral("_rels/.rels"))) {
+            QXmlStreamReader x(m_zip.stream(QStringLiteral("_rels/.rels")));
+            while (!x.atEnd()) {
+                if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship")
+                    && attr(x, QLatin1String("Type")).endsWith(QLatin1String("/officeDocument")))
+                    workbookPart = joinPart({}, attr(x, QLatin1String("Target")));
+            }
+            m_zip.check(x, QStringLiteral("_rels/.rels"));
+        }
+        if (!m_zip.has(workbookPart))
+            throw InOutError(QStringLiteral("%1: not a spreadsheet workbook (it has no %2)").arg(fileName, workbookPart));
+        const QString dir = QFileInfo(workbookPart).path() == QLatin1String(".") ? QString() : QFileInfo(workbookPart).path();
+        const QString relsPart = joinPart(dir, QStringLiteral("_rels/") + QFileInfo(workbookPart).fileName() + QStringLiteral(".rels"));
+
+        QHash<QString, QString> targets;
+        QString stylesPart, sharedPart;
+        if (m_zip.has(relsPart)) {
+            QXmlStreamReader x(m_zip.stream(relsPart));
+            while (!x.atEnd()) {
+                if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("Relationship")) continue;
+                const QString type = attr(x, QLatin1String("Type"));
+                const QString target = joinPart(dir, attr(x, QLatin1String("Target")));
+                targets.insert(attr(x, QLatin1String("Id")), target);
+                if (type.endsWith(QLatin1String("/styles"))) stylesPart = target;
+                else if (type.endsWith(QLatin1String("/sharedStrings"))) sharedPart = target;
+            }
+            m_zip.check(x, relsPart);
+        }
+        {
+            QXmlStreamReader x(m_zip.stream(workbookPart));
+            while (!x.atEnd()) {
+                if (x.readNext() != QXmlStreamReader::StartElement) continue;
+                if (x.name() == QLatin1String("workbookPr")) {
+                    const QString d = attr(x, QLatin1String("date1904"));
+                    m_date1904 = d == QLatin1String("1") || d.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+                } else if (x.name() == QLatin1String("sheet")) {
+                    m_names << attr(x, QLatin1String("name"));
+                    m_parts << targets.value(attrLocal(x, QLatin1String("id")));
+                }
+            }
+            m_zip.check(x, workbookPart);
+        }
+        if (stylesPart.isEmpty() && m_zip.has(joinPart(dir, QStringLiteral("styles.xml")))) stylesPart = joinPart(dir, QStringLiteral("styles.xml"));
+        if (sharedPart.isEmpty() && m_zip.has(joinPart(dir, QStringLiteral("sharedStrings.xml"))))
+            sharedPart = joinPart(dir, QStringLiteral("sharedStrings.xml"));
+        if (!stylesPart.isEmpty() && m_zip.has(stylesPart)) readStyles(stylesPart);
+        if (!sharedPart.isEmpty() && m_zip.has(sharedPart)) readShared(sharedPart);
+        m_general = std::make_shared<NumberFormat>();
+    }
+
+    QStringList sheetNames() const override { return m_names; }
+    int lastRow() const override { return m_lastRow; }
+
+    void selectSheet(int index) override
+    {
+        if (index < 0 || index >= m_names.size())
+            throw InOutError(QStringLiteral("%1: the workbook has no sheet %2 (it has %3)").arg(m_zip.name()).arg(index + 1).arg(m_names.size()));
+        m_xml.reset();
+        m_part = m_parts[index];
+        if (m_part.isEmpty() || !m_zip.has(m_part))
+            throw InOutError(QStringLiteral("%1: the workbook is damaged (sheet \"%2\" has no data part)").arg(m_zip.name(), m_names[index]));
+        m_xml = std::make_unique<QXmlStreamReader>(m_zip.stream(m_part));
+        m_lastRow = -1;
+        m_prevRow = 0;
+        m_done = false;
+        // The used range, when the sheet states it before its data.
+        while (!m_xml->atEnd()) {
+            if (m_xml->readNext() != QXmlStreamReader::StartElement) continue;
+            if (m_xml->name() == QLatin1String("dimension")) {
+                const QString ref = attr(*m_xml, QLatin1String("ref"));
+                const QString last = ref.section(u':', -1);
+                int r = 0;
+                refColumn(last, &r);
+                if (r > 0) m_lastRow = r;
+            } else if (m_xml->name() == QLatin1String("sheetData")) {
+                break;
+            }
+        }
+        m_zip.check(*m_xml, m_part);
+    }
+
+    bool nextRow(StreamRow &row) override
+    {
+        if (!m_xml) throw ProgramError(QStringLiteral("SheetStream::nextRow before selectSheet"));
+        while (!m_done) {
+            const auto t = m_xml->readNext();
+            if (t == QXmlStreamReader::StartElement && m_xml->name() == QLatin1String("row")) {
+                const QString r = attr(*m_xml, QLatin1String("r"));
+                int number = m_prevRow + 1;
+                if (!r.isEmpty()) {
+                    bool ok = false;
+                    number = r.toInt(&ok);
+                    if (!ok) number = 0;
+                }
+                if (number < 1 || number > MaxRows || number <= m_prevRow)
+                    throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, row \"%3\" after row %4)")
+                                         .arg(m_zip.name(), m_part, r).arg(m_prevRow));
+                m_prevRow = number;
+                row.number = number;
+                row.cells.clear();
+                readRowCells(row);
+                if (!row.cells.isEmpty()) return true;
+            } else if (t == QXmlStreamReader::EndElement && m_xml->name() == QLatin1String("sheetData")) {
+                m_done = true;
+            } else if (m_xml->atEnd()) {
+                m_done = true;
+            }
+        }
+        m_zip.check(*m_xml, m_part);
+        return false;
+    }
+
+private:
+    void readStyles(const QString &part)
+    {
+        QHash<int, QString> codes;
+        QVector<int> xfIds;
+        QXmlStreamReader x(m_zip.stream(part));
+        bool inCellXfs = false;
+        while (!x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::StartElement) {
+                if (x.name() == QLatin1String("numFmt")) codes.insert(attr(x, QLatin1String("numFmtId")).toInt(), attr(x, QLatin1String("formatCode")));
+                else if (x.name() == QLatin1String("cellXfs")) inCellXfs = true;
+                else if (inCellXfs && x.name() == QLatin1String("xf")) xfIds << attr(x, QLatin1String("numFmtId")).toInt();
+            } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
+                inCellXfs = false;
+            }
+        }
+        m_zip.check(x, part);
+        QHash<int, std::shared_ptr<NumberFormat>> made;
+        for (int id : xfIds) {
+            auto it = made.find(id);
+            if (it == made.end()) {
+                const QString code = codes.contains(id) ? codes.value(id) : NumberFormat::builtinCode(id);
+                it = made.insert(id, std::make_shared<NumberFormat>(code));
+            }
+            m_xfFormats << it.value();
+        }
+    }
+
+    void readShared(const QString &part)
+    {
+        QXmlStreamReader x(m_zip.stream(part));
+        while (!x.atEnd()) {
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si")) m_shared << readRichText(x);
+        }
+        m_zip.check(x, part);
+    }
+
+    // The text of an <si> or <is> element (at its start): its <t> and its runs' <t>, without the
+    // phonetic hints; the reader ends on the element's end.
+    static QString readRichText(QXmlStreamReader &x)
+    {
+        QString text;
+        int depth = 1, phonetic = 0;
+        while (depth > 0 && !x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::StartElement) {
+                if (x.name() == QLatin1String("rPh")) {
+                    ++phonetic;
+                    ++depth;
+                } else if (x.name() == QLatin1String("t")) {
+                    const QString s = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                    if (phonetic == 0) text += s;
+                } else {
+                    ++depth;
+                }
+            } else if (t == QXmlStreamReader::EndElement) {
+                if (x.name() == QLatin1String("rPh")) --phonetic;
+                --depth;
+            }
+        }
+        return text;
+    }
+
+    const NumberFormat &formatOf(int style) const
+    {
+        if (style >= 0 && style < m_xfFormats.size()) return *m_xfFormats[style];
+        return *m_general;
+    }
+
+    void readRowCells(StreamRow &row)
+    {
+        QXmlStreamReader &x = *m_xml;
+        int col = 0;   // the last cell's column, 1-based
+        while (!x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row")) return;
+            if (t != QXmlStreamReader::StartElement || x.name() != QLatin1String("c")) continue;
+            const QString ref = attr(x, QLatin1String("r"));
+            if (!ref.isEmpty()) {
+                int r = 0;
+                const int c = refColumn(ref, &r);
+                if (c < 1 || r != row.number)
+                    throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, cell \"%3\" in row %4)")
+                                         .arg(m_zip.name(), m_part, ref).arg(row.number));
+                col = c;
+            } else {
+                ++col;
+            }
+            if (col > MaxColumns)
+                throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, a cell beyond the last column in row %3)")
+                                     .arg(m_zip.name(), m_part).arg(row.number));
+            const QString type = attr(x, QLatin1String("t"));
+            const int style = x.attributes().hasAttribute(QLatin1String("s")) ? attr(x, QLatin1String("s")).toInt() : 0;
+            QString raw, inlineText;
+            bool hasV = false, hasInline = false;
+            while (!x.atEnd()) {
+                const auto ct = x.readNext();
+                if (ct == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) break;
+                if (ct != QXmlStreamReader::StartElement) continue;
+                if (x.name() == QLatin1String("v")) {
+                    raw = x.readElementText();
+                    hasV = true;
+                } else if (x.name() == QLatin1String("is")) {
+                    inlineText = readRichText(x);
+                    hasInline = true;
+                } else {
+                    x.skipCurrentElement();
+                }
+            }
+            if (x.hasError()) break;
+            StreamCell cell;
+            const NumberFormat &fmt = formatOf(style);
+            if (type == QLatin1String("inlineStr") || (hasInline && !hasV)) {
+                if (inlineText.isEmpty()) continue;
+                cell.value = inlineText;
+                cell.text = fmt.formatText(inlineText);
+            } else if (!hasV) {
+                continue;   // a formatted empty cell
+            } else if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int i = raw.trimmed().toInt(&ok);
+                if (!ok || i < 0 || i >= m_shared.size())
+                    throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, cell %3 refers to shared text %4 of %5)")
+                                         .arg(m_zip.name(), m_part, ref, raw).arg(m_shared.size()));
+                if (m_shared[i].isEmpty()) continue;
+                cell.value = m_shared[i];
+                cell.text = fmt.formatText(m_shared[i]);
+            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                if (raw.isEmpty()) continue;
+                cell.value = raw;
+                cell.text = type == QLatin1String("e") ? raw : fmt.formatText(raw);
+            } else if (type == QLatin1String("b")) {
+                const bool b = raw.trimmed() == QLatin1String("1") || raw.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+                cell.value = b;
+                cell.text = b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (type == QLatin1String("d")) {
+                // An ISO 8601 date, shown through the cell's format like a serial number.
+                QDateTime dt = QDateTime::fromString(raw.trimmed(), Qt::ISODateWithMs);
+                if (!dt.isValid()) dt = QDateTime(QDate::fromString(raw.trimmed(), Qt::ISODate), QTime(0, 0));
+                if (!dt.isValid())
+                    throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, cell %3 has the date \"%4\")").arg(m_zip.name(), m_part, ref, raw));
+                const QDate base = m_date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+                const double serial = double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+                cell.value = fmt.kind() == NumberFormat::Kind::Date || dt.time() == QTime(0, 0) ? QVariant(dt.date()) : QVariant(dt);
+                if (fmt.kind() == NumberFormat::Kind::Time) cell.value = dt.time();
+                cell.text = fmt.kind() == NumberFormat::Kind::General ? dt.toString(Qt::ISODate) : fmt.format(serial, m_date1904);
+            } else {
+                bool ok = false;
+                const double v = raw.trimmed().toDouble(&ok);
+                if (!ok) {
+                    if (raw.trimmed().isEmpty()) continue;
+                    throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, cell %3 holds \"%4\", not a number)")
+                                         .arg(m_zip.name(), m_part, ref, raw.left(40)));
+                }
+                cell.value = fmt.typedValue(v, m_date1904);
+                cell.text = fmt.format(v, m_date1904);
+            }
+            placeCell(row, col - 1, std::move(cell));
+        }
+        m_zip.check(x, m_part);
+        throw InOutError(QStringLiteral("%1: the workbook is damaged (%2 ends inside row %3)").arg(m_zip.name(), m_part).arg(row.number));
+    }
+
+    ZipPackage m_zip;
+    QStringList m_names, m_parts;
+    bool m_date1904 = false;
+    QStringList m_shared;
+    QVector<std::shared_ptr<NumberFormat>> m_xfFormats;
+    std::shared_ptr<NumberFormat> m_general;
+    std::unique_ptr<QXmlStreamReader> m_xml;
+    QString m_part;
+    int m_lastRow = -1;
+    int m_prevRow = 0;
+    bool m_done = true;
+};
+
+// ---- OpenDocument ------------------------------------------------------------------------------
+
+class OdsStream : public SheetStream {
+public:
+    explicit OdsStream(const QString &fileName) : m_zip(fileName)
+    {
+        if (!m_zip.isOpen()) throw InOutError(QStringLiteral("%1: not a spreadsheet (the package cannot be opened)").arg(fileName));
+        // The sheet names, and which cell styles show dates, times or both (data styles live in
+        // styles.xml and in content.xml).
+        QHash<QString, int> dataStyles;   // data style -> DateParts | TimeParts
+        QHash<QString, QString> cellStyles;
+        if (m_zip.has(QStringLiteral("styles.xml"))) {
+            QXmlStreamReader st(m_zip.stream(QStringLiteral("styles.xml")));
+            while (!st.atEnd())
+                if (st.readNext() == QXmlStreamReader::StartElement) readStyle(st, dataStyles, cellStyles);
+            m_zip.check(st, QStringLiteral("styles.xml"));
+        }
+        QXmlStreamReader x(m_zip.stream(Content));
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement) continue;
+            if (x.name() == QLatin1String("table") && x.namespaceUri() == TableNs) {
+                m_names << x.attributes().value(TableNs, QLatin1String("name")).toString();
+                x.skipCurrentElement();
+            } else {
+                readStyle(x, dataStyles, cellStyles);
+            }
+        }
+        m_zip.check(x, Content);
+        for (auto it = cellStyles.cbegin(); it != cellStyles.cend(); ++it)
+            if (dataStyles.contains(it.value())) m_dateStyles.insert(it.key(), dataStyles.value(it.value()));
+    }
+
+    QStringList sheetNames() const override { return m_names; }
+    int lastRow() const override { return -1; }
+
+    void selectSheet(int index) override
+    {
+        if (index < 0 || index >= m_names.size())
+            throw InOutError(QStringLiteral("%1: the workbook has no sheet %2 (it has %3)").arg(m_zip.name()).arg(index + 1).arg(m_names.size()));
+        m_xml.reset();
+        m_xml = std::make_unique<QXmlStreamReader>(m_zip.stream(Content));
+        int seen = -1;
+        while (!m_xml->atEnd()) {
+            if (m_xml->readNext() == QXmlStreamReader::StartElement && m_xml->name() == QLatin1String("table")
+                && m_xml->namespaceUri() == TableNs) {
+                if (++seen == index) break;
+                m_xml->skipCurrentElement();
+            }
+        }
+        m_zip.check(*m_xml, Content);
+        m_nextNumber = 1;
+        m_repeatLeft = 0;
+        m_done = seen != index;
+    }
+
+    bool nextRow(StreamRow &row) override
+    {
+        if (!m_xml) throw ProgramError(QStringLiteral("SheetStream::nextRow before selectSheet"));
+        if (m_repeatLeft > 0) {
+            --m_repeatLeft;
+            row = m_repeated;
+            row.number = m_nextNumber++;
+            return true;
+        }
+        QXmlStreamReader &x = *m_xml;
+        while (!m_done && !x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("table") && x.namespaceUri() == TableNs) {
+                m_done = true;
+                break;
+            }
+            if (t != QXmlStreamReader::StartElement || x.namespaceUri() != TableNs) continue;
+            if (x.name() == QLatin1String("table-row")) {
+                const qint64 repeat = qMax<qint64>(1, x.attributes().value(TableNs, QLatin1String("number-rows-repeated")).toLongLong());
+                row.cells.clear();
+                readRowCells(row);
+                if (m_nextNumber > MaxRows) {
+                    m_done = true;
+                    break;
+                }
+                row.number = m_nextNumber;
+                const qint64 fits = qMin<qint64>(repeat, qint64(MaxRows) - m_nextNumber + 1);
+                if (row.cells.isEmpty()) {
+                    m_nextNumber += int(fits);
+                    continue;
+                }
+                ++m_nextNumber;
+                if (fits > 1) {
+                    m_repeated = row;
+                    m_repeatLeft = int(fits - 1);
+                }
+                return true;
+            } else if (x.name() == QLatin1String("table-columns") || x.name() == QLatin1String("table-column")
+                       || x.name() == QLatin1String("shapes") || x.name() == QLatin1String("named-expressions")) {
+                x.skipCurrentElement();
+            }
+        }
+        m_zip.check(x, Content);
+        if (x.atEnd() && !m_done) throw InOutError(QStringLiteral("%1: the workbook is damaged (content.xml ends inside a sheet)").arg(m_zip.name()));
+        return false;
+    }
+
+private:
+    static constexpr QLatin1String TableNs{"urn:oasis:names:tc:opendocument:xmlns:table:1.0"};
+    static constexpr QLatin1String OfficeNs{"urn:oasis:names:tc:opendocument:xmlns:office:1.0"};
+    static constexpr QLatin1String TextNs{"urn:oasis:names:tc:opendocument:xmlns:text:1.0"};
+    static constexpr QLatin1String NumberNs{"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"};
+    static constexpr QLatin1String StyleNs{"urn:oasis:names:tc:opendocument:xmlns:style:1.0"};
+    enum { DateParts = 1, TimeParts = 2, Elapsed = 4 };
+    inline static const QString Content = QStringLiteral("content.xml");
+
+    // A data style (its date and time parts) or a cell style (its data style), at its start.
+    static void readStyle(QXmlStreamReader &x, QHash<QString, int> &dataStyles, QHash<QString, QString> &cellStyles)
+    {
+        if (x.namespaceUri() == NumberNs && (x.name() == QLatin1String("date-style") || x.name() == QLatin1String("time-style"))) {
+            const QString name = x.attributes().value(StyleNs, QLatin1String("name")).toString();
+            int parts = x.attributes().value(NumberNs, QLatin1String("truncate-on-overflow")) == QLatin1String("false") ? Elapsed : 0;
+            int depth = 1;
+            while (depth > 0 && !x.atEnd()) {
+                const auto t = x.readNext();
+                if (t == QXmlStreamReader::EndElement) {
+                    --depth;
+                } else if (t == QXmlStreamReader::StartElement) {
+                    ++depth;
+                    const auto n = x.name();
+                    if (n == QLatin1String("year") || n == QLatin1String("month") || n == QLatin1String("day")
+                        || n == QLatin1String("day-of-week"))
+                        parts |= DateParts;
+                    else if (n == QLatin1String("hours") || n == QLatin1String("minutes") || n == QLatin1String("seconds")
+                             || n == QLatin1String("am-pm"))
+                        parts |= TimeParts;
+                }
+            }
+            dataStyles.insert(name, parts);
+        } else if (x.namespaceUri() == StyleNs && x.name() == QLatin1String("style")) {
+            const QString data = x.attributes().value(StyleNs, QLatin1String("data-style-name")).toString();
+            if (!data.isEmpty()) cellStyles.insert(x.attributes().value(StyleNs, QLatin1String("name")).toString(), data);
+        }
+    }
+
+    // The text of a text:p (at its start), with its spaces, tabs and line breaks; ends on its end.
+    static QString readParagraph(QXmlStreamReader &x)
+    {
+        QString text;
+        int depth = 1;
+        while (depth > 0 && !x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::Characters) {
+                text += x.text();
+            } else if (t == QXmlStreamReader::StartElement) {
+                if (x.namespaceUri() == TextNs && x.name() == QLatin1String("s")) {
+                    const int c = x.attributes().value(TextNs, QLatin1String("c")).toInt();
+                    text += QString(qBound(1, c, MaxCellChars), u' ');
+                    x.skipCurrentElement();
+                } else if (x.namespaceUri() == TextNs && x.name() == QLatin1String("tab")) {
+                    text += u'\t';
+                    x.skipCurrentElement();
+                } else if (x.namespaceUri() == TextNs && x.name() == QLatin1String("line-break")) {
+                    text += u'\n';
+                    x.skipCurrentElement();
+                } else if (x.namespaceUri() == OfficeNs && x.name() == QLatin1String("annotation")) {
+                    x.skipCurrentElement();
+                } else {
+                    ++depth;
+                }
+            } else if (t == QXmlStreamReader::EndElement) {
+                --depth;
+            }
+        }
+        return text;
+    }
+
+    void readRowCells(StreamRow &row)
+    {
+        QXmlStreamReader &x = *m_xml;
+        qint64 col = 0;   // 0-based column of the next cell
+        while (!x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("table-row")) return;
+            if (t != QXmlStreamReader::StartElement) continue;
+            if (x.namespaceUri() != TableNs
+                || (x.name() != QLatin1String("table-cell") && x.name() != QLatin1String("covered-table-cell"))) {
+                x.skipCurrentElement();
+                continue;
+            }
+            const auto a = x.attributes();
+            const qint64 repeat = qMax<qint64>(1, a.value(TableNs, QLatin1String("number-columns-repeated")).toLongLong());
+            const QString type = a.value(OfficeNs, QLatin1String("value-type")).toString();
+            const QString value = a.value(OfficeNs, QLatin1String("value")).toString();
+            const QString dateValue = a.value(OfficeNs, QLatin1String("date-value")).toString();
+            const QString timeValue = a.value(OfficeNs, QLatin1String("time-value")).toString();
+            const QString boolValue = a.value(OfficeNs, QLatin1String("boolean-value")).toString();
+            const QString stringValue = a.value(OfficeNs, QLatin1String("string-value")).toString();
+            const bool hasStringValue = a.hasAttribute(OfficeNs, QLatin1String("string-value"));
+            const QString styleName = a.value(TableNs, QLatin1String("style-name")).toString();
+            QStringList paragraphs;
+            while (!x.atEnd()) {
+                const auto ct = x.readNext();
+                if (ct == QXmlStreamReader::EndElement) break;   // the cell's end
+                if (ct != QXmlStreamReader::StartElement) continue;
+                if (x.namespaceUri() == TextNs && x.name() == QLatin1String("p")) paragraphs << readParagraph(x);
+                else x.skipCurrentElement();
+            }
+            const QString text = paragraphs.join(u'\n');
+            StreamCell cell;
+            cell.text = text;
+            if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
+                bool ok = false;
+                const double v = value.toDouble(&ok);
+                if (!ok) throw damaged(QStringLiteral("the number \"%1\"").arg(value.left(40)));
+                cell.value = v;
+            } else if (type == QLatin1String("date")) {
+                cell.value = isoDateValue(dateValue);
+                if (cell.value.isNull()) throw damaged(QStringLiteral("the date \"%1\"").arg(dateValue.left(40)));
+                // The cell's style decides between a date, a time of day and both.
+                const int parts = m_dateStyles.value(styleName, 0);
+                const QDateTime dt = cell.value.typeId() == QMetaType::QDateTime ? cell.value.toDateTime()
+                                                                                 : QDateTime(cell.value.toDate(), QTime(0, 0));
+                if (parts == DateParts) cell.value = dt.date();
+                else if (parts == TimeParts) cell.value = dt.time();
+                else if (parts == (DateParts | TimeParts)) cell.value = dt;
+            } else if (type == QLatin1String("time")) {
+                cell.value = durationValue(timeValue);
+                // Under a clock format (not an elapsed one) the value is the time of day shown.
+                if (m_dateStyles.value(styleName, 0) == TimeParts && cell.value.typeId() == QMetaType::Double) {
+                    const double days = cell.value.toDouble();
+                    const qint64 ms = std::llround((days - std::floor(days)) * 86400000.0) % 86400000;
+                    cell.value = QTime::fromMSecsSinceStartOfDay(int(ms));
+                }
+            } else if (type == QLatin1String("boolean")) {
+                cell.value = boolValue == QLatin1String("true");
+            } else if (!type.isEmpty()) {
+                cell.value = hasStringValue ? stringValue : text;
+            } else if (!text.isEmpty()) {
+                cell.value = text;   // a cell without a value type shows text only
+            }
+            if (cell.value.isNull() || (cell.value.typeId() == QMetaType::QString && cell.value.toString().isEmpty() && text.isEmpty())) {
+                col += repeat;
+                continue;
+            }
+            for (qint64 k = 0; k < repeat && col < MaxColumns; ++k) placeCell(row, int(col++), cell);
+        }
+        m_zip.check(x, Content);
+        throw InOutError(QStringLiteral("%1: the workbook is damaged (content.xml ends inside a row)").arg(m_zip.name()));
+    }
+
+    // "2024-03-01" (QDate) or "2024-03-01T10:30:00.5" (QDateTime); years may have more than four
+    // digits. Null when it is not such a value.
+    static QVariant isoDateValue(const QString &v)
+    {
+        static const QRegularExpression re(QStringLiteral("^(-?\\d{4,})-(\\d{2})-(\\d{2})(?:T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?)?$"));
+        const auto m = re.match(v);
+        if (!m.hasMatch()) return {};
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!d.isValid()) return {};
+        if (m.captured(4).isEmpty()) return d;
+        const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(),
+                      m.captured(7).isEmpty() ? 0 : (m.captured(7) + QStringLiteral("00")).left(3).toInt());
+        if (!t.isValid()) return {};
+        return QDateTime(d, t);
+    }
+
+    // "PT13H37M37.92S": a time of day under 24 hours, otherwise the length in days.
+    QVariant durationValue(const QString &v) const
+    {
+        static const QRegularExpression re(QStringLiteral("^(-)?P(?:(\\d+)D)?T(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+(?:\\.\\d+)?)S)?$"));
+        const auto m = re.match(v);
+        if (!m.hasMatch()) throw damaged(QStringLiteral("the time \"%1\"").arg(v.left(40)));
+        const double secs = m.captured(2).toDouble() * 86400 + m.captured(3).toDouble() * 3600 + m.captured(4).toDouble() * 60
+                            + m.captured(5).toDouble();
+        if (m.captured(1).isEmpty() && secs < 86400) {
+            const qint64 ms = std::llround(secs * 1000);
+            if (ms < 86400000) return QTime::fromMSecsSinceStartOfDay(int(ms));
+        }
+        return (m.captured(1).isEmpty() ? 1 : -1) * secs / 86400.0;
+    }
+
+    InOutError damaged(const QString &what) const
+    {
+        return InOutError(QStringLiteral("%1: the workbook is damaged (content.xml, line %2: %3)").arg(m_zip.name()).arg(m_xml->lineNumber()).arg(what));
+    }
+
+    ZipPackage m_zip;
+    QStringList m_names;
+    QHash<QString, int> m_dateStyles;   // cell style -> DateParts | TimeParts
+    std::unique_ptr<QXmlStreamReader> m_xml;
+    int m_nextNumber = 1;
+    int m_repeatLeft = 0;
+    StreamRow m_repeated;
+    bool m_done = true;
+};
+
+// ---- CSV -----------------------------------------------------------------------------------------
+
+// Windows-1250 (Central European) bytes 0x80-0xFF; 0 where the code page has no character.
+const char16_t Cp1250High[128] = {
+    0x20AC, 0, 0x201A, 0, 0x201E, 0x2026, 0x2020, 0x2021, 0, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+class CsvStream : public SheetStream {
+public:
+    explicit CsvStream(const QString &fileName) : m_file(fileName)
+    {
+        if (!m_file.open(QIODevice::ReadOnly)) throw InOutError(QStringLiteral("%1: %2").arg(fileName, m_file.errorString()));
+        // UTF-8 unless some byte sequence is not; then Windows-1250.
+        const QByteArray head = m_file.peek(3);
+        m_bom = head.startsWith("\xEF\xBB\xBF");
+        if (!m_bom) {
+            QStringDecoder probe(QStringDecoder::Utf8);
+            char buf[1 << 16];
+            qint64 n;
+            while ((n = m_file.read(buf, sizeof buf)) > 0) {
+                const QString decoded = probe.decode(QByteArrayView(buf, n));
+                if (probe.hasError()) break;
+            }
+            if (n < 0) throw InOutError(QStringLiteral("%1: %2").arg(fileName, m_file.errorString()));
+            m_utf8 = !probe.hasError();
+            if (!m_utf8) {
+                // A text file has no NUL bytes; anything else is not a CSV table.
+                m_file.seek(0);
+                if (m_file.read(1 << 16).contains('\0'))
+                    throw InOutError(QStringLiteral("%1: not a spreadsheet or a text table").arg(fileName));
+            }
+        }
+        m_names << QFileInfo(fileName).completeBaseName();
+        // The separator: the one of ";" and "," more frequent in the first record.
+        rewind();
+        int semi = 0, comma = 0;
+        bool quoted = false;
+        for (int i = 0; i < 1 << 16; ++i) {
+            const int c = nextChar();
+            if (c < 0) break;
+            if (c == '"') quoted = !quoted;
+            else if (!quoted && (c == '\n' || c == '\r')) break;
+            else if (!quoted && c == ';') ++semi;
+            else if (!quoted && c == ',') ++comma;
+        }
+        m_separator = semi > 0 && semi >= comma ? u';' : u',';
+        rewind();
+    }
+
+    QStringList sheetNames() const override { return m_names; }
+    int lastRow() const override { return -1; }
+
+    void selectSheet(int index) override
+    {
+        if (index != 0)
+            throw InOutError(QStringLiteral("%1: the workbook has no sheet %2 (it has 1)").arg(m_file.fileName()).arg(index + 1));
+        rewind();
+        m_selected = true;
+    }
+
+    bool nextRow(StreamRow &row) override
+    {
+        if (!m_selected) throw ProgramError(QStringLiteral("SheetStream::nextRow before selectSheet"));
+        for (;;) {
+            if (m_ended) return false;
+            row.cells.clear();
+            row.number = ++m_record;
+            readRecord(row);
+            if (!row.cells.isEmpty()) return true;
+        }
+    }
+
+private:
+    void rewind()
+    {
+        m_file.seek(m_bom ? 3 : 0);
+        m_decoder = QStringDecoder(QStringDecoder::Utf8);
+        m_buf.clear();
+        m_pos = 0;
+        m_record = 0;
+        m_ended = false;
+        m_eof = false;
+    }
+
+    // The next character, or -1 at the end of the file.
+    int nextChar()
+    {
+        if (m_pos >= m_buf.size()) {
+            if (m_eof) return -1;
+            const QByteArray bytes = m_file.read(1 << 16);
+            if (bytes.isEmpty()) {
+                if (m_file.error() != QFileDevice::NoError)
+                    throw InOutError(QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString()));
+                m_eof = true;
+                return -1;
+            }
+            if (m_utf8 || m_bom) {
+                m_buf = m_decoder.decode(bytes);
+            } else {
+                m_buf.resize(bytes.size());
+                for (qsizetype i = 0; i < bytes.size(); ++i) {
+                    const uchar b = uchar(bytes[i]);
+                    const char16_t u = b < 0x80 ? char16_t(b) : Cp1250High[b - 0x80];
+                    m_buf[i] = QChar(u ? u : char16_t(0xFFFD));
+                }
+            }
+            m_pos = 0;
+            if (m_buf.isEmpty()) return nextChar();
+        }
+        return m_buf[m_pos++].unicode();
+    }
+
+    int peekChar()
+    {
+        const int c = nextChar();
+        if (c >= 0) --m_pos;
+        return c;
+    }
+
+    // One record (RFC 4180: quoted fields may hold separators, doubled quotes and line breaks).
+    void readRecord(StreamRow &row)
+    {
+        int col = 0;
+        QString field;
+        bool quoted = false, wasQuoted = false;
+        auto finish = [&]() {
+            if (!field.isEmpty()) {
+                if (col >= MaxColumns)
+                    throw InOutError(QStringLiteral("%1: record %2 has more than %3 fields").arg(m_file.fileName()).arg(m_record).arg(MaxColumns));
+                StreamCell cell;
+                cell.text = field.left(MaxCellChars);
+                cell.value = wasQuoted ? QVariant(cell.text) : typed(cell.text);
+                placeCell(row, col, std::move(cell));
+            }
+            ++col;
+            field.clear();
+            wasQuoted = false;
+        };
+        for (;;) {
+            const int c = nextChar();
+            if (c < 0) {
+                if (quoted) throw InOutError(QStringLiteral("%1: record %2 ends inside a quoted field").arg(m_file.fileName()).arg(m_record));
+                finish();
+                m_ended = true;
+                return;
+            }
+            if (quoted) {
+                if (c == '"') {
+                    if (peekChar() == '"') {
+                        nextChar();
+                        field += u'"';
+                    } else {
+                        quoted = false;
+                    }
+                } else {
+                    if (field.size() <= MaxCellChars) field += QChar(char16_t(c));
+                }
+            } else if (c == '"' && field.isEmpty() && !wasQuoted) {
+                quoted = wasQuoted = true;
+            } else if (c == m_separator.unicode()) {
+                finish();
+            } else if (c == '\r' || c == '\n') {
+                if (c == '\r' && peekChar() == '\n') nextChar();
+                finish();
+                if (peekChar() < 0) m_ended = true;
+                return;
+            } else if (field.size() <= MaxCellChars) {
+                field += QChar(char16_t(c));
+            }
+        }
+    }
+
+    // An unquoted field's value: a number written plainly (a decimal comma too when ";" separates
+    // the fields; no leading zeros, which mark codes), an ISO date or date-time, else the text.
+    QVariant typed(const QString &s) const
+    {
+        static const QRegularExpression number(QStringLiteral("^[+-]?(0|[1-9]\\d*)(\\.\\d+)?([eE][+-]?\\d+)?$"));
+        static const QRegularExpression commaNumber(QStringLiteral("^[+-]?(0|[1-9]\\d*),\\d+$"));
+        static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        static const QRegularExpression isoDateTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,3})?)?$"));
+        if (number.match(s).hasMatch()) return s.toDouble();
+        if (m_separator == u';' && commaNumber.match(s).hasMatch()) return QString(s).replace(u',', u'.').toDouble();
+        if (isoDate.match(s).hasMatch()) {
+            const QDate d = QDate::fromString(s, Qt::ISODate);
+            if (d.isValid()) return d;
+        }
+        if (isoDateTime.match(s).hasMatch()) {
+            const QDateTime dt = QDateTime::fromString(QString(s).replace(u' ', u'T'), Qt::ISODateWithMs);
+            if (dt.isValid()) return dt;
+        }
+        return s;
+    }
+
+    QFile m_file;
+    bool m_bom = false, m_utf8 = true;
+    QChar m_separator = u',';
+    QStringList m_names;
+    QStringDecoder m_decoder;
+    QString m_buf;
+    qsizetype m_pos = 0;
+    int m_record = 0;
+    bool m_ended = false, m_eof = false, m_selected = false;
+};
+
+// ---- Legacy .xls ---------------------------------------------------------------------------------
+
+// FreeXL reads outside its buffers on some damaged files, so it runs in a child process that
+// writes what it read into a pipe as length-prefixed records; a child that fails or dies makes the
+// file "not a readable .xls workbook".
+class XlsChild {
+public:
+    template <typename Work>
+    XlsChild(const QString &fileName, Work work) : m_fileName(fileName)
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw InOutError(QStringLiteral("%1: %2").arg(fileName, sysError(errno)));
+        m_pid = ::fork();
+        if (m_pid < 0) {
+            const int err = errno;
+            ::close(fds[0]);
+            ::close(fds[1]);
+            throw InOutError(QStringLiteral("%1: %2").arg(fileName, sysError(err)));
+        }
+        if (m_pid == 0) {
+            ::close(fds[0]);
+#if defined(__SANITIZE_ADDRESS__) || defined(KVARTA_SHEET_ASAN)
+            __sanitizer_set_death_callback(nullptr);
+#endif
+            const int fd = fds[1];
+            auto send = [fd](const QByteArray &payload) {
+                const quint32 n = quint32(payload.size());
+                QByteArray rec(reinterpret_cast<const char *>(&n), sizeof n);
+                rec += payload;
+                qsizetype done = 0;
+                while (done < rec.size()) {
+                    const ssize_t w = ::write(fd, rec.constData() + done, size_t(rec.size() - done));
+                    if (w < 0 && errno == EINTR) continue;
+                    if (w <= 0) ::_exit(1);
+                    done += w;
+                }
+            };
+            const bool ok = work(QFile::encodeName(fileName), send);
+            ::_exit(ok ? 0 : 1);
+        }
+        ::close(fds[1]);
+        m_fd = fds[0];
+    }
+
+    ~XlsChild() { finish(); }
+
+    // The next record; false when the child has ended (its exit checked).
+    bool next(QByteArray &payload)
+    {
+        quint32 n = 0;
+        if (!readFull(reinterpret_cast<char *>(&n), sizeof n, true)) {
+            if (!finish()) throw unreadable();
+            return false;
+        }
+        if (n > (1u << 28)) throw unreadable();
+        payload.resize(qsizetype(n));
+        if (!readFull(payload.data(), n, false)) throw unreadable();
+        return true;
+    }
+
+    InOutError unreadable() const { return InOutError(QStringLiteral("%1: not a readable .xls workbook").arg(m_fileName)); }
+
+private:
+    bool readFull(char *p, size_t n, bool endAllowed)
+    {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::read(m_fd, p + got, n - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                if (got == 0 && endAllowed) return false;
+                throw unreadable();
+            }
+            got += size_t(r);
+        }
+        return true;
+    }
+
+    // Closes the pipe and waits for the child; true when it ended well.
+    bool finish()
+    {
+        if (m_pid <= 0) return m_ok;
+        ::close(m_fd);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
+        m_pid = 0;
+        m_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return m_ok;
+    }
+
+    QString m_fileName;
+    pid_t m_pid = 0;
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+class XlsStream : public SheetStream {
+public:
+    explicit XlsStream(const QString &fileName) : m_fileName(fileName)
+    {
+        XlsChild child(fileName, [](const QByteArray &path, auto send) {
+            const void *h = nullptr;
+            if (freexl_open(path.constData(), &h) != FREEXL_OK) return false;
+            unsigned int count = 0;
+            bool ok = freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) == FREEXL_OK && count <= 65535;
+            QStringList names;
+            QVector<int> rows;
+            for (unsigned short s = 0; ok && s < count; ++s) {
+                const char *name = nullptr;
+                freexl_get_worksheet_name(h, s, &name);
+                names << QString::fromUtf8(name ? name : "");
+                unsigned int nrows = 0;
+                unsigned short ncols = 0;
+                ok = freexl_select_active_worksheet(h, s) == FREEXL_OK && freexl_worksheet_dimensions(h, &nrows, &ncols) == FREEXL_OK;
+                rows << int(qMin<unsigned>(nrows, unsigned(MaxRows)));
+            }
+            freexl_close(h);
+            if (!ok) return false;
+            QByteArray out;
+            QDataStream st(&out, QIODevice::WriteOnly);
+            st << names << rows;
+            send(out);
+            return true;
+        });
+        QByteArray payload;
+        if (!child.next(payload)) throw child.unreadable();
+        QDataStream st(payload);
+        st >> m_names >> m_rowCounts;
+        if (st.status() != QDataStream::Ok || m_names.size() != m_rowCounts.size()) throw child.unreadable();
+        QByteArray rest;
+        while (child.next(rest)) {}
+    }
+
+    QStringList sheetNames() const override { return m_names; }
+    int lastRow() const override { return m_lastRow; }
+
+    void selectSheet(int index) override
+    {
+        if (index < 0 || index >= m_names.size())
+            throw InOutError(QStringLiteral("%1: the workbook has no sheet %2 (it has %3)").arg(m_fileName).arg(index + 1).arg(m_names.size()));
+        m_child.reset();
+        m_lastRow = m_rowCounts[index];
+        const unsigned short sheet = static_cast<unsigned short>(index);
+        // Each record: the row number and its cells as (column, kind, number, text).
+        m_child = std::make_unique<XlsChild>(m_fileName, [sheet](const QByteArray &path, auto send) {
+            const void *h = nullptr;
+            if (freexl_open(path.constData(), &h) != FREEXL_OK) return false;
+            unsigned int nrows = 0;
+            unsigned short ncols = 0;
+            if (freexl_select_active_worksheet(h, sheet) != FREEXL_OK || freexl_worksheet_dimensions(h, &nrows, &ncols) != FREEXL_OK
+                || nrows > unsigned(MaxRows) || ncols > 256) {
+                freexl_close(h);
+                return false;
+            }
+            for (unsigned int r = 0; r < nrows; ++r) {
+                QByteArray out;
+                QDataStream st(&out, QIODevice::WriteOnly);
+                st << qint32(r + 1);
+                int cells = 0;
+                for (unsigned short c = 0; c < ncols; ++c) {
+                    FreeXL_CellValue cell;
+                    if (freexl_get_cell_value(h, r, c, &cell) != FREEXL_OK) continue;
+                    switch (cell.type) {
+                    case FREEXL_CELL_INT: st << qint32(c) << qint32(0) << double(cell.value.int_value) << QByteArray(); ++cells; break;
+                    case FREEXL_CELL_DOUBLE: st << qint32(c) << qint32(0) << cell.value.double_value << QByteArray(); ++cells; break;
+                    case FREEXL_CELL_TEXT: case FREEXL_CELL_SST_TEXT: case FREEXL_CELL_DATE:
+                    case FREEXL_CELL_DATETIME: case FREEXL_CELL_TIME:
+                        st << qint32(c) << qint32(cell.type) << 0.0 << QByteArray(cell.value.text_value ? cell.value.text_value : "");
+                        ++cells;
+                        break;
+                    default: break;
+                    }
+                }
+                if (cells > 0) send(out);
+            }
+            freexl_close(h);
+            return true;
+        });
+    }
+
+    bool nextRow(StreamRow &row) override
+    {
+        if (!m_child) throw ProgramError(QStringLiteral("SheetStream::nextRow before selectSheet"));
+        QByteArray payload;
+        if (!m_child->next(payload)) return false;
+        QDataStream st(payload);
+        qint32 number = 0;
+        st >> number;
+        row.number = number;
+        row.cells.clear();
+        while (!st.atEnd()) {
+            qint32 col = 0, kind = 0;
+            double num = 0;
+            QByteArray text;
+            st >> col >> kind >> num >> text;
+            if (st.status() != QDataStream::Ok || col < 0 || col > 255) throw m_child->unreadable();
+            StreamCell cell;
+            const QString s = QString::fromUtf8(text);
+            switch (kind) {
+            case 0:
+                cell.value = num;
+                cell.text = NumberFormat::generalText(num);
+                break;
+            case FREEXL_CELL_DATE: {
+                const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+                cell.value = d.isValid() ? QVariant(d) : QVariant(s);
+                cell.text = s;
+                break;
+            }
+            case FREEXL_CELL_DATETIME: {
+                const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                cell.value = dt.isValid() ? QVariant(dt) : QVariant(s);
+                cell.text = s;
+                break;
+            }
+            case FREEXL_CELL_TIME: {
+                const QTime t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
+                cell.value = t.isValid() ? QVariant(t) : QVariant(s);
+                cell.text = s;
+                break;
+            }
+            default:
+                if (s.isEmpty()) continue;
+                cell.value = s;
+                cell.text = s;
+                break;
+            }
+            placeCell(row, col, std::move(cell));
+        }
+        return true;
+    }
+
+private:
+    QString m_fileName;
+    QStringList m_names;
+    QVector<int> m_rowCounts;
+    std::unique_ptr<XlsChild> m_child;
+    int m_lastRow = -1;
+};
+
+} // namespace
+
+std::unique_ptr<SheetStream> SheetStream::open(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists()) throw InOutError(QStringLiteral("%1: the file does not exist").arg(fileName));
+    if (info.isDir()) throw InOutError(QStringLiteral("%1: a folder, not a spreadsheet").arg(fileName));
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) throw InOutError(QStringLiteral("%1: %2").arg(fileName, f.errorString()));
+    const QByteArray magic = f.read(8);
+    f.close();
+    const QString ext = info.suffix().toLower();
+    if (magic.startsWith("PK\x03\x04") || magic.startsWith("PK\x05\x06")) {
+        {
+            ZipPackage probe(fileName);
+            if (!probe.isOpen()) throw InOutError(QStringLiteral("%1: not a spreadsheet (a damaged zip package)").arg(fileName));
+            if (probe.has(QStringLiteral("content.xml")) && !probe.has(QStringLiteral("[Content_Types].xml")))
+                return std::make_unique<OdsStream>(fileName);
+            if (!probe.has(QStringLiteral("[Content_Types].xml")))
+                throw InOutError(QStringLiteral("%1: not a spreadsheet (a zip package without a workbook)").arg(fileName));
+        }
+        return std::make_unique<XlsxStream>(fileName);
+    }
+    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return std::make_unique<XlsStream>(fileName);
+    if (ext == QLatin1String("csv") || ext == QLatin1String("txt")) return std::make_unique<CsvStream>(fileName);
+    if (magic.isEmpty()) throw InOutError(QStringLiteral("%1: the file is empty, not a spreadsheet").arg(fileName));
+    throw InOutError(QStringLiteral("%1: not a spreadsheet (.xlsx, .xlsm, .xls, .ods or .csv)").arg(fileName));
+}
+
+} // namespace kvarta::sheet

@@ -1,0 +1,503 @@
+// The streaming workbook reader on real files: workbooks saved by LibreOffice (.xlsx, .ods, .xls)
+// and a hand-made package, their displayed texts compared cell by cell with LibreOffice's own CSV
+// of the same file (made by tests/fixtures/workbooks/make_reader_fixtures.py, en-US); typed values;
+// our own writer's files; .csv encodings and separators; OpenDocument repeats; damaged files.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <zip.h>
+
+#include "export/numberformat.h"
+#include "export/sheetstream.h"
+#include "export/spreadsheet.h"
+#include "util/errors.h"
+
+using namespace kvarta;
+using namespace kvarta::sheet;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QString::fromLocal8Bit(qgetenv("KVARTA_SOURCE_DIR")) + QStringLiteral("/tests/fixtures/workbooks/") + name;
+}
+
+// RFC 4180 records of a UTF-8 CSV text.
+QVector<QStringList> parseCsv(const QString &text)
+{
+    QVector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') field += c, ++i;
+            else if (c == u'"') quoted = false;
+            else field += c;
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+        } else if (c == u'\n') {
+            row << field;
+            field.clear();
+            rows << row;
+            row.clear();
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty()) rows << (row << field);
+    return rows;
+}
+
+// The rows of one sheet by their numbers.
+QMap<int, QVector<StreamCell>> readSheet(SheetStream &s, int sheet)
+{
+    s.selectSheet(sheet);
+    QMap<int, QVector<StreamCell>> rows;
+    StreamRow r;
+    int previous = 0;
+    while (s.nextRow(r)) {
+        if (r.number <= previous) throw ProgramError(QStringLiteral("row %1 after %2").arg(r.number).arg(previous));
+        previous = r.number;
+        rows.insert(r.number, r.cells);
+    }
+    return rows;
+}
+
+// A zip package of the given entries.
+void writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
+{
+    zipFile z = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    QVERIFY(z);
+    for (const auto &e : entries) {
+        zip_fileinfo zi{};
+        QCOMPARE(zipOpenNewFileInZip64(z, e.first.toUtf8().constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 1), ZIP_OK);
+        QCOMPARE(zipWriteInFileInZip(z, e.second.constData(), unsigned(e.second.size())), ZIP_OK);
+        QCOMPARE(zipCloseFileInZip(z), ZIP_OK);
+    }
+    QCOMPARE(zipClose(z, nullptr), ZIP_OK);
+}
+
+const QByteArray MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// A minimal .xlsx with one sheet of the given sheetData, styles and workbook properties.
+void writeXlsx(const QString &path, const QByteArray &sheetData, const QByteArray &numFmtXfs = {},
+               const QByteArray &workbookPr = {}, const QByteArray &shared = {})
+{
+    const QByteArray ct =
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+    const QByteArray rels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "</Relationships>";
+    const QByteArray wb = "<?xml version=\"1.0\"?><workbook xmlns=\"" + MainNs
+                          + "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" + workbookPr
+                          + "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray styles = "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + MainNs + "\">" + numFmtXfs + "</styleSheet>";
+    const QByteArray sst = "<?xml version=\"1.0\"?><sst xmlns=\"" + MainNs + "\">" + shared + "</sst>";
+    const QByteArray sheet = "<?xml version=\"1.0\"?><worksheet xmlns=\"" + MainNs + "\"><sheetData>" + sheetData + "</sheetData></worksheet>";
+    writeZip(path, {{QStringLiteral("[Content_Types].xml"), ct},
+                    {QStringLiteral("xl/workbook.xml"), wb},
+                    {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+                    {QStringLiteral("xl/styles.xml"), styles},
+                    {QStringLiteral("xl/sharedStrings.xml"), sst},
+                    {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
+}
+
+// A minimal .ods whose single table holds the given rows.
+void writeOds(const QString &path, const QByteArray &rows)
+{
+    const QByteArray content =
+        "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+        "<office:body><office:spreadsheet><table:table table:name=\"Lap1\"><table:table-column table:number-columns-repeated=\"1024\"/>"
+        + rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+    writeZip(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
+                    {QStringLiteral("content.xml"), content}});
+}
+
+QString typeName(const QVariant &v) { return v.isValid() ? QString::fromLatin1(v.typeName()) : QStringLiteral("null"); }
+
+} // namespace
+
+class TestSheetStream : public QObject {
+    Q_OBJECT
+
+private slots:
+    void displayedTextAsLibreOffice_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<bool>("formatsKnown");
+        QTest::newRow("hand-made xlsx") << "reader-source.xlsx" << "reader-source-xlsx.csv" << true;
+        QTest::newRow("xlsx saved by LibreOffice") << "reader-lo.xlsx" << "reader-lo-xlsx.csv" << true;
+        QTest::newRow("ods saved by LibreOffice") << "reader-lo.ods" << "reader-lo-ods.csv" << true;
+        // FreeXL gives no number formats: only texts are compared.
+        QTest::newRow("xls saved by LibreOffice") << "reader-lo.xls" << "reader-lo-xls.csv" << false;
+    }
+
+    void displayedTextAsLibreOffice()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, csv);
+        QFETCH(bool, formatsKnown);
+        QFile f(fixture(csv));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QVector<QStringList> expected = parseCsv(QString::fromUtf8(f.readAll()));
+        QVERIFY(expected.size() > 50);
+        auto stream = SheetStream::open(fixture(file));
+        QCOMPARE(stream->sheetNames(), QStringList({QStringLiteral("Formats"), QStringLiteral("Második")}));
+        const auto rows = readSheet(*stream, 0);
+        // Without formats only the cells that hold texts are compared (as LibreOffice's .xlsx of
+        // the same content has them).
+        QMap<int, QVector<StreamCell>> texts;
+        if (!formatsKnown) {
+            auto lo = SheetStream::open(fixture(QStringLiteral("reader-lo.xlsx")));
+            texts = readSheet(*lo, 0);
+        }
+        int compared = 0;
+        QStringList mismatches;
+        for (int i = 0; i < expected.size(); ++i) {
+            const QStringList &want = expected[i];
+            const bool empty = std::all_of(want.begin(), want.end(), [](const QString &s) { return s.isEmpty(); });
+            QCOMPARE(rows.contains(i + 1), !empty);
+            const QVector<StreamCell> got = rows.value(i + 1);
+            for (int c = 0; c < want.size(); ++c) {
+                const StreamCell cell = c < got.size() ? got[c] : StreamCell{};
+                if (!formatsKnown && texts.value(i + 1).value(c).value.typeId() != QMetaType::QString) continue;
+                // FreeXL gives neither the text result of a formula nor an error value.
+                if (!formatsKnown && (want[c] == QLatin1String("xy") || want[c] == QLatin1String("#N/A"))) continue;
+                ++compared;
+                if (cell.text != want[c])
+                    mismatches << QStringLiteral("row %1 col %2: \"%3\" instead of \"%4\"").arg(i + 1).arg(c + 1).arg(cell.text.left(60), want[c].left(60));
+            }
+        }
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u'\n')));
+        QVERIFY(compared > (formatsKnown ? 500 : 60));
+    }
+
+    void typedValues_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << "reader-lo.xlsx";
+        QTest::newRow("ods") << "reader-lo.ods";
+    }
+
+    // The value of each kind of cell: column F holds 45352.75125 (2024-03-01 18:01:48) under the
+    // row's format, column J the text "abc".
+    void typedValues()
+    {
+        QFETCH(QString, file);
+        auto stream = SheetStream::open(fixture(file));
+        const auto rows = readSheet(*stream, 0);
+        QHash<QString, QVariant> byFormat;
+        for (const auto &cells : rows)
+            if (cells.size() > 5) byFormat.insert(cells[0].text, cells[5].value);
+        const QDateTime stamp(QDate(2024, 3, 1), QTime(18, 1, 48));
+        QCOMPARE(byFormat.value(QStringLiteral("yyyy-mm-dd")), QVariant(stamp.date()));
+        QCOMPARE(byFormat.value(QStringLiteral("14")), QVariant(stamp.date()));
+        QCOMPARE(byFormat.value(QStringLiteral("yyyy.mm.dd hh:mm:ss")), QVariant(stamp));
+        QCOMPARE(byFormat.value(QStringLiteral("hh:mm:ss")), QVariant(stamp.time()));
+        QCOMPARE(byFormat.value(QStringLiteral("4")), QVariant(45352.75125));
+        QCOMPARE(byFormat.value(QStringLiteral("10")), QVariant(45352.75125));
+        const auto &header = rows.value(1);
+        QCOMPARE(header.value(2).value, QVariant(QStringLiteral("ÁRVÍZTŰRŐ tükörfúrógép")));
+        QCOMPARE(header.value(3).value, QVariant(7.0));
+        const auto rich = std::find_if(rows.begin(), rows.end(), [](const auto &c) { return c.value(0).text.startsWith(u'r'); });
+        QVERIFY(rich != rows.end());
+        QCOMPARE(rich->value(0).value, QVariant(QStringLiteral("rich bold  run")));
+        QCOMPARE(rich->value(1).value, QVariant(true));
+        QCOMPARE(rich->value(2).value, QVariant(false));
+        QCOMPARE(rich->value(3).value.toString().size(), 8099);
+        // Merged cells: the covered ones are empty.
+        const auto merged = rows.last();
+        QCOMPARE(merged.value(0).text, QStringLiteral("merged"));
+        QVERIFY(merged.value(1).value.isNull() && merged.value(2).value.isNull());
+        QCOMPARE(merged.value(3).value, QVariant(5.0));
+        // The second sheet starts at B3.
+        const auto second = readSheet(*stream, 1);
+        QCOMPARE(second.keys(), QList<int>{3});
+        QVERIFY(second[3].value(0).value.isNull());
+        QCOMPARE(second[3].value(1).text, QStringLiteral("second"));
+    }
+
+    void xlsxDetails()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.xlsx"));
+        // 1904 dates, cells without references or types, inline and shared rich texts, a row
+        // without a number, empty styled cells, a phonetic hint that is not part of the text.
+        writeXlsx(path,
+                  "<row r=\"2\"><c s=\"1\"><v>0</v></c><c s=\"1\"><v>45000.5</v></c><c t=\"inlineStr\"><is><r><t>a</t></r><r><t>b</t></r></is></c>"
+                  "<c r=\"E2\" t=\"s\"><v>0</v></c><c r=\"F2\" s=\"2\"/></row>"
+                  "<row><c r=\"A3\" s=\"2\"><v>-1.5</v></c><c r=\"B3\" s=\"3\" t=\"inlineStr\"><is><t>x</t></is></c></row>"
+                  "<row r=\"5\"><c r=\"C5\" s=\"2\"/></row>",
+                  "<numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy.mm.dd hh:mm\"/><numFmt numFmtId=\"165\" formatCode=\"&quot;[&quot;@&quot;]&quot;\"/></numFmts>"
+                  "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"4\"/><xf numFmtId=\"165\"/></cellXfs>",
+                  "<workbookPr date1904=\"1\"/>",
+                  "<si><r><t>rich</t></r><r><t xml:space=\"preserve\"> text</t></r><rPh><t>ignored</t></rPh></si>");
+        auto s = SheetStream::open(path);
+        QCOMPARE(s->sheetNames(), QStringList{QStringLiteral("S")});
+        const auto rows = readSheet(*s, 0);
+        QCOMPARE(rows.keys(), QList<int>({2, 3}));
+        QCOMPARE(s->lastRow(), -1);   // no <dimension>
+        const auto &r2 = rows[2];
+        QCOMPARE(r2.size(), 5);
+        QCOMPARE(r2[0].value, QVariant(QDateTime(QDate(1904, 1, 1), QTime(0, 0))));
+        QCOMPARE(r2[0].text, QStringLiteral("1904.01.01 00:00"));
+        QCOMPARE(r2[1].value, QVariant(QDateTime(QDate(2027, 3, 16), QTime(12, 0))));
+        QCOMPARE(r2[1].text, QStringLiteral("2027.03.16 12:00"));
+        QCOMPARE(r2[2].value, QVariant(QStringLiteral("ab")));
+        QVERIFY(r2[3].value.isNull());
+        QCOMPARE(r2[4].text, QStringLiteral("rich text"));
+        QCOMPARE(rows[3][0].text, QStringLiteral("-1.50"));
+        QCOMPARE(rows[3][1].text, QStringLiteral("[x]"));
+        QCOMPARE(rows[3][1].value, QVariant(QStringLiteral("x")));
+    }
+
+    void ownWriterRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("own.xlsx"));
+        const QString longText(MaxCellChars, u'é');
+        {
+            Workbook wb(path);
+            Worksheet &ws = wb.sheet(1);
+            ws.setName(QStringLiteral("Adatok"));
+            ws.setCell(1, 1, QStringLiteral("KOD"));
+            ws.setCell(1, 2, QVariant(QDate(2024, 2, 29)));
+            ws.setCell(1, 3, QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))));
+            ws.setCell(1, 4, QVariant(QTime(7, 5, 3)));
+            ws.setCell(1, 5, QVariant(true));
+            ws.setCell(2, 1, qint64(12345678901));
+            ws.setCell(2, 2, 0.1 + 0.2);
+            ws.setCell(2, 3, longText);
+            ws.setCell(4, 2, QStringLiteral("'0012"));
+            Worksheet &two = wb.addSheet();
+            two.setCell(1000000, 1, 1.0);
+            wb.saveAs(path);
+        }
+        auto s = SheetStream::open(path);
+        QCOMPARE(s->sheetNames().size(), 2);
+        QCOMPARE(s->sheetNames().first(), QStringLiteral("Adatok"));
+        const auto rows = readSheet(*s, 0);
+        QCOMPARE(s->lastRow(), 4);
+        QCOMPARE(rows.keys(), QList<int>({1, 2, 4}));
+        QCOMPARE(rows[1][1].value, QVariant(QDate(2024, 2, 29)));
+        QCOMPARE(rows[1][1].text, QStringLiteral("2024.02.29"));
+        QCOMPARE(rows[1][2].value, QVariant(QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59))));
+        QCOMPARE(rows[1][2].text, QStringLiteral("2023.12.31 23:59:59"));
+        QCOMPARE(rows[1][3].value, QVariant(QTime(7, 5, 3)));
+        QCOMPARE(rows[1][3].text, QStringLiteral("07:05:03"));
+        QCOMPARE(rows[1][4].value, QVariant(true));
+        QCOMPARE(rows[2][0].value, QVariant(12345678901.0));
+        QCOMPARE(rows[2][0].text, QStringLiteral("12345678901"));
+        QCOMPARE(rows[2][1].text, QStringLiteral("0.3"));
+        QCOMPARE(rows[2][2].value.toString(), longText);
+        QCOMPARE(rows[4][1].value, QVariant(QStringLiteral("0012")));
+        s->selectSheet(1);
+        QCOMPARE(s->lastRow(), 1000000);
+        StreamRow r;
+        QVERIFY(s->nextRow(r));
+        QCOMPARE(r.number, 1000000);
+        QVERIFY(!s->nextRow(r));
+    }
+
+    void csvEncodingsAndQuotes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("expected");   // row number|cell;cell...
+        QTest::newRow("utf-8 with bom, semicolons, rfc 4180 quotes")
+            << QByteArray("\xEF\xBB\xBFkod;n\xC3\xA9v;\xC3\xB6sszeg\r\n1;\"a;b\";12,5\r\n\r\n2;\"say \"\"hi\"\"\nsecond line\";007\r\n")
+            << QStringList({QStringLiteral("1|kod;név;összeg"), QStringLiteral("2|1;a;b;12,5"),
+                            QStringLiteral("4|2;say \"hi\"\nsecond line;007")});
+        QTest::newRow("windows-1250, commas")
+            << QByteArray("k\xF3""d,n\xE9v\n\xC1rv\xEDzt\xFBr\xF5,2024-03-01,\"\"\n")
+            << QStringList({QStringLiteral("1|kód;név"), QStringLiteral("2|Árvíztűrő;2024-03-01")});
+    }
+
+    void csvEncodingsAndQuotes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        auto s = SheetStream::open(path);
+        QCOMPARE(s->sheetNames(), QStringList{QStringLiteral("t")});
+        const auto rows = readSheet(*s, 0);
+        QStringList got;
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            QStringList cells;
+            for (const auto &c : *it) cells << c.text;
+            got << QString::number(it.key()) + u'|' + cells.join(u';');
+        }
+        // The separator detected shows in the split of "a;b" (quoted) and "12,5" (one field).
+        QCOMPARE(got, expected);
+        if (bytes.startsWith("\xEF")) {
+            QCOMPARE(rows[2][2].value, QVariant(12.5));
+            QCOMPARE(rows[2][0].value, QVariant(1.0));
+            QCOMPARE(typeName(rows[4][2].value), QStringLiteral("QString"));   // leading zeros: a code
+        } else {
+            QCOMPARE(rows[2][1].value, QVariant(QDate(2024, 3, 1)));
+        }
+    }
+
+    void odsRepeats()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.ods"));
+        writeOds(path,
+                 "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell/></table:table-row>"
+                 "<table:table-row table:number-rows-repeated=\"3\"><table:table-cell table:number-columns-repeated=\"2\"/>"
+                 "<table:table-cell office:value-type=\"string\" table:number-columns-repeated=\"3\"><text:p>x<text:s text:c=\"2\"/>y</text:p><text:p>z</text:p></table:table-cell>"
+                 "<table:table-cell office:value-type=\"float\" office:value=\"2.5\"><text:p>2.50</text:p></table:table-cell>"
+                 "<table:table-cell table:number-columns-repeated=\"16000\"/></table:table-row>"
+                 "<table:table-row><table:table-cell office:value-type=\"time\" office:time-value=\"PT25H00M00S\"><text:p>25:00</text:p></table:table-cell>"
+                 "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-03-01T10:30:00\"><text:p>03/01/24</text:p></table:table-cell></table:table-row>"
+                 "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>");
+        auto s = SheetStream::open(path);
+        const auto rows = readSheet(*s, 0);
+        QCOMPARE(rows.keys(), QList<int>({3, 4, 5, 6}));
+        for (int r = 3; r <= 5; ++r) {
+            QCOMPARE(rows[r].size(), 6);
+            QVERIFY(rows[r][1].value.isNull());
+            QCOMPARE(rows[r][4].text, QStringLiteral("x  y\nz"));
+            QCOMPARE(rows[r][5].value, QVariant(2.5));
+        }
+        QCOMPARE(rows[6][0].value, QVariant(25.0 / 24));
+        QCOMPARE(rows[6][1].value, QVariant(QDateTime(QDate(2024, 3, 1), QTime(10, 30))));
+    }
+
+    void badFilesRaiseInOutError_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QFile lo(fixture(QStringLiteral("reader-lo.xlsx")));
+        lo.open(QIODevice::ReadOnly);
+        const QByteArray good = lo.readAll();
+        QFile xls(fixture(QStringLiteral("reader-lo.xls")));
+        xls.open(QIODevice::ReadOnly);
+        const QByteArray goodXls = xls.readAll();
+        QTest::newRow("empty") << "e.xlsx" << QByteArray();
+        QTest::newRow("text named xlsx") << "t.xlsx" << QByteArray("just some text\n");
+        QTest::newRow("pdf named ods") << "p.ods" << QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+        QTest::newRow("truncated xlsx") << "h.xlsx" << good.left(good.size() / 2);
+        QTest::newRow("ole header only") << "o.xls" << goodXls.left(600);
+        QByteArray flipped = good;
+        for (int i = 200; i < flipped.size() - 200; i += 97) flipped[i] = char(flipped[i] ^ 0x5A);
+        QTest::newRow("bit-flipped xlsx") << "f.xlsx" << flipped;
+        QByteArray scrambledXls = goodXls;
+        for (int i = 1024; i < scrambledXls.size(); i += 61) scrambledXls[i] = char(scrambledXls[i] ^ 0xFF);
+        QTest::newRow("scrambled xls") << "s.xls" << scrambledXls;
+        QTest::newRow("binary csv") << "b.csv" << QByteArray("\x01\x00\xFF\xFE\x00\x80", 6);
+    }
+
+    // Every damaged file ends in InOutError (at opening or while reading), never in a crash or a
+    // silent success.
+    void badFilesRaiseInOutError()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QString message;
+        try {
+            auto s = SheetStream::open(path);
+            for (int i = 0; i < s->sheetNames().size(); ++i) readSheet(*s, i);
+        } catch (const InOutError &e) {
+            message = e.message();
+        }
+        // Bit flips may hit only parts the reader never looks at; the package must still fail
+        // somewhere: the flipped bytes land in every deflated part.
+        QVERIFY2(!message.isEmpty(), "no error");
+        QVERIFY2(message.startsWith(path), qPrintable(message));
+    }
+
+    void malformedXlsxParts_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<QByteArray>("shared");
+        QTest::addColumn<QString>("expect");
+        QTest::newRow("shared index out of range") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>") << QByteArray("<si><t>a</t></si>") << "shared text 5";
+        QTest::newRow("rows out of order") << QByteArray("<row r=\"3\"><c><v>1</v></c></row><row r=\"2\"><c><v>1</v></c></row>") << QByteArray() << "after row 3";
+        QTest::newRow("cell of another row") << QByteArray("<row r=\"1\"><c r=\"A7\"><v>1</v></c></row>") << QByteArray() << "cell \"A7\" in row 1";
+        QTest::newRow("column beyond the sheet") << QByteArray("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>") << QByteArray() << "cell \"XFE1\"";
+        QTest::newRow("row beyond the sheet") << QByteArray("<row r=\"1048577\"><c><v>1</v></c></row>") << QByteArray() << "row \"1048577\"";
+        QTest::newRow("not a number") << QByteArray("<row r=\"1\"><c r=\"A1\"><v>12abc</v></c></row>") << QByteArray() << "not a number";
+        QTest::newRow("broken xml") << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></row>") << QByteArray() << "damaged";
+    }
+
+    void malformedXlsxParts()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(QByteArray, shared);
+        QFETCH(QString, expect);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("m.xlsx"));
+        writeXlsx(path, sheetData, {}, {}, shared);
+        QString message;
+        try {
+            auto s = SheetStream::open(path);
+            readSheet(*s, 0);
+        } catch (const InOutError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(expect), qPrintable(message));
+    }
+
+    void sheetIndexOutside()
+    {
+        auto s = SheetStream::open(fixture(QStringLiteral("reader-lo.ods")));
+        QVERIFY_THROWS_EXCEPTION(InOutError, s->selectSheet(2));
+        QVERIFY_THROWS_EXCEPTION(InOutError, s->selectSheet(-1));
+        QVERIFY_THROWS_EXCEPTION(InOutError, SheetStream::open(QStringLiteral("/nonexistent/x.xlsx")));
+    }
+
+    // Cases of the formats beyond the LibreOffice workbook: rounding half away from zero on the
+    // decimal digits, conditions, engineering notation, a 1904 date.
+    void numberFormats_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half up on decimals") << "0.00" << 2.675 << "2.68";
+        QTest::newRow("half up 1.005") << "0.00" << 1.005 << "1.01";
+        QTest::newRow("grouping big") << "#,##0" << 1234567890.0 << "1,234,567,890";
+        QTest::newRow("question marks") << "0.0??" << 1.5 << "1.5  ";
+        QTest::newRow("condition") << "[<100]\"small\";\"big\"" << 5.0 << "small";
+        QTest::newRow("condition else") << "[<100]\"small\";\"big\"" << 500.0 << "big";
+        QTest::newRow("engineering") << "##0.0E+0" << 12345.0 << "12.3E+3";
+        QTest::newRow("currency locale") << "[$€-407]#,##0.00" << 1234.5 << "€1,234.50";
+        QTest::newRow("general small") << "General" << 0.00012 << "0.00012";
+        QTest::newRow("general large") << "General" << 1e16 << "1E+016";
+        QTest::newRow("month name short") << "mmm d" << 45352.0 << "Mar 1";
+        QTest::newRow("12 hour") << "h:mm:ss AM/PM" << 0.0 << "12:00:00 AM";
+    }
+
+    void numberFormats()
+    {
+        QFETCH(QString, code);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(NumberFormat(code).format(value), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSheetStream)
+#include "tst_sheetstream.moc"
