@@ -121,9 +121,15 @@ QString oneLine(const QString &ptext)
 
 class BatchGuard {
 public:
-    explicit BatchGuard(Connection &c) : m_c(c) { m_c.beginBatch(); }
+    // The run's few statements stay prepared while it lasts.
+    explicit BatchGuard(Connection &c) : m_c(c)
+    {
+        m_c.beginBatch();
+        m_c.setPreparedStatementCache(8);
+    }
     ~BatchGuard()
     {
+        m_c.setPreparedStatementCache(0);
         if (!m_done) {
             try {
                 m_c.endBatch();
