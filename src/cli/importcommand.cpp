@@ -139,6 +139,9 @@ ExitCode runImportCommand(const QStringList &args, QTextStream &out, QTextStream
         PrompterScope scope(&streamPrompter);
         XlsImport import;
         import.xlsbeoparams = params;
+        // The lists are written as they grow, so a long sheet costs no memory for them.
+        import.okeLine = [&out](const QString &l) { out << l << '\n'; };
+        import.hibaLine = [&err](const QString &l) { err << l << '\n'; };
         int result = 0;
         try {
             result = import.XLSBeolvas(nullptr, false);
@@ -146,11 +149,9 @@ ExitCode runImportCommand(const QStringList &args, QTextStream &out, QTextStream
             writeBatchReport(err, importName, QStringLiteral("XlsImport"), e);
             return ExitFailed;
         }
-        if (import.stoppedBeforeReading()) return ExitUsageOrConnection;
-        for (const QString &l : import.m_oke) out << l << '\n';
         out.flush();
-        for (const QString &l : import.m_hiba) err << l << '\n';
         err.flush();
+        if (import.stoppedBeforeReading()) return ExitUsageOrConnection;
         return result == 0 && !import.stoppedByError() ? ExitSucceeded : ExitFailed;
     });
 }

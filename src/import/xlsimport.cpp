@@ -317,9 +317,10 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
     const TXLSbeoparams &p = xlsbeoparams;
     const QString first = QStringLiteral("Beolvasás:") + p.beotabla + u' ' + p.modul + u' ' + p.sheet + u' ' + p.sheetname;
     m_hiba.clear();
-    m_hiba << first;
     // The processed rows of an earlier run would read as this run's.
     m_oke.clear();
+    m_okeStarted = false;
+    addHiba(first);
     int currentRow = 0;
     try {
         std::unique_ptr<sheet::SheetStream> book = m_opener(p.filename);
@@ -345,8 +346,8 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
         m_stoppedByError = true;
         const QString where = currentRow > 0 ? QStringLiteral("A beolvasás a(z) %1. sornál megszakadt: ").arg(currentRow)
                                              : QStringLiteral("A beolvasás megszakadt: ");
-        m_hiba << where + oneLine(e.message());
-        if (!m_oke.isEmpty()) m_oke << where + oneLine(e.message());
+        addHiba(where + oneLine(e.message()));
+        if (m_okeStarted) addOke(where + oneLine(e.message()));
         prompter().showMessage(where + e.message());
     }
     if (m_stoppedByError) {
@@ -355,6 +356,8 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
     }
     try {
         if (p.hibatlan && result == 0 && !psilent) Veglegesit();
+        addOke(QString());
+        addHiba(QString());
         if (p.hibatlan && result > 0) {
             if (listsChanged) listsChanged();
             return result;
@@ -364,8 +367,8 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
     } catch (const Error &e) {
         m_stoppedByError = true;
         const QString where = QStringLiteral("A beolvasás véglegesítése nem sikerült: ");
-        m_hiba << where + oneLine(e.message());
-        m_oke << where + oneLine(e.message());
+        addHiba(where + oneLine(e.message()));
+        addOke(where + oneLine(e.message()));
         prompter().showMessage(where + e.message());
         result = 1;
     }
@@ -394,8 +397,8 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
             const QString h = d.tombindex >= 0 && d.tombindex < header.size() ? TrimBlanks(header.at(d.tombindex).text)
                                                                               : QString();
             if (!d.fej.isEmpty() && h != d.fej) {
-                m_hiba << QStringLiteral("Szerkezeti hiba :") + d.oszlop + QStringLiteral(" oszlop elvárt fejléce :") + d.fej
-                              + QStringLiteral(", helyette  ") + h + QStringLiteral(" van");
+                addHiba(QStringLiteral("Szerkezeti hiba :") + d.oszlop + QStringLiteral(" oszlop elvárt fejléce :") + d.fej
+                              + QStringLiteral(", helyette  ") + h + QStringLiteral(" van"));
                 ++structureErrors;
             }
         }
@@ -451,9 +454,10 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
         q_select->setSql(sel);
     }
 
-    m_hiba << QStringLiteral("ROW;") + fieldList.join(u';');
-    m_oke.clear();
-    m_oke << m_hiba.constFirst() << QStringLiteral("ROW;METHOD;") + fieldList.join(u';');
+    addHiba(QStringLiteral("ROW;") + fieldList.join(u';'));
+    m_okeStarted = true;
+    addOke(QStringLiteral("Beolvasás:") + p.beotabla + u' ' + p.modul + u' ' + p.sheet + u' ' + p.sheetname);
+    addOke(QStringLiteral("ROW;METHOD;") + fieldList.join(u';'));
     if (listsChanged) listsChanged();
 
     const int n = book.lastRow();
@@ -471,7 +475,7 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
         RowWork w;
         if (checkRow(row.cells, w)) storeRow(row.number, w, result);
         if (w.e > 0) {
-            m_hiba << QString::number(row.number) + QStringLiteral(";ERROR;") + w.t;
+            addHiba(QString::number(row.number) + QStringLiteral(";ERROR;") + w.t);
             ++result;
         }
         ++done;
@@ -483,8 +487,6 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
         if (!conn->connected()) throw DatabaseError(QStringLiteral("The connection was closed."));
     }
     currentRow = 0;
-    m_oke << QString();
-    m_hiba << QString();
     batch.finish();
 }
 
@@ -709,7 +711,7 @@ void XlsImport::storeRow(int rowNumber, RowWork &w, int &result)
         }
         if (update) ++m_updated;
         else ++m_inserted;
-        m_oke << QString::number(rowNumber) + u';' + (update ? QStringLiteral("UPDATE;") : QStringLiteral("INSERT;")) + w.t;
+        addOke(QString::number(rowNumber) + u';' + (update ? QStringLiteral("UPDATE;") : QStringLiteral("INSERT;")) + w.t);
     } catch (const DatabaseError &e) {
         if (!q_insert->connection()->connected()) throw;
         ++w.e;
@@ -759,12 +761,22 @@ void XlsImport::Veglegesit()
     q.setConnection(dataModule()->q_sql->connection());
     q.setSqlText(sql);
     q.execSql();
-    if (m_oke.size() > 0 && m_oke.constLast().isEmpty()) m_oke.removeLast();
-    m_oke << QStringLiteral("Véglegesítve a(z) %1 táblában: %2 új sor, %3 módosított sor")
-                 .arg(p.beotabla)
-                 .arg(m_inserted)
-                 .arg(m_updated)
-          << QString();
+    addOke(QStringLiteral("Véglegesítve a(z) %1 táblában: %2 új sor, %3 módosított sor")
+               .arg(p.beotabla)
+               .arg(m_inserted)
+               .arg(m_updated));
+}
+
+void XlsImport::addOke(const QString &pline)
+{
+    if (okeLine) okeLine(pline);
+    else m_oke << pline;
+}
+
+void XlsImport::addHiba(const QString &pline)
+{
+    if (hibaLine) hibaLine(pline);
+    else m_hiba << pline;
 }
 
 void XlsImport::writeLog()

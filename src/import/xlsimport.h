@@ -93,8 +93,13 @@ public:
     // Tests and the command line may read workbooks through another opener.
     void setSheetOpener(SheetOpener opener) { m_opener = std::move(opener); }
 
-    // Called after the header lines are in the lists and every 10 rows, so a window can show them.
+    // Called after the header lines are in the lists and every 1000 rows, so a window can show them.
     std::function<void()> listsChanged;
+
+    // When set, the lines of the processed (okeLine) or rejected (hibaLine) rows go there as they
+    // come instead of into m_oke or m_hiba: a run without a window need not keep them.
+    std::function<void(const QString &)> okeLine;
+    std::function<void(const QString &)> hibaLine;
 
 private:
     struct RowWork;
@@ -105,12 +110,15 @@ private:
     bool dictionaryHas(const TXLSdef &d, const QString &value);
     void storeRow(int rowNumber, RowWork &w, int &result);
     void writeLog();
+    void addOke(const QString &pline);
+    void addHiba(const QString &pline);
     void stopBeforeReading(const QString &message);
 
     SheetOpener m_opener;
     bool m_running = false;
     bool m_stoppedBeforeReading = false;
     bool m_stoppedByError = false;
+    bool m_okeStarted = false;   // this run's processed-rows list has begun
 
     // One run's state.
     AXLSdef m_defs;

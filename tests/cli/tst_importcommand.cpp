@@ -52,8 +52,8 @@ private slots:
         QCOMPARE(r.code, 1);
         QCOMPARE(r.outLines(), (QStringList{"Beolvasás:PARTNER PARTNER  ", "ROW;METHOD;KOD;NEV", "2;INSERT;1;Első;",
                                            "4;INSERT;3;Harmadik;", ""}));
-        QCOMPARE(r.errLines(), (QStringList{"A beolvasás megtörtént", "Beolvasás:PARTNER PARTNER  ", "ROW;KOD;NEV",
-                                           "3;ERROR;2;NEV üres;", ""}));
+        QCOMPARE(r.errLines(), (QStringList{"Beolvasás:PARTNER PARTNER  ", "ROW;KOD;NEV", "3;ERROR;2;NEV üres;", "",
+                                           "A beolvasás megtörtént"}));
         QCOMPARE(testsupport::firebirdValue(m_db, "SELECT COUNT(*) FROM PARTNER").toInt(), 2);
 
         // The same sheet again, now in all-or-nothing mode: a rejected row keeps the target as it is.
@@ -80,6 +80,8 @@ private slots:
                                             << 2 << "kvarta import: Give either --sheet or --sheet-name.";
         QTest::newRow("sheet beyond the workbook") << QStringList{"--table", "PARTNER", "--sheet", "3", "@book"} << 1
                                                    << "A beolvasás megszakadt: A munkafüzetben nincs 3. lap.";
+        QTest::newRow("not a workbook") << QStringList{"--table", "PARTNER", "@db"} << 1
+                                        << "Beolvasás:PARTNER PARTNER  ";
     }
     void stops()
     {
@@ -87,9 +89,10 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         args.replaceInStrings("@book", m_book);
+        args.replaceInStrings("@db", m_db);
         const CommandRun r = import(args);
         QCOMPARE(r.code, code);
-        QCOMPARE(r.errLines().value(0), message);
+        QVERIFY2(r.errLines().contains(message), qPrintable(r.err));
         if (code == 2) QVERIFY(r.out.isEmpty());
     }
 };
