@@ -329,6 +329,28 @@ private slots:
         QCOMPARE(m_prompter.messages, (QStringList{"Egy beolvasás már folyamatban van.", "A beolvasás megtörtént"}));
         QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 1);
     }
+
+    // Workbooks saved by LibreOffice in its three formats give the same lists and stored rows:
+    // a date cell reaches a date column as a date, a number an exact decimal.
+    void importsLibreOfficeWorkbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *kind : {"xlsx", "xls", "ods"})
+            QTest::newRow(kind) << qEnvironmentVariable("KVARTA_SOURCE_DIR") + "/tests/fixtures/workbooks/import-lo." + kind;
+    }
+    void importsLibreOfficeWorkbooks()
+    {
+        QFETCH(QString, file);
+        freshDatabase();
+        XlsImport imp;
+        QCOMPARE(run(imp, file), 2);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;12.34;5;2024-03-01;GY;XLS;", "4;INSERT;K2;Körte;0.1;;;ZO;XLS;", ""}));
+        QCOMPARE(imp.m_hiba.mid(2), (QStringList{"5;ERROR;K3;NEV üres;",
+                                                 "6;ERROR;K4;Szilva;2.5;3;2024-01-02;CSOP nincs a törzsben;", ""}));
+        QCOMPARE(value("SELECT LIST(KOD || '/' || CAST(AR AS VARCHAR(10)) || '/' || DB || '/' || COALESCE(DATUM, '-'), ' ') "
+                       "FROM (SELECT * FROM ARU ORDER BY KOD)").toString(),
+                 QStringLiteral("K1/12.34/5/2024-03-01 K2/0.10/0/-"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstXlsImport)
