@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "export/excelexport.h"
@@ -174,6 +175,7 @@ void TXLSprocfm::FormShow()
     if (!m_import.running()) {
         m_hiba->clear();
         m_oke->clear();
+        m_hibaShown = m_okeShown = 0;
     }
 }
 
@@ -209,6 +211,7 @@ void TXLSprocfm::b_indulClick()
     p.outputpath = e_outputpath->text().trimmed();
     BarProgress bar(pb1, this);
     b_indul->setEnabled(false);
+    m_hibaShown = m_okeShown = 0;
     try {
         m_import.XLSBeolvas(&bar, false);
     } catch (const Error &e) {
@@ -223,8 +226,20 @@ void TXLSprocfm::b_indulClick()
 
 void TXLSprocfm::showLists()
 {
-    m_hiba->setPlainText(m_import.m_hiba.join(u'\n'));
-    m_oke->setPlainText(m_import.m_oke.join(u'\n'));
+    // Only the lines added since the last showing are appended: a long run shows its lists as it
+    // goes without setting the whole text again and again.
+    auto show = [](QPlainTextEdit *edit, const QStringList &lines, int &shown) {
+        if (shown > lines.size() || shown == 0) {
+            edit->setPlainText(lines.join(u'\n'));
+        } else if (shown < lines.size()) {
+            QTextCursor c(edit->document());
+            c.movePosition(QTextCursor::End);
+            c.insertText(u'\n' + lines.mid(shown).join(u'\n'));
+        }
+        shown = int(lines.size());
+    };
+    show(m_hiba, m_import.m_hiba, m_hibaShown);
+    show(m_oke, m_import.m_oke, m_okeShown);
 }
 
 QString TXLSprocfm::activeList() const

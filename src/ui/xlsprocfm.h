@@ -78,6 +78,8 @@ private:
     XlsImport m_import;
     Tricsifm *m_viewer;
     QStringList m_openedFiles;
+    int m_hibaShown = 0;   // lines of the lists already in their editors
+    int m_okeShown = 0;
 };
 
 } // namespace kvarta

@@ -120,11 +120,16 @@ private slots:
         QCOMPARE(fm.pb1->maximum(), 3);
         QCOMPARE(testsupport::firebirdValue(m_db, "SELECT NEV FROM ARU WHERE KOD = 'A1'").toString(), QStringLiteral("Alma"));
 
+        // A second run: its lines replace the first run's.
+        QTest::mouseClick(fm.b_indul, Qt::LeftButton);
+        QCOMPARE(fm.m_oke->toPlainText(), QStringLiteral("Beolvasás:ARU BOLT  \nROW;METHOD;KOD;NEV\n2;UPDATE;A1;Alma;\n"));
+        QCOMPARE(fm.m_hiba->toPlainText(), QStringLiteral("Beolvasás:ARU BOLT  \nROW;KOD;NEV\n3;ERROR;A2;NEV üres;\n"));
+
         // "Nyomtatási kép" shows the active list in the viewer under its title.
         fm.pc2->setCurrentWidget(fm.m_oke);
         fm.b_hibalistaClick();
         QCOMPARE(viewer.wcim, QStringLiteral("Feldolgozott tételek"));
-        QVERIFY(viewer.re1->toPlainText().contains("2;INSERT;A1;Alma;"));
+        QVERIFY(viewer.re1->toPlainText().contains("2;UPDATE;A1;Alma;"));
         viewer.hide();
 
         // The list file: the active list, CR LF lines, under the documented name.
