@@ -551,6 +551,10 @@ bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, const
     auto put = [&](const QVariant &value) {
         w.values[col] = value;
         w.set[col] = true;
+        if (d.kulcs) {
+            w.keyValues[int(m_keyColumns.indexOf(d.mezonev))] = value;
+            w.keyText += v + QChar(0x1F);
+        }
     };
     auto reject = [&](const QString &why) {
         ++w.e;
@@ -559,13 +563,8 @@ bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, const
     };
     const ColumnKind kind = columnKind(d.mezotipus);
     const QVariant own = cell ? cell->value : QVariant(v);
-    if (d.kulcs) {
-        put(v);
-        const int k = int(m_keyColumns.indexOf(d.mezonev));
-        w.keyValues[k] = v;
-        w.keyText += v + QChar(0x1F);
-        return true;
-    }
+    // A key of a number or date column is bound as such too (a text would be read by the
+    // server's rules, where "1234,5" is no number).
     if (kind == ColumnKind::Text) {
         put(v);
         return true;

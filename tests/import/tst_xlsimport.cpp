@@ -351,6 +351,31 @@ private slots:
                        "FROM (SELECT * FROM ARU ORDER BY KOD)").toString(),
                  QStringLiteral("K1/12.34/5/2024-03-01 K2/0.10/0/-"));
     }
+
+    // A number key under a decimal-comma locale: bound as an exact number (text or number cell),
+    // found again by the existence test on the next run.
+    void numberKeyUnderHungarianLocale()
+    {
+        freshDatabase();
+        testsupport::runFirebird(m_db, {"CREATE TABLE SZAM (K NUMERIC(6,1) NOT NULL PRIMARY KEY, N VARCHAR(10))",
+                                        "INSERT INTO BEOVEZ VALUES ('SZAM', 'SZAM', 'K', 'A', NULL, 'N', NULL, NULL)",
+                                        "INSERT INTO BEOVEZ VALUES ('SZAM', 'SZAM', 'N', 'B', NULL, 'I', NULL, NULL)"});
+        QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+        struct Restore {
+            ~Restore() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+        } restore;
+        const QString file = writeBook(m_dir.filePath("szam.xlsx"), {{"Lap1", {{"K", "N"}, {"1234,5", "a"}, {12.5, "b"}}}});
+        XlsImport imp;
+        imp.xlsbeoparams.filename = file;
+        imp.xlsbeoparams.beotabla = "SZAM";
+        imp.xlsbeoparams.modul = "SZAM";
+        QCOMPARE(imp.XLSBeolvas(nullptr, true), 0);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;1234,5;a;", "3;INSERT;12,5;b;", ""}));
+        QCOMPARE(imp.XLSBeolvas(nullptr, true), 0);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;UPDATE;1234,5;a;", "3;UPDATE;12,5;b;", ""}));
+        QCOMPARE(value("SELECT LIST(CAST(K AS VARCHAR(10)), ' ') FROM (SELECT K FROM SZAM ORDER BY K)").toString(),
+                 QStringLiteral("12.5 1234.5"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstXlsImport)
