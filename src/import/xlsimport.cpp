@@ -437,10 +437,17 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
         if (!FieldInfo(p.beotabla, d.mezonev, len, d.mezotipus, notNull)) d.mezotipus = QStringLiteral("missing");
     }
     m_params = paramNames(m_columns);
+    m_defColumn.clear();
+    m_defKey.clear();
+    for (const TXLSdef &d : m_defs) {
+        m_defColumn << int(m_columns.indexOf(d.mezonev));
+        m_defKey << int(m_keyColumns.indexOf(d.mezonev));
+    }
     m_hasExistenceTest = !m_keyColumns.isEmpty();
     const GeneratedStatements g = sqlGenLines(m_target, m_columns, m_keyColumns.join(u','), kind);
     q_insert->setSql(g.insert);
     q_update->setSql(g.update);
+    m_paramSlots.clear();
     if (m_hasExistenceTest) {
         QStringList sel;
         QStringList idents;
@@ -547,12 +554,13 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
 // reason in its text) for a value its column cannot hold.
 bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, const QString &v, RowWork &w)
 {
-    const int col = int(m_columns.indexOf(d.mezonev));
+    const int def = int(&d - m_defs.constData());
+    const int col = m_defColumn.at(def);
     auto put = [&](const QVariant &value) {
         w.values[col] = value;
         w.set[col] = true;
         if (d.kulcs) {
-            w.keyValues[int(m_keyColumns.indexOf(d.mezonev))] = value;
+            w.keyValues[m_defKey.at(def)] = value;
             w.keyText += v + QChar(0x1F);
         }
     };
@@ -670,17 +678,37 @@ void XlsImport::storeRow(int rowNumber, RowWork &w, int &result)
     const bool workTable = xlsbeoparams.hibatlan;
     bool exists = false;
     try {
+        // The statements' parameters by position, found once per run (their texts do not change).
         auto bind = [&](Query &q, bool withOld) {
-            for (int i = 0; i < m_columns.size(); ++i) {
-                if (q.findParam(m_params.at(i))) {
-                    if (w.set.at(i) && !w.values.at(i).isNull()) q.setParamValue(m_params.at(i), w.values.at(i));
-                    else q.setParamNull(m_params.at(i));
+            QVector<int> &positions = m_paramSlots[&q];
+            if (positions.isEmpty()) {
+                for (int i = 0; i < m_columns.size(); ++i) {
+                    const QueryParam *p = q.findParam(m_params.at(i));
+                    positions << (p ? int(p - q.params().constData()) : -1);
+                }
+                for (int k = 0; k < m_keyColumns.size(); ++k) {
+                    const QueryParam *p =
+                        q.findParam(QStringLiteral("OLD_") + m_params.at(m_columns.indexOf(m_keyColumns.at(k))));
+                    positions << (p ? int(p - q.params().constData()) : -1);
                 }
             }
+            QVector<QueryParam> &params = q.params();
+            auto set = [&params](int slot, const QVariant &value) {
+                if (slot < 0) return;
+                QueryParam &p = params[slot];
+                if (value.isNull()) {
+                    p.isNull = true;
+                    p.value = QVariant(QMetaType(QMetaType::QString));
+                    p.dataType = FieldType::ftString;
+                } else {
+                    p.isNull = false;
+                    p.value = value;
+                    p.dataType = fieldTypeOfMeta(value.metaType());
+                }
+            };
+            for (int i = 0; i < m_columns.size(); ++i) set(positions.at(i), w.set.at(i) ? w.values.at(i) : QVariant());
             if (withOld)
-                for (int k = 0; k < m_keyColumns.size(); ++k)
-                    q.setParamValue(QStringLiteral("OLD_") + m_params.at(m_columns.indexOf(m_keyColumns.at(k))),
-                                    w.keyValues.at(k));
+                for (int k = 0; k < m_keyColumns.size(); ++k) set(positions.at(m_columns.size() + k), w.keyValues.at(k));
         };
         if (m_hasExistenceTest) {
             bind(*q_select, false);

@@ -128,11 +128,14 @@ private:
     QStringList m_columns;     // the defined columns, each once, in definition order
     QStringList m_params;      // their parameter names
     QStringList m_keyColumns;  // the defined key columns in definition order
+    QVector<int> m_defColumn;  // per definition: its place in m_columns
+    QVector<int> m_defKey;     // per definition: its place in m_keyColumns, or -1
     bool m_hasExistenceTest = false;
     QSet<QString> m_seenKeys;  // all-or-nothing: keys already in the working table
     int m_inserted = 0;
     int m_updated = 0;
     QHash<QString, bool> m_dictionaryCache;
+    QHash<const Query *, QVector<int>> m_paramSlots;   // per statement: parameter positions of the columns, then OLD_ keys
 
     std::unique_ptr<Query> q_select, q_insert, q_update, q_beoszot, qi_beolog;
 };
