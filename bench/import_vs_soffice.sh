@@ -56,7 +56,8 @@ t0=$(date +%s.%N)
 /usr/bin/time -v -o "$WORK/time.txt" "$KVARTA" import --database "$DB" --user SYSDBA --table B "$WORK/data.xlsx" \
     >"$WORK/oke.txt" 2>"$WORK/hiba.txt" || { echo "kvarta import failed:" >&2; head -20 "$WORK/hiba.txt" >&2; exit 1; }
 t1=$(date +%s.%N)
-soffice --headless "-env:UserInstallation=file://$WORK/lo" --convert-to csv --outdir "$WORK/lo-out" "$WORK/data.xlsx" >/dev/null 2>&1
+/usr/bin/time -v -o "$WORK/time-lo.txt" soffice --headless "-env:UserInstallation=file://$WORK/lo" --convert-to csv \
+    --outdir "$WORK/lo-out" "$WORK/data.xlsx" >/dev/null 2>&1
 t2=$(date +%s.%N)
 
 stored=$(echo "SELECT 'N=' || COUNT(*) FROM B;" | isql-fb -q -u SYSDBA -p x "$DB" | sed -n 's/.*N=\([0-9]*\).*/\1/p')
@@ -67,5 +68,11 @@ if [ "$stored" != "$ROWS" ] || [ "$csvrows" != "$ROWS" ]; then
 fi
 ours=$(echo "$t1 - $t0" | bc -l); lo=$(echo "$t2 - $t1" | bc -l)
 peak=$(awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}' "$WORK/time.txt")
-printf 'rows: %d (stored %d)\nkvarta import: %.1f s\nsoffice xlsx->csv: %.1f s\nratio (ours/soffice): %.2f\nour peak memory: %s kB\n' \
-    "$ROWS" "$stored" "$ours" "$lo" "$(echo "$ours / $lo" | bc -l)" "$peak"
+# CPU seconds (user + system; LibreOffice's children are counted) are steadier than wall-clock time
+# on a shared machine.
+cpu() { awk -F: '/User time|System time/ {s += $2} END {print s}' "$1"; }
+ourcpu=$(cpu "$WORK/time.txt"); locpu=$(cpu "$WORK/time-lo.txt")
+printf 'rows: %d (stored %d)\nkvarta import: %.1f s (cpu %.1f s)\nsoffice xlsx->csv: %.1f s (cpu %.1f s)\n' \
+    "$ROWS" "$stored" "$ours" "$ourcpu" "$lo" "$locpu"
+printf 'ratio (ours/soffice): wall %.2f, cpu %.2f\nour peak memory: %s kB\n' \
+    "$(echo "$ours / $lo" | bc -l)" "$(echo "$ourcpu / $locpu" | bc -l)" "$peak"
