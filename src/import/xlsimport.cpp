@@ -255,8 +255,13 @@ bool XlsImport::prepare()
             int len = 0;
             QString type;
             bool notNull = false;
-            const QStringList dictColumns = TableExists(d.torzstabla) ? catalogueColumns(d.torzstabla, q_select.get())
-                                                                       : QStringList();
+            QStringList dictColumns = TableExists(d.torzstabla) ? catalogueColumns(d.torzstabla, q_select.get())
+                                                                 : QStringList();
+            // An unquoted name is upper case in the Firebird catalogue.
+            if (dictColumns.isEmpty() && catalogueIs(DatabaseKind::Firebird) && d.torzstabla != d.torzstabla.toUpper()) {
+                dictColumns = catalogueColumns(d.torzstabla.toUpper(), q_select.get());
+                if (!dictColumns.isEmpty()) d.torzstabla = d.torzstabla.toUpper();
+            }
             const int dat = int(dictColumns.indexOf(QRegularExpression(
                 QStringLiteral("^") + QRegularExpression::escape(d.torzsmezo) + QStringLiteral("$"),
                 QRegularExpression::CaseInsensitiveOption)));

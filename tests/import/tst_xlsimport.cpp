@@ -47,7 +47,7 @@ QStringList definitions(const QString &module)
             row("AR", "C", "Ár", "I", nullptr, nullptr),
             row("DB", "D", "Darab", "I", nullptr, nullptr),
             row("DATUM", "E", "Dátum", "I", nullptr, nullptr),
-            row("CSOP", "F", "Csoport", "I", "CSOPORT", "KOD"),
+            row("CSOP", "F", "Csoport", "I", "csoport", "kod"),   // names as an unquoted SQL name may be written
             row("FORRAS", "-", nullptr, "I", "$FIX", "XLS")};
 }
 
