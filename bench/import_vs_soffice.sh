@@ -51,6 +51,9 @@ done
 echo "COMMIT;"
 } | isql-fb -q
 
+# FORCED_WRITES=off: the target database writes its pages without waiting for the disk (gfix
+# -write async), to see how much of our time is the disk's rather than ours.
+if [ "${FORCED_WRITES:-on}" = off ]; then gfix -write async -user SYSDBA -password x "$DB"; fi
 sync
 t0=$(date +%s.%N)
 /usr/bin/time -v -o "$WORK/time.txt" "$KVARTA" import --database "$DB" --user SYSDBA --table B "$WORK/data.xlsx" \
