@@ -16,6 +16,7 @@
 #include "workbench/demodb.h"
 #include "maintenance/formhandlers.h"
 #include "ui/ricsifm.h"
+#include "ui/xlsprocfm.h"
 #include "ui/texteditfm.h"
 #include "ui/widgetprompter.h"
 #include "util/errors.h"
@@ -114,6 +115,8 @@ static int kvartaMain(int argc, char **argv)
     kvarta::Tricsifm ricsifm(&main_kvarta);
     kvarta::TTextEditfm TextEditfm(&ricsifm, &main_kvarta);
     TextEditfm.setObjectName(QStringLiteral("TextEditfm"));
+    // The import window, opened by "FORM" buttons of generated forms that name it.
+    kvarta::TXLSprocfm XLSprocfm(&ricsifm, &main_kvarta);
     kvarta::maintenanceHooks().editTextFile = [&TextEditfm](const QString &file) {
         TextEditfm.wfile = file;
         TextEditfm.exec();

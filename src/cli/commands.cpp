@@ -11,6 +11,7 @@
 #include "cli/browseentry.h"
 #include "cli/checkcommand.h"
 #include "cli/exportcommand.h"
+#include "cli/importcommand.h"
 #include "cli/listcommand.h"
 #include "cli/runcommand.h"
 #include "cli/savetablescommand.h"
@@ -40,6 +41,8 @@ const std::vector<Command> &commands()
          "Save the rows of tables as INSERT scripts."},
         {"export", &exportUsage, false, &runExportCommand,
          "Save a query's rows to a CSV, text, SQL, dBase or workbook file."},
+        {"import", &importUsage, false, &runImportCommand,
+         "Import a spreadsheet's rows under its import definition (BEOVEZ)."},
         // The list report is painted, which needs fonts.
         {"list", &listUsage, true, &runListCommand,
          "Write the list report of a query's rows to a PDF file."},

@@ -248,6 +248,7 @@ void Connection::close()
         const QVector<FbCursor *> cursors = m_cursors;
         m_cursors.clear();
         for (FbCursor *c : cursors) c->abandon();
+        m_prepared.clear();
         m_batchTr.reset();
         m_spare.reset();
         m_fb.reset();
@@ -334,7 +335,14 @@ Execution Connection::executeFirebird(const QString &sql, const QVector<QVariant
         m_batchTr->start();
         m_sinceCommit.start();
     }
-    st->prepare(*m_batchTr, sql);
+    const bool reuse = m_preparedLimit > 0 && !values.isEmpty();
+    if (std::unique_ptr<FbStatement> kept = reuse ? takePrepared(sql) : nullptr) {
+        if (st) m_spare = std::move(st);
+        st = std::move(kept);
+        st->rearm();
+    } else {
+        st->prepare(*m_batchTr, sql);
+    }
     switch (st->type()) {
     case FbStatementType::Commit:
         commitBatch();
@@ -362,6 +370,7 @@ Execution Connection::executeFirebird(const QString &sql, const QVector<QVariant
         }
         m_batchWork = true;
         if (!values.isEmpty()) st->bind(*m_batchTr, values);
+        m_prepared.clear();   // what they were prepared against may have changed
         st->execute(*m_batchTr);
         m_spare = std::move(st);
         commitBatch();
@@ -372,7 +381,10 @@ Execution Connection::executeFirebird(const QString &sql, const QVector<QVariant
     }
     if (!values.isEmpty()) st->bind(*m_batchTr, values);
     m_batchWork = true;
-    Execution e = finishStatement(std::move(st), m_batchTr.get(), nullptr);
+    const FbStatementType type = st->type();
+    const bool keep = reuse && (type == FbStatementType::Select || type == FbStatementType::Insert
+                                || type == FbStatementType::Update || type == FbStatementType::Delete);
+    Execution e = finishStatement(std::move(st), m_batchTr.get(), nullptr, keep ? sql : QString());
     if (m_batchTr->active() && m_sinceCommit.elapsed() >= 2000) commitBatch();
     return e;
 }
@@ -400,8 +412,33 @@ private:
 
 } // namespace
 
+std::unique_ptr<FbStatement> Connection::takePrepared(const QString &sql)
+{
+    for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it) {
+        if (it->first == sql) {
+            std::unique_ptr<FbStatement> st = std::move(it->second);
+            m_prepared.erase(it);
+            return st;
+        }
+    }
+    return nullptr;
+}
+
+void Connection::keepPrepared(const QString &sql, std::unique_ptr<FbStatement> st)
+{
+    if (m_preparedLimit <= 0 || !m_fb || !m_batch) return;
+    if (int(m_prepared.size()) >= m_preparedLimit) m_prepared.erase(m_prepared.begin());
+    m_prepared.emplace_back(sql, std::move(st));
+}
+
+void Connection::setPreparedStatementCache(int size)
+{
+    m_preparedLimit = qMax(0, size);
+    if (m_preparedLimit == 0) m_prepared.clear();
+}
+
 Execution Connection::finishStatement(std::unique_ptr<FbStatement> st, FbTransaction *tr,
-                                      std::unique_ptr<FbTransaction> own)
+                                      std::unique_ptr<FbTransaction> own, const QString &keepAs)
 {
     FbTransaction &run = own ? *own : *tr;
     Execution e;
@@ -412,6 +449,8 @@ Execution Connection::finishStatement(std::unique_ptr<FbStatement> st, FbTransac
     if (st->opensCursor()) {
         auto cursor = std::make_unique<FbCursor>(std::move(st), tr, std::move(own),
                                                  [this](FbCursor *c) { m_cursors.removeAll(c); });
+        if (!keepAs.isEmpty())
+            cursor->setRecycle([this, keepAs](std::unique_ptr<FbStatement> done) { keepPrepared(keepAs, std::move(done)); });
         m_cursors << cursor.get();
         e.cursor = std::move(cursor);
         return e;
@@ -425,7 +464,8 @@ Execution Connection::finishStatement(std::unique_ptr<FbStatement> st, FbTransac
         if (st->fetch(run, row)) rows << row;
         e.cursor = std::make_unique<RowsCursor>(st->fields(), rows);
     }
-    m_spare = std::move(st);
+    if (!keepAs.isEmpty()) keepPrepared(keepAs, std::move(st));
+    else m_spare = std::move(st);
     if (own) own->commit();   // a failed commit is the failure of this statement
     return e;
 }
@@ -476,6 +516,7 @@ void Connection::endBatch()
 {
     m_closedDuringBatch = false;
     m_batch = false;   // also when the final commit fails
+    m_prepared.clear();
     if (m_fb) {
         commitBatch();
         return;

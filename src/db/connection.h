@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QStringList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "db/cursor.h"
 #include "db/fbclient.h"
@@ -87,6 +89,12 @@ public:
     // does when a server goes away, instead of silently reconnecting (perhaps elsewhere).
     bool closedDuringBatch() const { return m_closedDuringBatch; }
 
+    // Inside a batch, statements with parameters (SELECT, INSERT, UPDATE, DELETE) are kept prepared
+    // and run again with new values when the same text comes back; up to size of them (0: none).
+    // For a caller that runs the same few statements row after row. Firebird only; the kept
+    // statements are dropped when the batch ends, at a structure change and on closing.
+    void setPreparedStatementCache(int size);
+
     // Makes the running statement stop with an error. Safe from any thread.
     void cancelOperation();
 
@@ -100,7 +108,10 @@ signals:
 private:
     Execution executeFirebird(const QString &sql, const QVector<QVariant> &values);
     Execution executeQtDriver(const QString &sql, const QVector<QVariant> &values);
-    Execution finishStatement(std::unique_ptr<FbStatement> st, FbTransaction *tr, std::unique_ptr<FbTransaction> own);
+    Execution finishStatement(std::unique_ptr<FbStatement> st, FbTransaction *tr, std::unique_ptr<FbTransaction> own,
+                              const QString &keepAs = {});
+    std::unique_ptr<FbStatement> takePrepared(const QString &sql);
+    void keepPrepared(const QString &sql, std::unique_ptr<FbStatement> st);
     void commitBatch();          // drains the run's cursors first
     void drainBatchCursors();
     void commitQtBatch();
@@ -115,6 +126,8 @@ private:
     std::unique_ptr<FbAttachment> m_fb;
     std::unique_ptr<FbTransaction> m_batchTr;
     std::unique_ptr<FbStatement> m_spare;
+    int m_preparedLimit = 0;
+    std::vector<std::pair<QString, std::unique_ptr<FbStatement>>> m_prepared;   // most recent last
     bool m_batchWork = false;          // the run's transaction has done something since its start
     QVector<FbCursor *> m_cursors;
 };

@@ -268,6 +268,19 @@ void FbStatement::free() noexcept
     m_singleton = false;
 }
 
+void FbStatement::rearm() noexcept
+{
+    if (m_stmt && opensCursor()) {
+        // Closing a cursor that has already ended reports an error, which means nothing here.
+        ISC_STATUS_ARRAY status = {};
+        isc_stmt_handle stmt = m_stmt;
+        isc_dsql_free_statement(status, &stmt, DSQL_close);
+    }
+    m_cursorOpen = false;
+    m_singleton = false;
+    m_described = false;
+}
+
 void FbStatement::prepare(FbTransaction &tr, const QString &sql)
 {
     const QByteArray text = sql.toUtf8();
@@ -725,11 +738,24 @@ FbCursor::~FbCursor()
     release();
 }
 
+void FbCursor::dropStatement() noexcept
+{
+    if (!m_statement) return;
+    if (m_recycle) {
+        try {
+            m_statement->rearm();
+            m_recycle(std::move(m_statement));
+        } catch (...) {
+        }
+    }
+    if (m_statement) m_statement->free();
+    m_statement.reset();
+}
+
 void FbCursor::release() noexcept
 {
     const bool had = m_statement != nullptr;
-    if (m_statement) m_statement->free();
-    m_statement.reset();
+    dropStatement();
     if (m_ownTr) m_ownTr->rollback();   // only reached when the rows were not read to the end
     m_ownTr.reset();
     m_tr = nullptr;
@@ -739,14 +765,14 @@ void FbCursor::release() noexcept
 void FbCursor::abandon() noexcept
 {
     m_onFinish = nullptr;
+    m_recycle = nullptr;
     m_abandoned = m_statement != nullptr;
     release();
 }
 
 void FbCursor::finish()
 {
-    if (m_statement) m_statement->free();
-    m_statement.reset();
+    dropStatement();
     std::unique_ptr<FbTransaction> own = std::move(m_ownTr);
     m_tr = nullptr;
     if (m_onFinish) m_onFinish(this);

@@ -81,6 +81,9 @@ public:
     QVector<FieldDef> fields() const;
     bool fetch(FbTransaction &tr, QVector<QVariant> &row);   // raises DatabaseError
     void free() noexcept;
+    // Keeps the prepared statement for running it again: its cursor is closed and its parameters
+    // are described afresh at the next bind.
+    void rearm() noexcept;
 
 private:
     struct Sqlda;
@@ -113,6 +116,8 @@ public:
     // reading fails as it does when a server goes away.
     void abandon() noexcept;
     bool usesTransaction(const FbTransaction *tr) const { return m_statement && m_tr == tr; }
+    // When the rows end, the statement goes to recycle (still prepared) instead of being freed.
+    void setRecycle(std::function<void(std::unique_ptr<FbStatement>)> recycle) { m_recycle = std::move(recycle); }
 
 private:
     void finish();   // end of rows: free the statement, commit an own transaction
@@ -122,7 +127,9 @@ private:
     FbTransaction *m_tr = nullptr;
     std::deque<QVector<QVariant>> m_buffered;
     std::function<void(FbCursor *)> m_onFinish;
+    std::function<void(std::unique_ptr<FbStatement>)> m_recycle;
     bool m_abandoned = false;
+    void dropStatement() noexcept;
 };
 
 // Bytes a character takes in a Firebird character set (by its id).

@@ -222,6 +222,10 @@ void Tda_handlers::FormHiv(TParaButton *pbutton)
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->objectName().compare(pbutton->parameter2, Qt::CaseInsensitive) != 0 || pbutton->parameter2.isEmpty())
             continue;
+        if (auto *target = dynamic_cast<FormButtonTarget *>(w)) {
+            const auto *host = dynamic_cast<FormHost *>(pbutton->window());
+            target->prepareFromFormButton(host ? host->formTable() : QString(), pbutton->parameter4);
+        }
         if (maintenanceHooks().showModal) maintenanceHooks().showModal(w);
         else showModalDefault(w);
         return;

@@ -20,6 +20,16 @@ class FormHost {
 public:
     virtual ~FormHost() = default;
     virtual QString formState() const = 0;
+    // The table whose rows the form edits.
+    virtual QString formTable() const { return {}; }
+};
+
+// A window that a "FORM" button opens and that takes its parameters from the button: the form's
+// table and the button's SZOTMEZO.
+class FormButtonTarget {
+public:
+    virtual ~FormButtonTarget() = default;
+    virtual void prepareFromFormButton(const QString &ptable, const QString &pszotmezo) = 0;
 };
 
 // What the handlers need from windows above this layer; the program installs them at start.

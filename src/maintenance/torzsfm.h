@@ -90,6 +90,7 @@ public:
     ~TTorzsfm() override;
 
     QString formState() const override { return wstate; }
+    QString formTable() const override { return wtable; }
 
     // State of the window.
     QString wtable, wmodulname, wtablanev, wwhere, wlocate, wdefault, wdefaultmezo;

@@ -1,0 +1,849 @@
+#include "import/xlsimport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+#include <optional>
+
+#include "catalogue/fieldinfo.h"
+#include "catalogue/tableclone.h"
+#include "catalogue/tda.h"
+#include "db/connection.h"
+#include "db/dataaccess.h"
+#include "db/query.h"
+#include "export/excelexport.h"
+#include "export/sheetstream.h"
+#include "maintenance/sqlgen.h"
+#include "util/altproc.h"
+#include "util/errors.h"
+#include "util/prompt.h"
+
+namespace kvarta {
+
+namespace {
+
+const QString FixTable = QStringLiteral("$FIX");
+
+// How a value reaches a column of a given catalogue type.
+enum class ColumnKind { Text, Number, Date, Time, DateTime, Boolean };
+
+ColumnKind columnKind(const QString &ptype)
+{
+    const QString t = ptype.trimmed().toUpper();
+    static const QStringList text{QStringLiteral("VARCHAR"), QStringLiteral("TEXT"), QStringLiteral("CHAR"),
+                                  QStringLiteral("CSTRING"), QStringLiteral("BLOB"), QStringLiteral("NVARCHAR"),
+                                  QStringLiteral("NCHAR"), QStringLiteral("NTEXT"), QStringLiteral("VARYING")};
+    if (text.contains(t)) return ColumnKind::Text;
+    if (t == QLatin1String("DATE")) return ColumnKind::Date;
+    if (t == QLatin1String("TIME")) return ColumnKind::Time;
+    if (t == QLatin1String("TIMESTAMP") || t.startsWith(QLatin1String("DATETIME")) || t == QLatin1String("SMALLDATETIME"))
+        return ColumnKind::DateTime;
+    if (t == QLatin1String("BOOLEAN") || t == QLatin1String("BIT")) return ColumnKind::Boolean;
+    return ColumnKind::Number;
+}
+
+// The day a spreadsheet serial number counts from.
+const QDate SerialEpoch(1899, 12, 30);
+
+QDateTime serialDateTime(double serial)
+{
+    const qint64 ms = qint64(std::llround(serial * 86400000.0));
+    return QDateTime(SerialEpoch, QTime(0, 0)).addMSecs(ms);
+}
+
+// An exact decimal text of a number: digits, an optional "-" and ".", no exponent; empty when the
+// text is not a number. Blanks (also no-break ones) between digit groups are allowed, and either
+// "," or "." as the decimal separator.
+QString exactNumberText(QString s)
+{
+    s.remove(u' ');
+    s.remove(QChar(0x00A0));
+    s.remove(QChar(0x202F));
+    s.replace(u',', u'.');
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!number.match(s).hasMatch()) return {};
+    if (s.startsWith(u'+')) s.remove(0, 1);
+    return s;
+}
+
+QString numberText(double d)
+{
+    // The shortest text that reads back as the same double, in plain notation, so that the server
+    // turns it into an exact number without a detour through binary fractions.
+    return QString::number(d, 'f', QLocale::FloatingPointShortest);
+}
+
+std::optional<QDateTime> parseDateTimeText(const QString &ptext, bool withTime)
+{
+    const QString s = TrimBlanks(ptext);
+    for (const QString &f : {QStringLiteral("yyyy.MM.dd HH:mm:ss"), QStringLiteral("yyyy.MM.dd HH:mm"),
+                             QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+                             QStringLiteral("yyyy-MM-dd HH:mm")}) {
+        if (!withTime) break;
+        const QDateTime dt = QDateTime::fromString(s, f);
+        if (dt.isValid()) return dt;
+    }
+    QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) {
+        const QString full = DatumKiegeszit(s);
+        if (!full.isEmpty() && JoDatum(full, false)) {
+            try {
+                d = HunStrToDate(full);
+            } catch (const ConvertError &) {
+                d = QDate();
+            }
+        }
+    }
+    if (d.isValid()) return QDateTime(d, QTime(0, 0));
+    return std::nullopt;
+}
+
+std::optional<QTime> parseTimeText(const QString &ptext)
+{
+    const QString s = TrimBlanks(ptext);
+    for (const QString &f : {QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")}) {
+        const QTime t = QTime::fromString(s, f);
+        if (t.isValid()) return t;
+    }
+    return std::nullopt;
+}
+
+// A database message as one list field: on one line, without the list's separator.
+QString oneLine(const QString &ptext)
+{
+    QString s = ptext.simplified();
+    s.replace(u';', u',');
+    return s;
+}
+
+class BatchGuard {
+public:
+    // The run's few statements stay prepared while it lasts.
+    explicit BatchGuard(Connection &c) : m_c(c)
+    {
+        m_c.beginBatch();
+        m_c.setPreparedStatementCache(8);
+    }
+    ~BatchGuard()
+    {
+        m_c.setPreparedStatementCache(0);
+        if (!m_done) {
+            try {
+                m_c.endBatch();
+            } catch (...) {
+            }
+        }
+    }
+    void finish()
+    {
+        m_done = true;
+        m_c.endBatch();
+    }
+
+private:
+    Connection &m_c;
+    bool m_done = false;
+};
+
+} // namespace
+
+// The work on one spreadsheet row.
+struct XlsImport::RowWork {
+    QString t;                   // the collected text of the row
+    int e = 0;                   // errors found
+    QVector<QVariant> values;    // per defined column (m_columns)
+    QVector<bool> set;           // the column has got a value
+    QString keyText;             // the key values joined, for the working table's bookkeeping
+    QVector<QVariant> keyValues; // per defined key column
+};
+
+bool XLSdefEll(const QString &pmodul, const QString &ptablanev, AXLSdef &pxlsdef, QString &maxoszlop)
+{
+    Query q(nullptr, QStringLiteral("q_xlsdef"));
+    q.setConnection(dataModule()->q_sql->connection());
+    q.setSqlText(QStringLiteral("SELECT TABLAMEZO, XLSOSZLOP, XLSROVATFEJ, TAROLHATO, TORZSTABLA, TORZSMEZO "
+                                "FROM BEOVEZ WHERE MODUL = :PMODUL AND TABLANEV = :PTABLANEV"));
+    q.setParamValue(QStringLiteral("PMODUL"), pmodul);
+    q.setParamValue(QStringLiteral("PTABLANEV"), ptablanev);
+    q.open();
+    pxlsdef.clear();
+    maxoszlop.clear();
+    bool any = false;
+    for (q.first(); !q.eof(); q.next()) {
+        TXLSdef d;
+        d.mezonev = TrimBlanks(q.asString(QStringLiteral("TABLAMEZO")));
+        d.oszlop = TrimBlanks(q.asString(QStringLiteral("XLSOSZLOP")));
+        d.fej = TrimBlanks(q.asString(QStringLiteral("XLSROVATFEJ")));
+        if (d.oszlop.isEmpty() && d.fej.isEmpty()) {
+            q.close();
+            return false;
+        }
+        d.tarolhato = TrimBlanks(q.asString(QStringLiteral("TAROLHATO"))) == QLatin1String("I");
+        d.torzstabla = TrimBlanks(q.asString(QStringLiteral("TORZSTABLA")));
+        d.torzsmezo = trimRight(q.asString(QStringLiteral("TORZSMEZO")));
+        if (d.torzstabla != FixTable) d.torzsmezo = TrimBlanks(d.torzsmezo);
+        if (!d.oszlop.isEmpty() && d.oszlop != QLatin1String("-"))
+            maxoszlop = MaxExcelOszlop(d.oszlop.toUpper(), maxoszlop);
+        pxlsdef << d;
+        any = true;
+    }
+    q.close();
+    return any;
+}
+
+XlsImport::XlsImport()
+    : m_opener([](const QString &f) { return sheet::SheetStream::open(f); })
+{
+    auto make = [](const char *name) { return std::make_unique<Query>(nullptr, QString::fromLatin1(name)); };
+    q_select = make("q_select");
+    q_insert = make("q_insert");
+    q_update = make("q_update");
+    q_beoszot = make("q_beoszot");
+    qi_beolog = make("qi_beolog");
+}
+
+XlsImport::~XlsImport() = default;
+
+void XlsImport::stopBeforeReading(const QString &message)
+{
+    m_stoppedBeforeReading = true;
+    prompter().showMessage(message);
+}
+
+// Steps before the workbook is opened: file, key, definitions and their names, working table
+// name. False after a stop (its message shown).
+bool XlsImport::prepare()
+{
+    const TXLSbeoparams &p = xlsbeoparams;
+    if (p.filename.isEmpty()) {
+        stopBeforeReading(QStringLiteral("Adja meg a beolvasandó fájl nevét! "));
+        return false;
+    }
+    if (!QFileInfo(p.filename).isFile()) {
+        stopBeforeReading(QStringLiteral("A megadott file nem létezik! "));
+        return false;
+    }
+    int keynum = 0;
+    m_keyList = p.beotabla.isEmpty() ? QString() : Kulcs(p.beotabla, keynum);
+    if (m_keyList.isEmpty()) {
+        stopBeforeReading(QStringLiteral("Az SQL tábla ") + p.beotabla
+                          + QStringLiteral(" nem létezik, vagy hibás a kulcsmezők megadása "));
+        return false;
+    }
+    if (!XLSdefEll(p.modul, p.beotabla, m_defs, m_maxoszlop)) {
+        stopBeforeReading(QStringLiteral("Hiányzó adatok a beolvasás vezérlőben: ") + p.modul + QStringLiteral(" / ")
+                          + p.beotabla);
+        return false;
+    }
+    // Names read from the definitions become statement text: each must be a column of the target
+    // table, and a dictionary a table with that column, as the catalogue knows them.
+    const QStringList tableColumns = catalogueColumns(p.beotabla, q_select.get());
+    for (TXLSdef &d : m_defs) {
+        const int at = int(tableColumns.indexOf(QRegularExpression(
+            QStringLiteral("^") + QRegularExpression::escape(d.mezonev) + QStringLiteral("$"),
+            QRegularExpression::CaseInsensitiveOption)));
+        if (at < 0) {
+            stopBeforeReading(QStringLiteral("A beolvasás vezérlőben megadott mező nincs a táblában: ") + p.beotabla
+                              + u'.' + d.mezonev);
+            return false;
+        }
+        d.mezonev = tableColumns.at(at);
+        if (!d.torzstabla.isEmpty() && d.torzstabla != FixTable && !d.torzsmezo.isEmpty()) {
+            int len = 0;
+            QString type;
+            bool notNull = false;
+            QStringList dictColumns = TableExists(d.torzstabla) ? catalogueColumns(d.torzstabla, q_select.get())
+                                                                 : QStringList();
+            // An unquoted name is upper case in the Firebird catalogue.
+            if (dictColumns.isEmpty() && catalogueIs(DatabaseKind::Firebird) && d.torzstabla != d.torzstabla.toUpper()) {
+                dictColumns = catalogueColumns(d.torzstabla.toUpper(), q_select.get());
+                if (!dictColumns.isEmpty()) d.torzstabla = d.torzstabla.toUpper();
+            }
+            const int dat = int(dictColumns.indexOf(QRegularExpression(
+                QStringLiteral("^") + QRegularExpression::escape(d.torzsmezo) + QStringLiteral("$"),
+                QRegularExpression::CaseInsensitiveOption)));
+            if (dat < 0 || !FieldInfo(d.torzstabla, dictColumns.at(dat), len, type, notNull)) {
+                stopBeforeReading(QStringLiteral("A beolvasás vezérlőben megadott törzstábla vagy mező nem létezik: ")
+                                  + d.torzstabla + u'.' + d.torzsmezo);
+                return false;
+            }
+            d.torzsmezo = dictColumns.at(dat);
+        }
+    }
+    if (p.hibatlan) {
+        if (wtmpname.isEmpty()) {
+            wtmpname = Tmpname(QStringLiteral("ZID"), QStringLiteral("TMP_"));
+        } else if (TableExists(wtmpname)) {
+            Query del(nullptr, QStringLiteral("q_tmpdelete"));
+            del.setConnection(dataModule()->q_sql->connection());
+            del.setSqlText(QStringLiteral("DELETE FROM ") + sqlIdentifier(wtmpname, catalogueKind()));
+            del.execSql();
+        }
+        m_target = wtmpname;
+    } else {
+        m_target = p.beotabla;
+    }
+    return true;
+}
+
+int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
+{
+    if (m_running) {
+        prompter().showMessage(QStringLiteral("Egy beolvasás már folyamatban van."));
+        return -1;
+    }
+    m_running = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_running};
+    m_stoppedBeforeReading = false;
+    m_stoppedByError = false;
+    m_seenKeys.clear();
+    m_dictionaryCache.clear();
+    m_inserted = m_updated = 0;
+    int result = 0;
+    Connection *conn = dataModule()->q_sql->connection();
+    for (Query *q : {q_select.get(), q_insert.get(), q_update.get(), q_beoszot.get(), qi_beolog.get()}) {
+        q->close();
+        q->setConnection(conn);
+    }
+
+    try {
+        if (!prepare()) return 0;
+    } catch (const Error &e) {
+        stopBeforeReading(e.message());
+        return 0;
+    }
+
+    const TXLSbeoparams &p = xlsbeoparams;
+    const QString first = QStringLiteral("Beolvasás:") + p.beotabla + u' ' + p.modul + u' ' + p.sheet + u' ' + p.sheetname;
+    m_hiba.clear();
+    // The processed rows of an earlier run would read as this run's.
+    m_oke.clear();
+    m_okeStarted = false;
+    addHiba(first);
+    int currentRow = 0;
+    try {
+        std::unique_ptr<sheet::SheetStream> book = m_opener(p.filename);
+        // Sheet: the number wins over the name; the last sheet of that name.
+        const QStringList names = book->sheetNames();
+        int index = 0;
+        if (!p.sheet.trimmed().isEmpty()) {
+            bool ok = false;
+            index = p.sheet.trimmed().toInt(&ok) - 1;
+            if (!ok || index < 0 || index >= names.size())
+                throw InOutError(QStringLiteral("A munkafüzetben nincs %1. lap.").arg(p.sheet.trimmed()));
+        } else if (!p.sheetname.isEmpty()) {
+            index = int(names.lastIndexOf(p.sheetname));
+            if (index < 0) throw InOutError(QStringLiteral("A munkafüzetben nincs ilyen nevű lap: ") + p.sheetname);
+        }
+        book->selectSheet(index);
+        readRows(*book, pbar, result, currentRow);
+    } catch (const SilentAbort &) {
+        result = 1;
+        m_stoppedByError = true;
+    } catch (const Error &e) {
+        result = 1;
+        m_stoppedByError = true;
+        const QString where = currentRow > 0 ? QStringLiteral("A beolvasás a(z) %1. sornál megszakadt: ").arg(currentRow)
+                                             : QStringLiteral("A beolvasás megszakadt: ");
+        addHiba(where + oneLine(e.message()));
+        if (m_okeStarted) addOke(where + oneLine(e.message()));
+        prompter().showMessage(where + e.message());
+    }
+    if (m_stoppedByError) {
+        if (listsChanged) listsChanged();
+        return result;
+    }
+    try {
+        if (p.hibatlan && result == 0 && !psilent) Veglegesit();
+        addOke(QString());
+        addHiba(QString());
+        if (p.hibatlan && result > 0) {
+            if (listsChanged) listsChanged();
+            return result;
+        }
+        if (!psilent) prompter().showMessage(QStringLiteral("A beolvasás megtörtént"));
+        if (TableExists(QStringLiteral("BEOLOG"))) writeLog();
+    } catch (const Error &e) {
+        m_stoppedByError = true;
+        const QString where = QStringLiteral("A beolvasás véglegesítése nem sikerült: ");
+        addHiba(where + oneLine(e.message()));
+        addOke(where + oneLine(e.message()));
+        prompter().showMessage(where + e.message());
+        result = 1;
+    }
+    if (listsChanged) listsChanged();
+    return result;
+}
+
+void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &result, int &currentRow)
+{
+    const TXLSbeoparams &p = xlsbeoparams;
+    // Row 1: the headers.
+    sheet::StreamRow row;
+    bool pending = false;
+    QVector<sheet::StreamCell> header;
+    if (book.nextRow(row)) {
+        if (row.number == 1) header = row.cells;
+        else pending = true;
+    }
+    int structureErrors = 0;
+    QStringList fieldList;
+    QStringList keys;
+    for (const QString &k : m_keyList.split(u',')) keys << k.trimmed();
+    for (TXLSdef &d : m_defs) {
+        if (d.oszlop != QLatin1String("-")) {
+            d.tombindex = ExceloszlopX(d.oszlop);
+            const QString h = d.tombindex >= 0 && d.tombindex < header.size() ? TrimBlanks(header.at(d.tombindex).text)
+                                                                              : QString();
+            if (!d.fej.isEmpty() && h != d.fej) {
+                addHiba(QStringLiteral("Szerkezeti hiba :") + d.oszlop + QStringLiteral(" oszlop elvárt fejléce :") + d.fej
+                              + QStringLiteral(", helyette  ") + h + QStringLiteral(" van"));
+                ++structureErrors;
+            }
+        }
+        fieldList << d.mezonev;
+        d.kulcs = keys.contains(d.mezonev);
+    }
+    if (structureErrors > 0) {
+        prompter().showMessage(QStringLiteral("A beolvasandó fájl szerkezete nem felel meg a definícióknak"));
+        throw SilentAbort();
+    }
+
+    // The working table, with the columns of the table it copies and no key.
+    if (p.hibatlan && !TableExists(wtmpname)) {
+        bool made = false;
+        try {
+            made = TableClone(p.tmpfromtable.isEmpty() ? p.beotabla : p.tmpfromtable, wtmpname, true, false);
+        } catch (const Error &) {
+            made = false;
+        }
+        if (!made) {
+            prompter().showMessage(QStringLiteral("Átmeneti tábla készítési hiba: ") + wtmpname);
+            throw SilentAbort();
+        }
+    }
+
+    // Statements: only the defined columns are written, so an updated row keeps the values of the
+    // others.
+    const std::optional<DatabaseKind> kind = catalogueKind();
+    m_columns.clear();
+    m_keyColumns.clear();
+    for (TXLSdef &d : m_defs) {
+        if (!m_columns.contains(d.mezonev)) m_columns << d.mezonev;
+        if (d.kulcs && !m_keyColumns.contains(d.mezonev)) m_keyColumns << d.mezonev;
+        int len = 0;
+        bool notNull = false;
+        if (!FieldInfo(p.beotabla, d.mezonev, len, d.mezotipus, notNull)) d.mezotipus = QStringLiteral("missing");
+    }
+    m_params = paramNames(m_columns);
+    m_defColumn.clear();
+    m_defKey.clear();
+    for (const TXLSdef &d : m_defs) {
+        m_defColumn << int(m_columns.indexOf(d.mezonev));
+        m_defKey << int(m_keyColumns.indexOf(d.mezonev));
+    }
+    m_hasExistenceTest = !m_keyColumns.isEmpty();
+    const GeneratedStatements g = sqlGenLines(m_target, m_columns, m_keyColumns.join(u','), kind);
+    q_insert->setSql(g.insert);
+    q_update->setSql(g.update);
+    m_paramSlots.clear();
+    if (m_hasExistenceTest) {
+        QStringList sel;
+        QStringList idents;
+        for (const QString &c : m_columns) idents << sqlIdentifier(c, kind);
+        sel << QStringLiteral("SELECT ") + idents.join(u',') + QStringLiteral(" FROM ") + sqlIdentifier(p.beotabla, kind);
+        for (int i = 0; i < m_keyColumns.size(); ++i) {
+            const QString param = m_params.at(m_columns.indexOf(m_keyColumns.at(i)));
+            sel << (i == 0 ? QStringLiteral("WHERE ") : QStringLiteral(" AND ")) + sqlIdentifier(m_keyColumns.at(i), kind)
+                       + QStringLiteral("= :") + param;
+        }
+        q_select->setSql(sel);
+    }
+
+    addHiba(QStringLiteral("ROW;") + fieldList.join(u';'));
+    m_okeStarted = true;
+    addOke(QStringLiteral("Beolvasás:") + p.beotabla + u' ' + p.modul + u' ' + p.sheet + u' ' + p.sheetname);
+    addOke(QStringLiteral("ROW;METHOD;") + fieldList.join(u';'));
+    if (listsChanged) listsChanged();
+
+    const int n = book.lastRow();
+    if (pbar) {
+        pbar->setRange(0, qMax(n, 0));
+        pbar->setPosition(1);
+    }
+    Connection *conn = q_insert->connection();
+    BatchGuard batch(*conn);
+    int done = 0;
+    while (pending || book.nextRow(row)) {
+        pending = false;
+        if (row.number < 2) continue;
+        currentRow = row.number;
+        RowWork w;
+        if (checkRow(row.cells, w)) storeRow(row.number, w, result);
+        if (w.e > 0) {
+            addHiba(QString::number(row.number) + QStringLiteral(";ERROR;") + w.t);
+            ++result;
+        }
+        ++done;
+        if (pbar) pbar->setPosition(n > 0 ? qMin(row.number, n) : done);
+        if (done % 10 == 0) {
+            if (listsChanged && done % 1000 == 0) listsChanged();
+            if (pbar) pbar->processEvents();
+        }
+        if (!conn->connected()) throw DatabaseError(QStringLiteral("The connection was closed."));
+    }
+    currentRow = 0;
+    batch.finish();
+}
+
+// Steps of one row up to its statement; false when the row is empty (skipped) or rejected.
+bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
+{
+    auto cellAt = [&cells](int i) -> const sheet::StreamCell * {
+        return i >= 0 && i < cells.size() ? &cells.at(i) : nullptr;
+    };
+    QString any;
+    for (const TXLSdef &d : m_defs)
+        if (const sheet::StreamCell *c = d.oszlop != QLatin1String("-") ? cellAt(d.tombindex) : nullptr)
+            any += TrimBlanks(c->text);
+    if (any.isEmpty()) return false;
+
+    w.values = QVector<QVariant>(m_columns.size());
+    w.set = QVector<bool>(m_columns.size(), false);
+    w.keyValues = QVector<QVariant>(m_keyColumns.size());
+    for (const TXLSdef &d : m_defs) {
+        const bool fromSheet = d.oszlop != QLatin1String("-");
+        const sheet::StreamCell *cell = fromSheet ? cellAt(d.tombindex) : nullptr;
+        QString c;
+        if (fromSheet) c = cell ? cell->text : QString();
+        else if (d.torzstabla == FixTable) c = d.torzsmezo;
+        if ((d.kulcs || !d.tarolhato) && c.isEmpty()) {
+            ++w.e;
+            w.t += d.mezonev + QStringLiteral(" üres;");
+        }
+        // An empty value that may stay empty has nothing to look up in its dictionary.
+        const bool emptyAllowed = d.tarolhato && !d.kulcs && TrimBlanks(c).isEmpty();
+        if (w.e == 0 && !emptyAllowed && !d.torzstabla.isEmpty() && !d.torzsmezo.isEmpty() && d.torzstabla != FixTable) {
+            if (!dictionaryHas(d, c)) {
+                ++w.e;
+                w.t += d.mezonev + QStringLiteral(" nincs a törzsben;");
+            }
+        }
+        if (w.e != 0) continue;
+        QString v;
+        if (fromSheet) {
+            v = cell ? TrimBlanks(AnyToText(cell->value)) : QString();
+            // Dates, times and booleans have no plain text of their own: they are listed (and
+            // stored in a text column) as the sheet shows them.
+            if (v.isEmpty() && cell && !cell->value.isNull()) v = TrimBlanks(cell->text);
+        } else {
+            v = c;
+        }
+        w.t += v + u';';
+        if (v.isEmpty() && !d.tarolhato) {
+            ++w.e;
+            continue;
+        }
+        if (!bindValue(d, cell, v, w)) continue;
+    }
+    return w.e == 0;
+}
+
+// The value of one definition into the statements' parameters; false (the row rejected, the
+// reason in its text) for a value its column cannot hold.
+bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, const QString &v, RowWork &w)
+{
+    const int def = int(&d - m_defs.constData());
+    const int col = m_defColumn.at(def);
+    auto put = [&](const QVariant &value) {
+        w.values[col] = value;
+        w.set[col] = true;
+        if (d.kulcs) {
+            w.keyValues[m_defKey.at(def)] = value;
+            w.keyText += v + QChar(0x1F);
+        }
+    };
+    auto reject = [&](const QString &why) {
+        ++w.e;
+        w.t += d.mezonev + u' ' + why + u';';
+        return false;
+    };
+    const ColumnKind kind = columnKind(d.mezotipus);
+    const QVariant own = cell ? cell->value : QVariant(v);
+    // A key of a number or date column is bound as such too (a text would be read by the
+    // server's rules, where "1234,5" is no number).
+    if (kind == ColumnKind::Text) {
+        put(v);
+        return true;
+    }
+    if (v.isEmpty()) {
+        // An empty value of a number column is stored as 0; a date or time has no such value.
+        if (kind == ColumnKind::Number || kind == ColumnKind::Boolean) put(kind == ColumnKind::Boolean ? QVariant(false) : QVariant(0));
+        else put(QVariant());
+        return true;
+    }
+    const int type = own.typeId();
+    switch (kind) {
+    case ColumnKind::Number: {
+        if (type == QMetaType::Double) {
+            const double x = own.toDouble();
+            if (!std::isfinite(x)) return reject(QStringLiteral("nem szám: ") + v);
+            put(numberText(x));
+            return true;
+        }
+        if (type == QMetaType::Bool) {
+            put(own.toBool() ? 1 : 0);
+            return true;
+        }
+        const QString exact = type == QMetaType::QString ? exactNumberText(own.toString().trimmed()) : QString();
+        if (exact.isEmpty()) return reject(QStringLiteral("nem szám: ") + v);
+        put(exact);
+        return true;
+    }
+    case ColumnKind::Date:
+    case ColumnKind::DateTime: {
+        QDateTime dt;
+        if (type == QMetaType::QDate) dt = QDateTime(own.toDate(), QTime(0, 0));
+        else if (type == QMetaType::QDateTime) dt = own.toDateTime();
+        else if (type == QMetaType::Double) dt = serialDateTime(own.toDouble());
+        else if (type == QMetaType::QString) {
+            if (auto parsed = parseDateTimeText(own.toString(), kind == ColumnKind::DateTime)) dt = *parsed;
+        }
+        if (!dt.isValid()) return reject(QStringLiteral("nem dátum: ") + v);
+        if (kind == ColumnKind::Date) put(dt.date());
+        else put(dt);
+        return true;
+    }
+    case ColumnKind::Time: {
+        QTime t;
+        if (type == QMetaType::QTime) t = own.toTime();
+        else if (type == QMetaType::QDateTime) t = own.toDateTime().time();
+        else if (type == QMetaType::Double) t = serialDateTime(own.toDouble()).time();
+        else if (type == QMetaType::QString) t = parseTimeText(own.toString()).value_or(QTime());
+        if (!t.isValid()) return reject(QStringLiteral("nem időpont: ") + v);
+        put(t);
+        return true;
+    }
+    case ColumnKind::Boolean: {
+        if (type == QMetaType::Bool) put(own.toBool());
+        else if (type == QMetaType::Double) put(own.toDouble() != 0);
+        else {
+            const QString s = v.toUpper();
+            static const QStringList yes{QStringLiteral("I"), QStringLiteral("IGEN"), QStringLiteral("IGAZ"),
+                                         QStringLiteral("TRUE"), QStringLiteral("1")};
+            static const QStringList no{QStringLiteral("N"), QStringLiteral("NEM"), QStringLiteral("HAMIS"),
+                                        QStringLiteral("FALSE"), QStringLiteral("0")};
+            if (yes.contains(s)) put(true);
+            else if (no.contains(s)) put(false);
+            else return reject(QStringLiteral("nem logikai érték: ") + v);
+        }
+        return true;
+    }
+    case ColumnKind::Text:
+        break;
+    }
+    return true;
+}
+
+bool XlsImport::dictionaryHas(const TXLSdef &d, const QString &value)
+{
+    // A dictionary does not change during a run unless the run writes into it.
+    const bool cacheable = d.torzstabla.compare(xlsbeoparams.beotabla, Qt::CaseInsensitive) != 0
+                           && d.torzstabla.compare(m_target, Qt::CaseInsensitive) != 0;
+    const QString key = d.torzstabla + QChar(0x1F) + d.torzsmezo + QChar(0x1F) + value;
+    if (cacheable) {
+        const auto it = m_dictionaryCache.constFind(key);
+        if (it != m_dictionaryCache.constEnd()) return it.value();
+    }
+    const std::optional<DatabaseKind> kind = catalogueKind();
+    q_beoszot->close();
+    q_beoszot->setSqlText(QStringLiteral("SELECT COUNT(*) AS DB FROM ") + sqlIdentifier(d.torzstabla, kind)
+                          + QStringLiteral(" WHERE ") + sqlIdentifier(d.torzsmezo, kind) + QStringLiteral(" = :ERTEK"));
+    q_beoszot->setParamValue(QStringLiteral("ERTEK"), value);
+    q_beoszot->open();
+    const bool found = q_beoszot->value(QStringLiteral("DB")).toLongLong() > 0;
+    q_beoszot->close();
+    if (cacheable) {
+        if (m_dictionaryCache.size() > 100000) m_dictionaryCache.clear();
+        m_dictionaryCache.insert(key, found);
+    }
+    return found;
+}
+
+// Inserts or updates a checked row; a row the database refuses is rejected with its message.
+void XlsImport::storeRow(int rowNumber, RowWork &w, int &result)
+{
+    Q_UNUSED(result);
+    const bool workTable = xlsbeoparams.hibatlan;
+    bool exists = false;
+    try {
+        // The statements' parameters by position, found once per run (their texts do not change).
+        auto bind = [&](Query &q, bool withOld) {
+            QVector<int> &positions = m_paramSlots[&q];
+            if (positions.isEmpty()) {
+                for (int i = 0; i < m_columns.size(); ++i) {
+                    const QueryParam *p = q.findParam(m_params.at(i));
+                    positions << (p ? int(p - q.params().constData()) : -1);
+                }
+                for (int k = 0; k < m_keyColumns.size(); ++k) {
+                    const QueryParam *p =
+                        q.findParam(QStringLiteral("OLD_") + m_params.at(m_columns.indexOf(m_keyColumns.at(k))));
+                    positions << (p ? int(p - q.params().constData()) : -1);
+                }
+            }
+            QVector<QueryParam> &params = q.params();
+            auto set = [&params](int slot, const QVariant &value) {
+                if (slot < 0) return;
+                QueryParam &p = params[slot];
+                if (value.isNull()) {
+                    p.isNull = true;
+                    p.value = QVariant(QMetaType(QMetaType::QString));
+                    p.dataType = FieldType::ftString;
+                } else {
+                    p.isNull = false;
+                    p.value = value;
+                    p.dataType = fieldTypeOfMeta(value.metaType());
+                }
+            };
+            for (int i = 0; i < m_columns.size(); ++i) set(positions.at(i), w.set.at(i) ? w.values.at(i) : QVariant());
+            if (withOld)
+                for (int k = 0; k < m_keyColumns.size(); ++k) set(positions.at(m_columns.size() + k), w.keyValues.at(k));
+        };
+        if (m_hasExistenceTest) {
+            bind(*q_select, false);
+            q_select->open();
+            exists = !q_select->isEmpty();
+            q_select->close();
+        }
+        bool update = exists;
+        if (workTable) {
+            // The working table has no key: a key seen earlier in this run updates its row there.
+            const bool seen = m_hasExistenceTest && m_seenKeys.contains(w.keyText);
+            if (seen) {
+                bind(*q_update, true);
+                q_update->execSql();
+            } else {
+                bind(*q_insert, false);
+                q_insert->execSql();
+                if (m_hasExistenceTest) m_seenKeys.insert(w.keyText);
+            }
+            update = exists || seen;
+        } else if (update) {
+            bind(*q_update, true);
+            q_update->execSql();
+        } else {
+            bind(*q_insert, false);
+            q_insert->execSql();
+        }
+        if (update) ++m_updated;
+        else ++m_inserted;
+        addOke(QString::number(rowNumber) + u';' + (update ? QStringLiteral("UPDATE;") : QStringLiteral("INSERT;")) + w.t);
+    } catch (const DatabaseError &e) {
+        if (!q_insert->connection()->connected()) throw;
+        ++w.e;
+        w.t += oneLine(e.message()) + u';';
+    }
+}
+
+void XlsImport::Veglegesit()
+{
+    const TXLSbeoparams &p = xlsbeoparams;
+    const std::optional<DatabaseKind> kind = catalogueKind();
+    const QString target = sqlIdentifier(p.beotabla, kind);
+    const QString source = sqlIdentifier(wtmpname, kind);
+    QStringList cols, srcCols, sets, on;
+    for (const QString &c : m_columns) {
+        const QString id = sqlIdentifier(c, kind);
+        cols << id;
+        srcCols << QStringLiteral("S.") + id;
+        if (!m_keyColumns.contains(c)) sets << id + QStringLiteral(" = S.") + id;
+    }
+    for (const QString &k : m_keyColumns) {
+        const QString id = sqlIdentifier(k, kind);
+        on << QStringLiteral("T.") + id + QStringLiteral(" = S.") + id;
+    }
+    QString sql;
+    if (m_keyColumns.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
+              + QStringLiteral(") SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + source;
+    } else if (kind == DatabaseKind::MySql) {
+        QStringList upd;
+        for (const QString &c : m_columns)
+            if (!m_keyColumns.contains(c))
+                upd << sqlIdentifier(c, kind) + QStringLiteral(" = VALUES(") + sqlIdentifier(c, kind) + u')';
+        sql = QStringLiteral("INSERT INTO ") + target + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
+              + QStringLiteral(") SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + source;
+        if (!upd.isEmpty()) sql += QStringLiteral(" ON DUPLICATE KEY UPDATE ") + upd.join(QStringLiteral(", "));
+    } else {
+        // One statement: what the target already has is updated, the rest inserted, all or none.
+        sql = QStringLiteral("MERGE INTO ") + target + QStringLiteral(" T USING ") + source + QStringLiteral(" S ON (")
+              + on.join(QStringLiteral(" AND ")) + u')';
+        if (!sets.isEmpty()) sql += QStringLiteral(" WHEN MATCHED THEN UPDATE SET ") + sets.join(QStringLiteral(", "));
+        sql += QStringLiteral(" WHEN NOT MATCHED THEN INSERT (") + cols.join(QStringLiteral(", "))
+               + QStringLiteral(") VALUES (") + srcCols.join(QStringLiteral(", ")) + u')';
+        if (kind == DatabaseKind::SqlServer) sql += u';';
+    }
+    Query q(nullptr, QStringLiteral("q_veglegesit"));
+    q.setConnection(dataModule()->q_sql->connection());
+    q.setSqlText(sql);
+    q.execSql();
+    addOke(QStringLiteral("Véglegesítve a(z) %1 táblában: %2 új sor, %3 módosított sor")
+               .arg(p.beotabla)
+               .arg(m_inserted)
+               .arg(m_updated));
+}
+
+void XlsImport::addOke(const QString &pline)
+{
+    if (okeLine) okeLine(pline);
+    else m_oke << pline;
+}
+
+void XlsImport::addHiba(const QString &pline)
+{
+    if (hibaLine) hibaLine(pline);
+    else m_hiba << pline;
+}
+
+void XlsImport::writeLog()
+{
+    qi_beolog->close();
+    qi_beolog->setSqlText(QStringLiteral("INSERT INTO BEOLOG (FILENEV, MIKOR, TABLANEV, STATUS, TOROLMIKOR, JELLEG, JUZER) "
+                                         "VALUES (:FILENEV, :MIKOR, :TABLANEV, :STATUS, :TOROLMIKOR, :JELLEG, :JUZER)"));
+    qi_beolog->setParamValue(QStringLiteral("FILENEV"), xlsbeoparams.filename);
+    qi_beolog->setParamValue(QStringLiteral("MIKOR"),
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")));
+    qi_beolog->setParamValue(QStringLiteral("TABLANEV"), xlsbeoparams.beotabla);
+    qi_beolog->setParamValue(QStringLiteral("STATUS"), QStringLiteral("B"));
+    qi_beolog->setParamValue(QStringLiteral("TOROLMIKOR"), QString());
+    qi_beolog->setParamValue(QStringLiteral("JELLEG"), QStringLiteral("N"));
+    qi_beolog->setParamValue(QStringLiteral("JUZER"), QStringLiteral("ZID"));
+    qi_beolog->execSql();
+}
+
+QString importListFileName(const QString &poutputpath)
+{
+    const QDir dir(poutputpath.isEmpty() ? QDir::currentPath() : poutputpath);
+    return dir.filePath(QStringLiteral("TMP_oke_")
+                        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"))
+                        + QStringLiteral(".CSV"));
+}
+
+void writeImportList(const QString &pfile, const QStringList &plines)
+{
+    QFile f(pfile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw InOutError(QStringLiteral("A fájl nem írható: ") + pfile + QStringLiteral(" (") + f.errorString() + u')');
+    QByteArray data;
+    for (const QString &l : plines) data += l.toUtf8() + "\r\n";
+    if (f.write(data) != data.size() || !f.flush())
+        throw InOutError(QStringLiteral("A fájl nem írható: ") + pfile + QStringLiteral(" (") + f.errorString() + u')');
+}
+
+} // namespace kvarta

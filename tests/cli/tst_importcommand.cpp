@@ -1,0 +1,101 @@
+// "kvarta import" on a real Firebird file: the lists on the two streams and the exit codes.
+#include <QtTest>
+
+#include "catalogue/tda.h"
+#include "cli/importcommand.h"
+#include "commandrun.h"
+#include "export/spreadsheet.h"
+#include "testsupport.h"
+
+using namespace kvarta;
+
+class TstImportCommand : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_db, m_book;
+    Tda *m_da = nullptr;
+
+    CommandRun import(const QStringList &extra)
+    {
+        return runCommand(&runImportCommand, QStringList{"--database", m_db} + extra);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_da = new Tda(this);
+        m_db = testsupport::newFirebirdFile(m_dir);
+        testsupport::runFirebird(m_db, {
+            "CREATE TABLE PARTNER (KOD INTEGER NOT NULL PRIMARY KEY, NEV VARCHAR(20) NOT NULL)",
+            "CREATE TABLE NOKEY (A VARCHAR(5))",
+            "CREATE TABLE BEOVEZ (MODUL VARCHAR(20), TABLANEV VARCHAR(31), TABLAMEZO VARCHAR(31), XLSOSZLOP VARCHAR(3), "
+            "XLSROVATFEJ VARCHAR(40), TAROLHATO CHAR(1), TORZSTABLA VARCHAR(31), TORZSMEZO VARCHAR(40))",
+            "INSERT INTO BEOVEZ VALUES ('PARTNER', 'PARTNER', 'KOD', 'A', 'Kód', 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('PARTNER', 'PARTNER', 'NEV', 'B', 'Név', 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('NOKEY', 'NOKEY', 'A', 'A', NULL, 'I', NULL, NULL)",
+        });
+        m_book = m_dir.filePath("partner.xlsx");
+        sheet::Workbook book(m_book);
+        sheet::Worksheet &ws = book.sheet(1);
+        const QVector<QVariantList> rows{{"Kód", "Név"}, {1, "Első"}, {2, QVariant()}, {3, "Harmadik"}};
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows.at(r).size(); ++c) ws.setCell(r + 1, c + 1, rows.at(r).at(c));
+        book.saveAs(m_book);
+    }
+
+    // Processed rows on standard output, rejected ones on standard error, and the exit code.
+    void listsAndExitCodes()
+    {
+        CommandRun r = import({"--table", "PARTNER", m_book});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.outLines(), (QStringList{"Beolvasás:PARTNER PARTNER  ", "ROW;METHOD;KOD;NEV", "2;INSERT;1;Első;",
+                                           "4;INSERT;3;Harmadik;", ""}));
+        QCOMPARE(r.errLines(), (QStringList{"Beolvasás:PARTNER PARTNER  ", "ROW;KOD;NEV", "3;ERROR;2;NEV üres;", "",
+                                           "A beolvasás megtörtént"}));
+        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT COUNT(*) FROM PARTNER").toInt(), 2);
+
+        // The same sheet again, now in all-or-nothing mode: a rejected row keeps the target as it is.
+        testsupport::runFirebird(m_db, {"UPDATE PARTNER SET NEV = 'Régi' WHERE KOD = 1"});
+        r = import({"--table", "PARTNER", "--all-or-nothing", m_book});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT NEV FROM PARTNER WHERE KOD = 1").toString(), QStringLiteral("Régi"));
+        QVERIFY(!r.err.contains("A beolvasás megtörtént"));
+    }
+
+    void stops_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << QStringList{"--table", "PARTNER", "/nonexistent/x.xlsx"} << 2
+                                      << "A megadott file nem létezik! ";
+        QTest::newRow("no key") << QStringList{"--table", "NOKEY", "@book"} << 2
+                                << "Az SQL tábla NOKEY nem létezik, vagy hibás a kulcsmezők megadása ";
+        QTest::newRow("no definitions") << QStringList{"--table", "PARTNER", "--module", "X", "@book"} << 2
+                                        << "Hiányzó adatok a beolvasás vezérlőben: X / PARTNER";
+        QTest::newRow("no table") << QStringList{"@book"} << 2 << "kvarta import: No target table given (--table).";
+        QTest::newRow("both sheet options") << QStringList{"--table", "PARTNER", "--sheet", "1", "--sheet-name", "a", "@book"}
+                                            << 2 << "kvarta import: Give either --sheet or --sheet-name.";
+        QTest::newRow("sheet beyond the workbook") << QStringList{"--table", "PARTNER", "--sheet", "3", "@book"} << 1
+                                                   << "A beolvasás megszakadt: A munkafüzetben nincs 3. lap.";
+        QTest::newRow("not a workbook") << QStringList{"--table", "PARTNER", "@db"} << 1
+                                        << "Beolvasás:PARTNER PARTNER  ";
+    }
+    void stops()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        args.replaceInStrings("@book", m_book);
+        args.replaceInStrings("@db", m_db);
+        const CommandRun r = import(args);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.errLines().contains(message), qPrintable(r.err));
+        if (code == 2) QVERIFY(r.out.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImportCommand)
+#include "tst_importcommand.moc"

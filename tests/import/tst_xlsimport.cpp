@@ -1,0 +1,382 @@
+// The spreadsheet import on real Firebird files and real workbooks: definitions, header checks,
+// row checks, inserts and updates, all-or-nothing runs and the stops before reading.
+#include <QtTest>
+
+#include "catalogue/tda.h"
+#include "db/dataaccess.h"
+#include "export/spreadsheet.h"
+#include "import/xlsimport.h"
+#include "testsupport.h"
+#include "util/prompt.h"
+#include "util/scriptedprompter.h"
+
+using namespace kvarta;
+
+namespace {
+
+const QString Module = QStringLiteral("ARU'1");   // a quote: the module reaches SQL as a bound value
+
+QStringList schema()
+{
+    return {
+        "CREATE TABLE ARU (KOD VARCHAR(10) NOT NULL PRIMARY KEY, NEV VARCHAR(12) NOT NULL, AR NUMERIC(12,2), "
+        "DB INTEGER, DATUM DATE, CSOP VARCHAR(5), FORRAS VARCHAR(5), MEGJ VARCHAR(20))",
+        "CREATE TABLE CSOPORT (KOD VARCHAR(5) NOT NULL PRIMARY KEY)",
+        "CREATE TABLE NOKEY (A VARCHAR(5))",
+        "CREATE TABLE BEOVEZ (MODUL VARCHAR(20), TABLANEV VARCHAR(31), TABLAMEZO VARCHAR(31), XLSOSZLOP VARCHAR(3), "
+        "XLSROVATFEJ VARCHAR(40), TAROLHATO CHAR(1), TORZSTABLA VARCHAR(31), TORZSMEZO VARCHAR(40))",
+        "CREATE TABLE BEOLOG (FILENEV VARCHAR(250), MIKOR VARCHAR(19), TABLANEV VARCHAR(31), STATUS CHAR(1), "
+        "TOROLMIKOR VARCHAR(19), JELLEG CHAR(1), JUZER VARCHAR(10))",
+        "INSERT INTO CSOPORT VALUES ('GY')",
+        "INSERT INTO CSOPORT VALUES ('ZO')",
+    };
+}
+
+QStringList definitions(const QString &module)
+{
+    const QString m = QString(module).replace(u'\'', QLatin1String("''"));
+    auto row = [&m](const char *field, const char *col, const char *head, const char *tarol, const char *dict,
+                    const char *dictField) {
+        return QStringLiteral("INSERT INTO BEOVEZ VALUES ('%1', 'ARU', '%2', '%3', %4, '%5', %6, %7)")
+            .arg(m, field, col, head ? QStringLiteral("'%1'").arg(head) : QStringLiteral("NULL"), tarol,
+                 dict ? QStringLiteral("'%1'").arg(dict) : QStringLiteral("NULL"),
+                 dictField ? QStringLiteral("'%1'").arg(dictField) : QStringLiteral("NULL"));
+    };
+    return {row("KOD", "A", "Kód", "N", nullptr, nullptr),
+            row("NEV", "B", "Név", "N", nullptr, nullptr),
+            row("AR", "C", "Ár", "I", nullptr, nullptr),
+            row("DB", "D", "Darab", "I", nullptr, nullptr),
+            row("DATUM", "E", "Dátum", "I", nullptr, nullptr),
+            row("CSOP", "F", "Csoport", "I", "csoport", "kod"),   // names as an unquoted SQL name may be written
+            row("FORRAS", "-", nullptr, "I", "$FIX", "XLS")};
+}
+
+// Definitions that must stop a run before it reads the workbook.
+QStringList badDefinitions()
+{
+    return {"INSERT INTO BEOVEZ VALUES ('URES', 'ARU', 'KOD', 'A', 'Kód', 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('URES', 'ARU', 'NEV', NULL, NULL, 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('ROSSZMEZO', 'ARU', 'KOD', 'A', 'Kód', 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('ROSSZMEZO', 'ARU', 'NEV\" FROM X', 'B', NULL, 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('ROSSZTORZS', 'ARU', 'KOD', 'A', 'Kód', 'N', 'NINCS', 'KOD')",
+            "INSERT INTO BEOVEZ VALUES ('NOKEY', 'NOKEY', 'A', 'A', NULL, 'I', NULL, NULL)"};
+}
+
+using Row = QVariantList;
+
+// A workbook written by the program's own writer; each sheet a list of rows from row 1.
+QString writeBook(const QString &path, const QVector<QPair<QString, QVector<Row>>> &sheets)
+{
+    sheet::Workbook book(path);
+    for (int s = 0; s < sheets.size(); ++s) {
+        sheet::Worksheet &ws = s == 0 ? book.sheet(1) : book.addSheet();
+        ws.setName(sheets.at(s).first);
+        const QVector<Row> &rows = sheets.at(s).second;
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows.at(r).size(); ++c) ws.setCell(r + 1, c + 1, rows.at(r).at(c));
+    }
+    book.saveAs(path);
+    return path;
+}
+
+const Row Header{"Kód", "Név", "Ár", "Darab", "Dátum", "Csoport"};
+
+} // namespace
+
+class TstXlsImport : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_db;
+    Tda *m_da = nullptr;
+    Connection *m_conn = nullptr;
+    ScriptedPrompter m_prompter;
+    int m_fileNo = 0;
+
+    QString freshDatabase()
+    {
+        const QString path = testsupport::newFirebirdFile(m_dir, QStringLiteral("imp%1.fdb").arg(++m_fileNo));
+        testsupport::runFirebird(path, schema() + definitions(Module) + badDefinitions());
+        if (m_conn) m_conn->close();
+        [&] { QVERIFY(FDKonnekt(*m_conn, path, "IB")); }();
+        m_db = path;
+        return path;
+    }
+
+    QVariant value(const QString &sql) { return testsupport::firebirdValue(m_db, sql); }
+
+    int run(XlsImport &imp, const QString &file, bool hibatlan = false)
+    {
+        imp.xlsbeoparams.filename = file;
+        imp.xlsbeoparams.beotabla = QStringLiteral("ARU");
+        imp.xlsbeoparams.modul = Module;
+        imp.xlsbeoparams.hibatlan = hibatlan;
+        m_prompter.messages.clear();
+        return imp.XLSBeolvas(nullptr, false);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        setPrompter(&m_prompter);
+        m_da = new Tda(this);
+        m_conn = new Connection(this);
+    }
+    void cleanupTestCase() { setPrompter(nullptr); }
+
+    // One sheet through every kind of row: stored, skipped, rejected by each check, refused by the
+    // database; an existing row is updated in its defined columns only.
+    void importsCheckedRows()
+    {
+        freshDatabase();
+        testsupport::runFirebird(m_db, {"INSERT INTO ARU (KOD, NEV, DB, MEGJ) VALUES ('K2', 'Régi', 9, 'megmarad')"});
+        const QString file = writeBook(m_dir.filePath("rows.xlsx"), {{"Lap1", {
+            Header,
+            {"K1", "Alma", 12.34, 5, "2024.03.01", "GY"},
+            {},
+            {"K2", "Körte", 0.1, QVariant(), QVariant(), "ZO"},
+            {"K3", QVariant(), 1, 1},
+            {"K4", "Szilva", 2, 3, "2024.01.02", "XX"},
+            {"K5", "Barack", "abc", 1},
+            {"K6", "Nagyon hosszú név", 1, 1},
+            {"K7", "Dinnye", "1 234,5", 2, "2024.02.30"},
+            {"K8", "Meggy", "-0,05", QVariant(), QVariant(), QVariant()},
+        }}});
+        XlsImport imp;
+        const int rejected = run(imp, file);
+        QCOMPARE(rejected, 5);
+        const QString first = QStringLiteral("Beolvasás:ARU ") + Module + QStringLiteral("  ");
+        QCOMPARE(imp.m_oke, (QStringList{first, "ROW;METHOD;KOD;NEV;AR;DB;DATUM;CSOP;FORRAS",
+                                         "2;INSERT;K1;Alma;12.34;5;2024.03.01;GY;XLS;",
+                                         "4;UPDATE;K2;Körte;0.1;;;ZO;XLS;",
+                                         "10;INSERT;K8;Meggy;-0,05;;;;XLS;", ""}));
+        QCOMPARE(imp.m_hiba.size(), 8);
+        QCOMPARE(imp.m_hiba.mid(0, 5), (QStringList{first, "ROW;KOD;NEV;AR;DB;DATUM;CSOP;FORRAS",
+                                                    "5;ERROR;K3;NEV üres;",
+                                                    "6;ERROR;K4;Szilva;2;3;2024.01.02;CSOP nincs a törzsben;",
+                                                    "7;ERROR;K5;Barack;abc;AR nem szám: abc;"}));
+        // The database's own refusal (a name longer than its column) with its message; the run goes on.
+        QVERIFY2(imp.m_hiba.at(5).startsWith("8;ERROR;K6;Nagyon hosszú név;1;1;;;XLS;"), qPrintable(imp.m_hiba.at(5)));
+        QVERIFY2(imp.m_hiba.at(5).contains("truncation", Qt::CaseInsensitive), qPrintable(imp.m_hiba.at(5)));
+        QCOMPARE(imp.m_hiba.mid(6), (QStringList{"9;ERROR;K7;Dinnye;1 234,5;2;2024.02.30;DATUM nem dátum: 2024.02.30;", ""}));
+        QCOMPARE(m_prompter.messages, QStringList{"A beolvasás megtörtént"});
+
+        // Exact decimals, the fixed value, 0 for an empty number, the undefined column kept.
+        QCOMPARE(value("SELECT CAST(AR AS VARCHAR(20)) || '|' || DB || '|' || DATUM || '|' || FORRAS FROM ARU WHERE KOD = 'K1'").toString(),
+                 QStringLiteral("12.34|5|2024-03-01|XLS"));
+        QCOMPARE(value("SELECT NEV || '|' || CAST(AR AS VARCHAR(20)) || '|' || DB || '|' || COALESCE(DATUM, 'null') || '|' || MEGJ FROM ARU WHERE KOD = 'K2'").toString(),
+                 QStringLiteral("Körte|0.10|0|null|megmarad"));
+        QCOMPARE(value("SELECT CAST(AR AS VARCHAR(20)) FROM ARU WHERE KOD = 'K8'").toString(), QStringLiteral("-0.05"));
+        QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 3);
+        QCOMPARE(value("SELECT STATUS || JELLEG || JUZER || TABLANEV || COALESCE(TOROLMIKOR, 'null') FROM BEOLOG").toString(),
+                 QStringLiteral("BNZIDARU"));
+    }
+
+    // Row 1 against the expected headers: trimmed text is accepted, letter case is not, and every
+    // mismatch gets its own line before the run stops without reading a data row.
+    void checksHeaders_data()
+    {
+        QTest::addColumn<QVariantList>("header");
+        QTest::addColumn<QStringList>("errors");
+        QVariantList trailing = Header;
+        trailing[0] = "Kód ";
+        QTest::newRow("trailing blank") << trailing << QStringList{};
+        QVariantList lower = Header;
+        lower[0] = "kód";
+        QTest::newRow("letter case") << lower
+                                     << QStringList{"Szerkezeti hiba :A oszlop elvárt fejléce :Kód, helyette  kód van"};
+        QVariantList two = lower;
+        two[2] = QVariant();
+        QTest::newRow("two mismatches") << two
+                                        << QStringList{"Szerkezeti hiba :A oszlop elvárt fejléce :Kód, helyette  kód van",
+                                                       "Szerkezeti hiba :C oszlop elvárt fejléce :Ár, helyette   van"};
+    }
+    void checksHeaders()
+    {
+        QFETCH(QVariantList, header);
+        QFETCH(QStringList, errors);
+        freshDatabase();
+        const QString file = writeBook(m_dir.filePath("head.xlsx"), {{"Lap1", {header, {"K1", "Alma", 1, 2}}}});
+        XlsImport imp;
+        const int result = run(imp, file);
+        if (errors.isEmpty()) {
+            QCOMPARE(result, 0);
+            QCOMPARE(value("SELECT NEV FROM ARU WHERE KOD = 'K1'").toString(), QStringLiteral("Alma"));
+            return;
+        }
+        QCOMPARE(result, 1);
+        QCOMPARE(imp.m_hiba.mid(1), errors);
+        QVERIFY(imp.m_oke.isEmpty());
+        QCOMPARE(m_prompter.messages, QStringList{"A beolvasandó fájl szerkezete nem felel meg a definícióknak"});
+        QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 0);
+    }
+
+    // All or nothing: one rejected row keeps the target as it was (the valid rows wait in the
+    // working table, no message); without rejected rows a new key is inserted and an existing one
+    // updated in its defined columns, once, and the working table is emptied by the next run.
+    void allOrNothing()
+    {
+        freshDatabase();
+        testsupport::runFirebird(m_db, {"INSERT INTO ARU (KOD, NEV, MEGJ) VALUES ('K2', 'Régi', 'megmarad')"});
+        const QString bad = writeBook(m_dir.filePath("aon1.xlsx"), {{"Lap1", {
+            Header, {"K1", "Alma", 1}, {"K2", "Körte", 2}, {"K3", QVariant(), 3}}}});
+        XlsImport imp;
+        QCOMPARE(run(imp, bad, true), 1);
+        QVERIFY(m_prompter.messages.isEmpty());
+        QCOMPARE(value("SELECT COUNT(*) || NEV FROM ARU GROUP BY NEV").toString(), QStringLiteral("1Régi"));
+        QVERIFY(imp.wtmpname.startsWith("TMP_ZID_"));
+        QCOMPARE(value("SELECT COUNT(*) FROM " + imp.wtmpname).toInt(), 2);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;", ""}));
+
+        const QString good = writeBook(m_dir.filePath("aon2.xlsx"), {{"Lap1", {
+            Header, {"K1", "Alma", 1}, {"K2", "Körte", 2}, {"K1", "Alma 2", 3}}}});
+        const QString tmp = imp.wtmpname;
+        QCOMPARE(run(imp, good, true), 0);
+        QCOMPARE(imp.wtmpname, tmp);
+        QCOMPARE(m_prompter.messages, QStringList{"A beolvasás megtörtént"});
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;",
+                                                "4;UPDATE;K1;Alma 2;3;;;;XLS;",
+                                                "Véglegesítve a(z) ARU táblában: 1 új sor, 2 módosított sor", ""}));
+        QCOMPARE(value("SELECT LIST(KOD || '=' || NEV || '/' || CAST(AR AS VARCHAR(10)) || '/' || COALESCE(MEGJ, '-'), ' ') "
+                       "FROM (SELECT * FROM ARU ORDER BY KOD)").toString(),
+                 QStringLiteral("K1=Alma 2/3.00/- K2=Körte/2.00/megmarad"));
+        QCOMPARE(value("SELECT COUNT(*) FROM " + tmp).toInt(), 2);
+    }
+
+    // Stops before the workbook is read: the message, nothing stored, the lists as they were.
+    void stopsBeforeReading_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no file name") << "" << "ARU" << Module << "Adja meg a beolvasandó fájl nevét! ";
+        QTest::newRow("missing file") << "nincs.xlsx" << "ARU" << Module << "A megadott file nem létezik! ";
+        QTest::newRow("no key") << "@" << "NOKEY" << "NOKEY"
+                                << "Az SQL tábla NOKEY nem létezik, vagy hibás a kulcsmezők megadása ";
+        QTest::newRow("no table") << "@" << "" << Module << "Az SQL tábla  nem létezik, vagy hibás a kulcsmezők megadása ";
+        QTest::newRow("no definitions") << "@" << "ARU" << "MAS" << "Hiányzó adatok a beolvasás vezérlőben: MAS / ARU";
+        QTest::newRow("definition without column and header") << "@" << "ARU" << "URES"
+                                                                << "Hiányzó adatok a beolvasás vezérlőben: URES / ARU";
+        QTest::newRow("column not in the table") << "@" << "ARU" << "ROSSZMEZO"
+                                                 << "A beolvasás vezérlőben megadott mező nincs a táblában: ARU.NEV\" FROM X";
+        QTest::newRow("dictionary not in the database") << "@" << "ARU" << "ROSSZTORZS"
+                                                        << "A beolvasás vezérlőben megadott törzstábla vagy mező nem létezik: NINCS.KOD";
+    }
+    void stopsBeforeReading()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(QString, module);
+        QFETCH(QString, message);
+        if (m_db.isEmpty()) freshDatabase();
+        const QString book = writeBook(m_dir.filePath("stop.xlsx"), {{"Lap1", {Header, {"K1", "Alma"}}}});
+        const int before = value("SELECT COUNT(*) FROM ARU").toInt();
+        XlsImport imp;
+        imp.m_hiba = QStringList{"earlier"};
+        imp.xlsbeoparams.filename = file == "@" ? book : file.isEmpty() ? QString() : m_dir.filePath(file);
+        imp.xlsbeoparams.beotabla = table;
+        imp.xlsbeoparams.modul = module;
+        m_prompter.messages.clear();
+        QCOMPARE(imp.XLSBeolvas(nullptr, false), 0);
+        QVERIFY(imp.stoppedBeforeReading());
+        QCOMPARE(m_prompter.messages, QStringList{message});
+        QCOMPARE(imp.m_hiba, QStringList{"earlier"});
+        QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), before);
+    }
+
+    // The sheet number wins over the sheet name; the name alone picks its sheet.
+    void choosesSheet()
+    {
+        freshDatabase();
+        const QString file = writeBook(m_dir.filePath("sheets.xlsx"), {{"Első", {Header, {"K1", "Egy"}}},
+                                                                        {"Második", {Header, {"K2", "Kettő"}}}});
+        XlsImport imp;
+        imp.xlsbeoparams.sheet = "2";
+        imp.xlsbeoparams.sheetname = "Első";
+        QCOMPARE(run(imp, file), 0);
+        QCOMPARE(value("SELECT LIST(KOD) FROM ARU").toString(), QStringLiteral("K2"));
+        imp.xlsbeoparams.sheet.clear();
+        QCOMPARE(run(imp, file), 0);
+        QCOMPARE(value("SELECT LIST(KOD) FROM (SELECT KOD FROM ARU ORDER BY KOD)").toString(), QStringLiteral("K1,K2"));
+    }
+
+    // An error after reading began is shown and listed; a run asked for during a run is refused.
+    void errorsAndSecondRun()
+    {
+        freshDatabase();
+        const QString junk = m_dir.filePath("junk.xlsx");
+        {
+            QFile f(junk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a workbook");
+        }
+        XlsImport imp;
+        QCOMPARE(run(imp, junk), 1);
+        QVERIFY(imp.stoppedByError());
+        QCOMPARE(imp.m_hiba.size(), 2);
+        QVERIFY2(imp.m_hiba.at(1).startsWith("A beolvasás megszakadt: "), qPrintable(imp.m_hiba.at(1)));
+        QCOMPARE(m_prompter.messages.size(), 1);
+
+        const QString file = writeBook(m_dir.filePath("second.xlsx"), {{"Lap1", {Header, {"K1", "Alma"}}}});
+        int inner = 0;
+        imp.listsChanged = [&] {
+            if (inner == 0) inner = imp.XLSBeolvas(nullptr, true);
+        };
+        QCOMPARE(run(imp, file), 0);
+        QCOMPARE(inner, -1);
+        QCOMPARE(m_prompter.messages, (QStringList{"Egy beolvasás már folyamatban van.", "A beolvasás megtörtént"}));
+        QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 1);
+    }
+
+    // Workbooks saved by LibreOffice in its three formats give the same lists and stored rows:
+    // a date cell reaches a date column as a date, a number an exact decimal.
+    void importsLibreOfficeWorkbooks_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *kind : {"xlsx", "xls", "ods"})
+            QTest::newRow(kind) << qEnvironmentVariable("KVARTA_SOURCE_DIR") + "/tests/fixtures/workbooks/import-lo." + kind;
+    }
+    void importsLibreOfficeWorkbooks()
+    {
+        QFETCH(QString, file);
+        freshDatabase();
+        XlsImport imp;
+        QCOMPARE(run(imp, file), 2);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;12.34;5;2024-03-01;GY;XLS;", "4;INSERT;K2;Körte;0.1;;;ZO;XLS;", ""}));
+        QCOMPARE(imp.m_hiba.mid(2), (QStringList{"5;ERROR;K3;NEV üres;",
+                                                 "6;ERROR;K4;Szilva;2.5;3;2024-01-02;CSOP nincs a törzsben;", ""}));
+        QCOMPARE(value("SELECT LIST(KOD || '/' || CAST(AR AS VARCHAR(10)) || '/' || DB || '/' || COALESCE(DATUM, '-'), ' ') "
+                       "FROM (SELECT * FROM ARU ORDER BY KOD)").toString(),
+                 QStringLiteral("K1/12.34/5/2024-03-01 K2/0.10/0/-"));
+    }
+
+    // A number key under a decimal-comma locale: bound as an exact number (text or number cell),
+    // found again by the existence test on the next run.
+    void numberKeyUnderHungarianLocale()
+    {
+        freshDatabase();
+        testsupport::runFirebird(m_db, {"CREATE TABLE SZAM (K NUMERIC(6,1) NOT NULL PRIMARY KEY, N VARCHAR(10))",
+                                        "INSERT INTO BEOVEZ VALUES ('SZAM', 'SZAM', 'K', 'A', NULL, 'N', NULL, NULL)",
+                                        "INSERT INTO BEOVEZ VALUES ('SZAM', 'SZAM', 'N', 'B', NULL, 'I', NULL, NULL)"});
+        QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+        struct Restore {
+            ~Restore() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+        } restore;
+        const QString file = writeBook(m_dir.filePath("szam.xlsx"), {{"Lap1", {{"K", "N"}, {"1234,5", "a"}, {12.5, "b"}}}});
+        XlsImport imp;
+        imp.xlsbeoparams.filename = file;
+        imp.xlsbeoparams.beotabla = "SZAM";
+        imp.xlsbeoparams.modul = "SZAM";
+        QCOMPARE(imp.XLSBeolvas(nullptr, true), 0);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;1234,5;a;", "3;INSERT;12,5;b;", ""}));
+        QCOMPARE(imp.XLSBeolvas(nullptr, true), 0);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;UPDATE;1234,5;a;", "3;UPDATE;12,5;b;", ""}));
+        QCOMPARE(value("SELECT LIST(CAST(K AS VARCHAR(10)), ' ') FROM (SELECT K FROM SZAM ORDER BY K)").toString(),
+                 QStringLiteral("12.5 1234.5"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstXlsImport)
+#include "tst_xlsimport.moc"
