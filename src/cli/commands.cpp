@@ -42,7 +42,7 @@ const std::vector<Command> &commands()
         {"export", &exportUsage, false, &runExportCommand,
          "Save a query's rows to a CSV, text, SQL, dBase or workbook file."},
         {"import", &importUsage, false, &runImportCommand,
-         "Import a spreadsheet's rows under its import definition (BEOVEZ)."},
+         "Import a spreadsheet's rows under the definitions in BEOVEZ."},
         // The list report is painted, which needs fonts.
         {"list", &listUsage, true, &runListCommand,
          "Write the list report of a query's rows to a PDF file."},
