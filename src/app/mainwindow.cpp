@@ -132,6 +132,9 @@ Tmain_kvarta::~Tmain_kvarta()
 {
     // The model must let go of the query before the query goes.
     ds_grid->setQuery(nullptr);
+    // The connection closes when the window's children are deleted, after this part of the
+    // window is gone: nothing of the window may hear of it then.
+    FDConnection1->disconnect();
 }
 
 void Tmain_kvarta::buildMenu()
