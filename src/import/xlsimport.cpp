@@ -471,24 +471,25 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
     // Straight into the target on Firebird, one statement per row finds the row by its key and
     // updates it or inserts a new one. Whether it updated is told by the old key it returns: a
     // key column that cannot be NULL has no old value only when the row is new. Only with the
-    // whole key defined: a part of it may match several rows, which the test above updates all.
+    // whole key defined: a part of it may match several rows, which the UPDATE would all change
+    // while this statement refuses them.
     QSet<QString> tableKeys;
     for (const QString &k : keys)
         if (!k.isEmpty()) tableKeys.insert(k);
     m_upsert = false;
     if (m_hasExistenceTest && !p.hibatlan && kind == DatabaseKind::Firebird && keysNotNull
         && int(tableKeys.size()) == int(m_keyColumns.size())) {
-        QStringList idents, params, keys;
+        QStringList idents, params, keyIdents;
         for (int i = 0; i < m_columns.size(); ++i) {
             idents << sqlIdentifier(m_columns.at(i), kind);
             params << u':' + m_params.at(i);
         }
-        for (const QString &k : m_keyColumns) keys << sqlIdentifier(k, kind);
+        for (const QString &k : m_keyColumns) keyIdents << sqlIdentifier(k, kind);
         q_upsert->setSql({QStringLiteral("UPDATE OR INSERT INTO ") + sqlIdentifier(m_target, kind) + QStringLiteral(" (")
                               + idents.join(u',') + u')',
                           QStringLiteral("VALUES (") + params.join(u',') + u')',
-                          QStringLiteral("MATCHING (") + keys.join(u',') + u')',
-                          QStringLiteral("RETURNING OLD.") + keys.first()});
+                          QStringLiteral("MATCHING (") + keyIdents.join(u',') + u')',
+                          QStringLiteral("RETURNING OLD.") + keyIdents.first()});
         m_upsert = true;
     }
 
