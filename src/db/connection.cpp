@@ -382,8 +382,10 @@ Execution Connection::executeFirebird(const QString &sql, const QVector<QVariant
     if (!values.isEmpty()) st->bind(*m_batchTr, values);
     m_batchWork = true;
     const FbStatementType type = st->type();
+    // Statements with RETURNING count as procedure calls; their one row is read at once below.
     const bool keep = reuse && (type == FbStatementType::Select || type == FbStatementType::Insert
-                                || type == FbStatementType::Update || type == FbStatementType::Delete);
+                                || type == FbStatementType::Update || type == FbStatementType::Delete
+                                || type == FbStatementType::ExecProcedure);
     Execution e = finishStatement(std::move(st), m_batchTr.get(), nullptr, keep ? sql : QString());
     if (m_batchTr->active() && m_sinceCommit.elapsed() >= 2000) commitBatch();
     return e;

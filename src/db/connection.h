@@ -89,8 +89,9 @@ public:
     // does when a server goes away, instead of silently reconnecting (perhaps elsewhere).
     bool closedDuringBatch() const { return m_closedDuringBatch; }
 
-    // Inside a batch, statements with parameters (SELECT, INSERT, UPDATE, DELETE) are kept prepared
-    // and run again with new values when the same text comes back; up to size of them (0: none).
+    // Inside a batch, statements with parameters (SELECT, INSERT, UPDATE, DELETE, EXECUTE PROCEDURE
+    // and statements with RETURNING) are kept prepared and run again with new values when the same
+    // text comes back; up to size of them (0: none).
     // For a caller that runs the same few statements row after row. Firebird only; the kept
     // statements are dropped when the batch ends, at a structure change and on closing.
     void setPreparedStatementCache(int size);

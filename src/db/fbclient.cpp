@@ -248,9 +248,33 @@ struct FbStatement::Sqlda {
             v.sqlind = &indicators[size_t(i)];
         }
     }
+    // The types describe_bind gave, which binding overwrites: put back when the statement runs again.
+    struct Described {
+        short sqltype, sqlscale, sqlsubtype, sqllen;
+    };
+    void keepDescribed()
+    {
+        described.resize(size_t(da->sqld));
+        for (int i = 0; i < da->sqld; ++i) {
+            const XSQLVAR &v = da->sqlvar[i];
+            described[size_t(i)] = {v.sqltype, v.sqlscale, v.sqlsubtype, v.sqllen};
+        }
+    }
+    void restoreDescribed()
+    {
+        for (int i = 0; i < da->sqld && size_t(i) < described.size(); ++i) {
+            XSQLVAR &v = da->sqlvar[i];
+            const Described &d = described[size_t(i)];
+            v.sqltype = d.sqltype;
+            v.sqlscale = d.sqlscale;
+            v.sqlsubtype = d.sqlsubtype;
+            v.sqllen = d.sqllen;
+        }
+    }
     XSQLDA *da = nullptr;
     std::vector<std::vector<char>> buffers;
     std::vector<short> indicators;
+    std::vector<Described> described;
 };
 
 FbStatement::FbStatement(FbAttachment &att) : m_att(att) {}
@@ -278,7 +302,8 @@ void FbStatement::rearm() noexcept
     }
     m_cursorOpen = false;
     m_singleton = false;
-    m_described = false;
+    // The parameters keep their description; only the types the last binding wrote go back.
+    if (m_described && m_in) m_in->restoreDescribed();
 }
 
 void FbStatement::prepare(FbTransaction &tr, const QString &sql)
@@ -346,6 +371,7 @@ void FbStatement::describeParameters()
         m_in->resize(m_in->da->sqld);
         if (isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, m_in->da)) raise(status);
     }
+    m_in->keepDescribed();
     m_described = true;
 }
 

@@ -82,7 +82,7 @@ public:
     bool fetch(FbTransaction &tr, QVector<QVariant> &row);   // raises DatabaseError
     void free() noexcept;
     // Keeps the prepared statement for running it again: its cursor is closed and its parameters
-    // are described afresh at the next bind.
+    // get back the types the server described for them.
     void rearm() noexcept;
 
 private:

@@ -587,8 +587,15 @@ QString NumberFormat::generalText(double v)
     QString digits;
     int x = 0;
     significantDigits(a, 15, digits, x);
+    // The 15 digits are already rounded: they only get their decimal point (x is below 16 here).
     QString ip, fp;
-    roundedDigits(QStringLiteral("%1e%2").arg(digits.left(1) + u'.' + digits.mid(1)).arg(x).toDouble(), qMax(0, 14 - x), ip, fp);
+    if (x >= 0) {
+        ip = digits.left(x + 1);
+        if (ip.size() < x + 1) ip += QString(x + 1 - ip.size(), u'0');
+        fp = digits.mid(x + 1);
+    } else {
+        fp = QString(-x - 1, u'0') + digits;
+    }
     while (fp.endsWith(u'0')) fp.chop(1);
     QString out = (ip.isEmpty() ? QStringLiteral("0") : ip) + (fp.isEmpty() ? QString() : QStringLiteral(".") + fp);
     if (out.size() > 20) return scientific();

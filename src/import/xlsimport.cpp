@@ -201,6 +201,7 @@ XlsImport::XlsImport()
     q_select = make("q_select");
     q_insert = make("q_insert");
     q_update = make("q_update");
+    q_upsert = make("q_upsert");
     q_beoszot = make("q_beoszot");
     qi_beolog = make("qi_beolog");
 }
@@ -307,7 +308,7 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
     m_inserted = m_updated = 0;
     int result = 0;
     Connection *conn = dataModule()->q_sql->connection();
-    for (Query *q : {q_select.get(), q_insert.get(), q_update.get(), q_beoszot.get(), qi_beolog.get()}) {
+    for (Query *q : {q_select.get(), q_insert.get(), q_update.get(), q_upsert.get(), q_beoszot.get(), qi_beolog.get()}) {
         q->close();
         q->setConnection(conn);
     }
@@ -434,12 +435,14 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
     const std::optional<DatabaseKind> kind = catalogueKind();
     m_columns.clear();
     m_keyColumns.clear();
+    bool keysNotNull = true;
     for (TXLSdef &d : m_defs) {
         if (!m_columns.contains(d.mezonev)) m_columns << d.mezonev;
         if (d.kulcs && !m_keyColumns.contains(d.mezonev)) m_keyColumns << d.mezonev;
         int len = 0;
         bool notNull = false;
         if (!FieldInfo(p.beotabla, d.mezonev, len, d.mezotipus, notNull)) d.mezotipus = QStringLiteral("missing");
+        if (d.kulcs && !notNull) keysNotNull = false;
     }
     m_params = paramNames(m_columns);
     m_defColumn.clear();
@@ -464,6 +467,30 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
                        + QStringLiteral("= :") + param;
         }
         q_select->setSql(sel);
+    }
+    // Straight into the target on Firebird, one statement per row finds the row by its key and
+    // updates it or inserts a new one. Whether it updated is told by the old key it returns: a
+    // key column that cannot be NULL has no old value only when the row is new. Only with the
+    // whole key defined: a part of it may match several rows, which the UPDATE would all change
+    // while this statement refuses them.
+    QSet<QString> tableKeys;
+    for (const QString &k : keys)
+        if (!k.isEmpty()) tableKeys.insert(k);
+    m_upsert = false;
+    if (m_hasExistenceTest && !p.hibatlan && kind == DatabaseKind::Firebird && keysNotNull
+        && int(tableKeys.size()) == int(m_keyColumns.size())) {
+        QStringList idents, params, keyIdents;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            idents << sqlIdentifier(m_columns.at(i), kind);
+            params << u':' + m_params.at(i);
+        }
+        for (const QString &k : m_keyColumns) keyIdents << sqlIdentifier(k, kind);
+        q_upsert->setSql({QStringLiteral("UPDATE OR INSERT INTO ") + sqlIdentifier(m_target, kind) + QStringLiteral(" (")
+                              + idents.join(u',') + u')',
+                          QStringLiteral("VALUES (") + params.join(u',') + u')',
+                          QStringLiteral("MATCHING (") + keyIdents.join(u',') + u')',
+                          QStringLiteral("RETURNING OLD.") + keyIdents.first()});
+        m_upsert = true;
     }
 
     addHiba(QStringLiteral("ROW;") + fieldList.join(u';'));
@@ -715,6 +742,16 @@ void XlsImport::storeRow(int rowNumber, RowWork &w, int &result)
             if (withOld)
                 for (int k = 0; k < m_keyColumns.size(); ++k) set(positions.at(m_columns.size() + k), w.keyValues.at(k));
         };
+        if (m_upsert) {
+            bind(*q_upsert, false);
+            q_upsert->open();
+            const bool updated = !q_upsert->isEmpty() && !q_upsert->isNull(0);
+            q_upsert->close();
+            if (updated) ++m_updated;
+            else ++m_inserted;
+            addOke(QString::number(rowNumber) + u';' + (updated ? QStringLiteral("UPDATE;") : QStringLiteral("INSERT;")) + w.t);
+            return;
+        }
         if (m_hasExistenceTest) {
             bind(*q_select, false);
             q_select->open();

@@ -131,13 +131,14 @@ private:
     QVector<int> m_defColumn;  // per definition: its place in m_columns
     QVector<int> m_defKey;     // per definition: its place in m_keyColumns, or -1
     bool m_hasExistenceTest = false;
+    bool m_upsert = false;     // rows go to the target through q_upsert (no existence test of their own)
     QSet<QString> m_seenKeys;  // all-or-nothing: keys already in the working table
     int m_inserted = 0;
     int m_updated = 0;
     QHash<QString, bool> m_dictionaryCache;
     QHash<const Query *, QVector<int>> m_paramSlots;   // per statement: parameter positions of the columns, then OLD_ keys
 
-    std::unique_ptr<Query> q_select, q_insert, q_update, q_beoszot, qi_beolog;
+    std::unique_ptr<Query> q_select, q_insert, q_update, q_upsert, q_beoszot, qi_beolog;
 };
 
 // The file name of the list opened in the spreadsheet program: "TMP_oke_" + the time as

@@ -375,8 +375,13 @@ QString AnyToText(const QVariant &pany)
     case QMetaType::UInt:
         return QString::number(pany.toULongLong());
     case QMetaType::Float:
-    case QMetaType::Double:
-        return GeneralFloatText(Kerekit(pany.toDouble(), 3));
+    case QMetaType::Double: {
+        const double d = pany.toDouble();
+        // A whole number comes out of the rounding as it went in, and in plain digits.
+        if (std::fabs(d) < 1e12 && d == std::floor(d))
+            return QString::number(qint64(d));
+        return GeneralFloatText(Kerekit(d, 3));
+    }
     default:
         return QString();
     }

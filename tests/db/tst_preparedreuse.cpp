@@ -56,6 +56,41 @@ private slots:
         QCOMPARE(testsupport::firebirdValue(db, "SELECT COUNT(*) FROM T").toInt(), 6);
         c.close();
     }
+
+    // A statement with RETURNING gives its row at once and is kept as well; the values change
+    // their kinds from one run to the next (text, double, integer, boolean, NULL), so each run must bind
+    // against the parameters' own description, not the one the previous values left behind.
+    void keepsReturningStatement()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString db = testsupport::newFirebirdFile(m_dir, QStringLiteral("returning.fdb"));
+        testsupport::runFirebird(db, {"CREATE TABLE U (K INTEGER NOT NULL PRIMARY KEY, N NUMERIC(9,2), B BOOLEAN, M VARCHAR(5) DEFAULT 'm')"});
+        Connection c;
+        c.setParams(testsupport::firebirdParams(db));
+        c.open();
+        c.beginBatch();
+        c.setPreparedStatementCache(4);
+        const QString up = QStringLiteral("UPDATE OR INSERT INTO U (K, N, B) VALUES (?, ?, ?) MATCHING (K) RETURNING OLD.K, OLD.N");
+        auto run = [&](const QVariant &k, const QVariant &n, const QVariant &b = true) {
+            Execution e = c.execute(up, {k, n, b});
+            QVector<QVariant> row;
+            if (!e.cursor || !e.cursor->fetch(row)) return QStringLiteral("no row");
+            return (row.value(0).isNull() ? QStringLiteral("new") : row.value(0).toString()) + u'|' + row.value(1).toString();
+        };
+        QCOMPARE(run(1, QStringLiteral("1.25"), QStringLiteral("false")), QStringLiteral("new|"));
+        QCOMPARE(run(2, 2.5, false), QStringLiteral("new|"));
+        QCOMPARE(run(1, QVariant(), QVariant()), QStringLiteral("1|1.25"));
+        QCOMPARE(run(QStringLiteral("2"), 7), QStringLiteral("2|2.50"));
+        QCOMPARE(run(1, QStringLiteral("-3"), QStringLiteral("true")), QStringLiteral("1|"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, run(3, QStringLiteral("not a number")));
+        QCOMPARE(run(3, 0.5, false), QStringLiteral("new|"));
+        c.setPreparedStatementCache(0);
+        c.endBatch();
+        QCOMPARE(testsupport::firebirdValue(db, "SELECT LIST(K || '=' || COALESCE(N, 'null') || B || M, ',') FROM "
+                                                "(SELECT K, N, B, M FROM U ORDER BY K)").toString(),
+                 QStringLiteral("1=-3.00TRUEm,2=7.00TRUEm,3=0.50FALSEm"));
+        c.close();
+    }
 };
 
 QTEST_GUILESS_MAIN(TstPreparedReuse)

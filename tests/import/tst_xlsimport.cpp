@@ -376,6 +376,31 @@ private slots:
         QCOMPARE(value("SELECT LIST(CAST(K AS VARCHAR(10)), ' ') FROM (SELECT K FROM SZAM ORDER BY K)").toString(),
                  QStringLiteral("12.5 1234.5"));
     }
+
+    // Only part of the table's key defined: the existence test finds every row with that part, and
+    // the update changes them all; a row found nowhere is inserted (here refused: B has no value).
+    void partOfTheKeyUpdatesEveryMatchingRow()
+    {
+        freshDatabase();
+        testsupport::runFirebird(m_db, {"CREATE TABLE RESZ (A INTEGER NOT NULL, B VARCHAR(5) NOT NULL, N VARCHAR(10), "
+                                        "PRIMARY KEY (A, B))",
+                                        "INSERT INTO RESZ VALUES (1, 'x', 'régi')", "INSERT INTO RESZ VALUES (1, 'y', 'régi')",
+                                        "INSERT INTO RESZ VALUES (2, 'z', 'régi')",
+                                        "INSERT INTO BEOVEZ VALUES ('RESZ', 'RESZ', 'A', 'A', NULL, 'N', NULL, NULL)",
+                                        "INSERT INTO BEOVEZ VALUES ('RESZ', 'RESZ', 'N', 'B', NULL, 'I', NULL, NULL)"});
+        const QString file = writeBook(m_dir.filePath("resz.xlsx"), {{"Lap1", {{"A", "N"}, {1, "új"}, {3, "más"}}}});
+        XlsImport imp;
+        imp.xlsbeoparams.filename = file;
+        imp.xlsbeoparams.beotabla = "RESZ";
+        imp.xlsbeoparams.modul = "RESZ";
+        QCOMPARE(imp.XLSBeolvas(nullptr, true), 1);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;UPDATE;1;új;", ""}));
+        QCOMPARE(imp.m_hiba.size(), 4);
+        QCOMPARE(imp.m_hiba.at(1), QStringLiteral("ROW;A;N"));
+        QVERIFY2(imp.m_hiba.at(2).startsWith("3;ERROR;3;más;"), qPrintable(imp.m_hiba.at(2)));
+        QCOMPARE(value("SELECT LIST(A || B || N, ' ') FROM (SELECT * FROM RESZ ORDER BY A, B)").toString(),
+                 QStringLiteral("1xúj 1yúj 2zrégi"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstXlsImport)
