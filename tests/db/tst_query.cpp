@@ -352,6 +352,17 @@ private slots:
         QVERIFY(TableExists("KV_TYPES"));
         QVERIFY(!TableExists("KV_NOPE"));
         QVERIFY(c.tableNames(false).contains("KV_TYPES"));
+        // MariaDB keeps a table name's letter case: the name as stored is found from any case.
+        q.setSql({"DROP TABLE IF EXISTS kv_kisbetus"});
+        q.execSql();
+        q.setSql({"CREATE TABLE kv_kisbetus (A INT)"});
+        q.execSql();
+        QCOMPARE(StoredTableName("kv_kisbetus"), QStringLiteral("kv_kisbetus"));
+        QCOMPARE(StoredTableName("KV_KISBETUS"), QStringLiteral("kv_kisbetus"));
+        QCOMPARE(StoredTableName("kv_types"), QStringLiteral("KV_TYPES"));
+        QCOMPARE(StoredTableName("kv_nope"), QString());
+        q.setSql({"DROP TABLE kv_kisbetus"});
+        q.execSql();
 
         // TIME holds durations beyond a day: kept as the server gives them, not turned into NULL.
         q.setSql({"SELECT CAST('838:59:59' AS TIME) A, CAST('-12:30:00' AS TIME) B, CAST('23:59:59' AS TIME) C,"
