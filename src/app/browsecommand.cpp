@@ -8,6 +8,7 @@
 #include "catalogue/tda.h"
 #include "cli/browseentry.h"
 #include "cli/connect.h"
+#include "cli/programstart.h"
 #include "cli/exitcode.h"
 #include "db/connection.h"
 #include "db/dataaccess.h"
@@ -47,12 +48,6 @@ QString parseArguments(const QStringList &args, BrowseArguments &a, bool &help)
     a.table = pos.first().trimmed();
     if (a.table.isEmpty() || a.table.startsWith(u',')) return QStringLiteral("No table given.");
     return {};
-}
-
-bool haveDisplay()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 } // namespace
@@ -106,7 +101,7 @@ int runBrowseProgram(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const bool wantsHelp = args.contains(QStringLiteral("-h")) || args.contains(QStringLiteral("--help"));
-    if (!wantsHelp && !haveDisplay()) {
+    if (!wantsHelp && !windowSystemAvailable()) {
         err << "kvarta browse: no display to open the window on (DISPLAY is not set).\n"
                "Run it in a desktop session, under xvfb-run, or with QT_QPA_PLATFORM=offscreen.\n";
         return ExitUsageOrConnection;

@@ -492,9 +492,10 @@ void TTorzsfm::OpenTorzs()
     sql[3] = order;
     q_torzs->setSql(sql);
     int returnTo = -1;
+    const bool askServer = wasOpen && wkeynum > 0 && serverPositions();
     try {
         // A big table is opened at the row to return to, not read from its start up to it.
-        if (wasOpen && wkeynum > 0 && serverPositions()) {
+        if (askServer) {
             returnTo = keyPosition(waktertekek);
             if (returnTo >= 0) q_torzs->setStartRow(qMax(0, returnTo - 64));
         }
@@ -504,9 +505,10 @@ void TTorzsfm::OpenTorzs()
         q_torzsAfterOpen();
         return;
     }
-    if (wasOpen && wkeynum > 0) {
-        if (returnTo >= 0 && q_torzs->readByPages()) q_torzs->moveTo(returnTo);
-        else locateKey(waktertekek);
+    if (askServer) {
+        if (returnTo >= 0) q_torzs->moveTo(returnTo);   // the server found no such row otherwise
+    } else if (wasOpen && wkeynum > 0) {
+        locateKey(waktertekek);
     }
     syncGrid();
 }
