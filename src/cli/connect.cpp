@@ -46,6 +46,22 @@ void BatchConnectionOptions::addTo(QCommandLineParser &parser) const
     parser.addOptions({m_driver, m_server, m_database, m_user, m_password});
 }
 
+QueryOrTableOptions::QueryOrTableOptions()
+    : m_query(QStringLiteral("query"), QString(), QStringLiteral("sql")),
+      m_table(QStringLiteral("table"), QString(), QStringLiteral("name"))
+{
+}
+
+void QueryOrTableOptions::addTo(QCommandLineParser &parser) const { parser.addOptions({m_query, m_table}); }
+
+QString QueryOrTableOptions::read(const QCommandLineParser &p, QueryOrTable &q) const
+{
+    if (p.isSet(m_query) == p.isSet(m_table)) return QStringLiteral("Give either --query or --table.");
+    q.isQuery = p.isSet(m_query);
+    q.text = p.value(q.isQuery ? m_query : m_table);
+    return {};
+}
+
 QString BatchConnectionOptions::read(const QCommandLineParser &p, BatchConnectionArguments &a) const
 {
     if (p.isSet(m_driver)) {

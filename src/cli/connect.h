@@ -39,6 +39,23 @@ private:
     QCommandLineOption m_driver, m_server, m_database, m_user, m_password;
 };
 
+// --query SQL or --table NAME, exactly one of them (the commands that read one result).
+struct QueryOrTable {
+    bool isQuery = false;
+    QString text;   // the query or the table name, as given
+};
+class QueryOrTableOptions {
+public:
+    QueryOrTableOptions();
+    void addTo(QCommandLineParser &parser) const;
+    // Fills q from a parsed command line; "Give either --query or --table." when both or neither
+    // are given, empty when fine.
+    QString read(const QCommandLineParser &parser, QueryOrTable &q) const;
+
+private:
+    QCommandLineOption m_query, m_table;
+};
+
 // The "Connection:" block of the batch commands' usage texts.
 QString batchConnectionUsage();
 

@@ -28,24 +28,24 @@ QString parseArguments(const QStringList &args, ExportArguments &a, BatchConnect
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const BatchConnectionOptions connectionOpts;
-    const QCommandLineOption queryOpt(QStringLiteral("query"), QString(), QStringLiteral("sql"));
-    const QCommandLineOption tableOpt(QStringLiteral("table"), QString(), QStringLiteral("name"));
+    const QueryOrTableOptions sourceOpts;
     const QCommandLineOption outOpt(QStringLiteral("out"), QString(), QStringLiteral("file"));
     const QCommandLineOption intoOpt(QStringLiteral("insert-into"), QString(), QStringLiteral("name"));
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
-    p.addOptions({queryOpt, tableOpt, outOpt, intoOpt});
+    sourceOpts.addTo(p);
+    p.addOptions({outOpt, intoOpt});
     if (!p.parse(QStringList{QStringLiteral("kvarta export")} + args)) return parseProblem(p, exportUsage());
     help = p.isSet(helpOpt);
     if (help) return {};
     if (const QString problem = connectionOpts.read(p, connection); !problem.isEmpty()) return problem;
     if (!p.positionalArguments().isEmpty())
         return QStringLiteral("Unexpected argument: ") + p.positionalArguments().constFirst();
-    if (p.isSet(queryOpt) == p.isSet(tableOpt)) return QStringLiteral("Give either --query or --table.");
-    a.sql = p.isSet(queryOpt) ? p.value(queryOpt).trimmed()
-                              : QStringLiteral("Select * From ") + p.value(tableOpt).trimmed();
-    if (p.isSet(queryOpt) && a.sql.isEmpty()) return QStringLiteral("The query is empty.");
-    if (p.isSet(tableOpt) && p.value(tableOpt).trimmed().isEmpty()) return QStringLiteral("The table name is empty.");
+    QueryOrTable source;
+    if (const QString problem = sourceOpts.read(p, source); !problem.isEmpty()) return problem;
+    a.sql = source.isQuery ? source.text.trimmed() : QStringLiteral("Select * From ") + source.text.trimmed();
+    if (source.isQuery && a.sql.isEmpty()) return QStringLiteral("The query is empty.");
+    if (!source.isQuery && source.text.trimmed().isEmpty()) return QStringLiteral("The table name is empty.");
     a.fileName = p.value(outOpt);
     if (a.fileName.isEmpty()) return QStringLiteral("No output file given (--out).");
     if (!isExportFileName(a.fileName))

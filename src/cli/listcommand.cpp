@@ -28,22 +28,22 @@ QString parseArguments(const QStringList &args, ListArguments &a, bool &help)
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOpt(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const BatchConnectionOptions connectionOpts;
-    const QCommandLineOption queryOpt(QStringLiteral("query"), QString(), QStringLiteral("sql"));
-    const QCommandLineOption tableOpt(QStringLiteral("table"), QString(), QStringLiteral("name"));
+    const QueryOrTableOptions sourceOpts;
     const QCommandLineOption titleOpt(QStringLiteral("title"), QString(), QStringLiteral("text"));
     const QCommandLineOption pdfOpt(QStringLiteral("pdf"), QString(), QStringLiteral("file"));
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
-    p.addOptions({queryOpt, tableOpt, titleOpt, pdfOpt});
+    sourceOpts.addTo(p);
+    p.addOptions({titleOpt, pdfOpt});
     if (!p.parse(QStringList{QStringLiteral("kvarta list")} + args)) return parseProblem(p, listUsage());
     help = p.isSet(helpOpt);
     if (help) return {};
     if (const QString problem = connectionOpts.read(p, a.connection); !problem.isEmpty()) return problem;
     if (!p.positionalArguments().isEmpty())
         return QStringLiteral("Unexpected argument: ") + p.positionalArguments().first();
-    if (p.isSet(queryOpt) == p.isSet(tableOpt)) return QStringLiteral("Give either --query or --table.");
-    a.sql = p.isSet(queryOpt) ? p.value(queryOpt)
-                              : QStringLiteral("Select * From ") + p.value(tableOpt).trimmed().toUpper();
+    QueryOrTable source;
+    if (const QString problem = sourceOpts.read(p, source); !problem.isEmpty()) return problem;
+    a.sql = source.isQuery ? source.text : QStringLiteral("Select * From ") + source.text.trimmed().toUpper();
     if (a.sql.trimmed().isEmpty()) return QStringLiteral("The query is empty.");
     if (!p.isSet(titleOpt)) return QStringLiteral("No title given (--title).");
     a.title = p.value(titleOpt);
