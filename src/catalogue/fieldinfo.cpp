@@ -1,6 +1,7 @@
 #include "catalogue/fieldinfo.h"
 
 #include "catalogue/tda.h"
+#include "db/query.h"
 
 namespace kvarta {
 
@@ -111,6 +112,38 @@ bool FieldInfo(const QString &ptable, const QString &pfield, int &whossz, QStrin
 {
     if (catalogueIs(DatabaseKind::Firebird)) return IBFieldInfo(ptable, pfield, whossz, wtipus, wnotnull);
     return MSFieldInfo(ptable, pfield, whossz, wtipus, wnotnull);
+}
+
+QStringList ComputedColumns(const QString &ptable)
+{
+    Connection *c = da().q_sql->connection();
+    const std::optional<DatabaseKind> kind = catalogueKind();
+    if (!c || !kind) return {};
+    Query q(nullptr, QStringLiteral("q_computed"));
+    q.setConnection(c);
+    switch (*kind) {
+    case DatabaseKind::Firebird:
+        q.setSql({QStringLiteral("SELECT RF.RDB$FIELD_NAME"),
+                  QStringLiteral("  FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"),
+                  QStringLiteral(" WHERE RF.RDB$RELATION_NAME = :TNAME AND F.RDB$COMPUTED_BLR IS NOT NULL"),
+                  QStringLiteral(" ORDER BY RF.RDB$FIELD_POSITION")});
+        break;
+    case DatabaseKind::MySql:
+        q.setSql({QStringLiteral("SELECT COLUMN_NAME FROM information_schema.COLUMNS"),
+                  QStringLiteral(" WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :TNAME"),
+                  QStringLiteral("   AND EXTRA LIKE '%GENERATED%'"),
+                  QStringLiteral(" ORDER BY ORDINAL_POSITION")});
+        break;
+    case DatabaseKind::SqlServer:
+        q.setSql({QStringLiteral("SELECT name FROM sys.columns WHERE object_id = OBJECT_ID(:TNAME) AND is_computed = 1"),
+                  QStringLiteral(" ORDER BY column_id")});
+        break;
+    }
+    q.setParamValue(QStringLiteral("TNAME"), ptable);
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next()) out << trimRight(q.asString(0));
+    return out;
 }
 
 QString Kulcs(const QString &ptablename, int &pkeynum)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include "db/fieldtype.h"
 
@@ -27,6 +28,11 @@ bool IBDomainNotNull(const QString &pdomain);
 bool IBFieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull);
 bool MSFieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull);
 bool FieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull);
+
+// The columns of a table whose value the database computes (Firebird COMPUTED BY, MySQL and
+// MariaDB generated columns, SQL Server computed columns), in catalogue order; such a column is
+// shown but never written. Empty without a connection or for a table without any.
+QStringList ComputedColumns(const QString &ptable);
 
 // Primary-key columns of a table joined by "," in key order, empty when none; pkeynum is their
 // number. On SQL Server only a key index named "PK_" + table is found; other drivers give none.

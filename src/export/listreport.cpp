@@ -66,18 +66,23 @@ void paintBand(QPainter &p, const Units &u, double top, double width, const List
 
 } // namespace
 
-QVector<ListColumn> listColumns(const Query &q)
+QVector<ListColumn> listColumns(const Query &q, const ListFieldRules &rules)
 {
     QVector<ListColumn> cols;
-    for (const FieldDef &f : q.fields()) cols.append({f.name, f.displayWidth});
+    for (const FieldDef &f : q.fields())
+        if (!rules.isHidden(f.name)) cols.append({f.name, f.displayWidth});
     return cols;
 }
 
-QStringList listRowValues(const Query &q)
+QStringList listRowValues(const Query &q, const ListFieldRules &rules)
 {
     QStringList values;
     for (int i = 0; i < q.fieldCount(); ++i) {
+        const QString &name = q.fields().at(i).name;
+        if (rules.isHidden(name)) continue;
         QString v = q.isNull(i) ? QString() : q.asString(i);
+        const auto mask = rules.masked.constFind(name.toUpper());
+        if (mask != rules.masked.constEnd()) v = QString(v.size(), *mask);
         v.replace(QLatin1String("\r\n"), QLatin1String(" "));
         v.replace(u'\n', u' ');
         v.replace(u'\r', u' ');
@@ -86,9 +91,10 @@ QStringList listRowValues(const Query &q)
     return values;
 }
 
-ListReport::ListReport(Query &q, const QString &title) : m_q(q), m_title(title)
+ListReport::ListReport(Query &q, const QString &title, const ListFieldRules &rules)
+    : m_q(q), m_title(title), m_rules(rules)
 {
-    m_layout = layoutListReport(listColumns(q));
+    m_layout = layoutListReport(listColumns(q, m_rules));
 }
 
 void ListReport::setUpPage(QPagedPaintDevice &device) const
@@ -133,7 +139,7 @@ int ListReport::render(QPagedPaintDevice &device)
     startPage();
     if (m_q.active()) {
         for (m_q.first(); !m_q.eof(); m_q.next()) {
-            const ListBandLayout row = layoutListRow(m_layout, listRowValues(m_q));
+            const ListBandLayout row = layoutListRow(m_layout, listRowValues(m_q, m_rules));
             // A row that does not fit goes onto a new page, unless the page has no row yet.
             if (y + row.height > pageHeight && y > kPageHeaderHeight + 4 + m_layout.header.height + 2)
                 startPage();

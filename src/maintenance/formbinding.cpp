@@ -74,8 +74,9 @@ void ToggleReadOnly(const QString &pstate, QWidget *pform)
     bool focused = pstate != QLatin1String("insert");
     for (QObject *o : content->children()) {
         if (auto *e = qobject_cast<QLineEdit *>(o)) {
-            e->setReadOnly(editReadOnly(pstate));
-            if (!focused && e->isEnabled() && !e->isHidden() && e->focusPolicy() != Qt::NoFocus) {
+            const bool computed = e->property("computed").toBool();
+            e->setReadOnly(editReadOnly(pstate) || computed);
+            if (!focused && !computed && e->isEnabled() && !e->isHidden() && e->focusPolicy() != Qt::NoFocus) {
                 e->setFocus(Qt::OtherFocusReason);
                 focused = true;
             }

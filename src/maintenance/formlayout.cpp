@@ -154,6 +154,7 @@ FormLayout layoutControlTableForm(const ControlTable &pvezerlo, const QVector<Fo
                 c.mandatory = field->notNull
                               || (opt.notnull && LocaleUpper(row.text(QStringLiteral("NOTNULL"))) == QLatin1String("I"));
                 c.background = c.mandatory ? Background::Yellow : Background::Window;
+                if (field->computed) markComputed(c);
                 c.maxLength = length;
                 c.width = F + (F + 3) * length;
                 if (editmask == QLatin1String("<rejt>")) {
@@ -275,6 +276,24 @@ FormLayout layoutControlTableForm(const ControlTable &pvezerlo, const QVector<Fo
     return out;
 }
 
+ListFieldRules listFieldRules(const FormLayout &playout)
+{
+    ListFieldRules r;
+    for (const ControlDesc &c : playout.controls) {
+        if ((c.kind != ControlKind::Edit && c.kind != ControlKind::Memo) || c.field.isEmpty()) continue;
+        if (!c.visible) r.hidden << c.field;
+        else if (!c.passwordChar.isEmpty()) r.mask(c.field, c.passwordChar.at(0));
+    }
+    return r;
+}
+
+void markComputed(ControlDesc &pc)
+{
+    pc.computed = true;
+    pc.mandatory = false;
+    pc.background = Background::ReadOnly;
+}
+
 FormLayout layoutColumnForm(const QVector<FormField> &pfields, const LayoutMetrics &pm, bool withGrid)
 {
     const int F = pm.fontPoints;
@@ -323,6 +342,7 @@ FormLayout layoutColumnForm(const QVector<FormField> &pfields, const LayoutMetri
             c.background = Background::Window;
             out.lines += 2;
         }
+        if (f.computed) markComputed(c);
         out.controls << c;
         ++out.lines;
     }

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include "export/listreport.h"
 #include "maintenance/controltables.h"
 #include "maintenance/fieldkind.h"
 
@@ -34,6 +35,7 @@ struct FormField {
     int precision = 0;       // digits of an exact decimal
     QString catalogueType;   // FieldInfo's wtipus ("VARCHAR", "INTEGER", "DOUBLE PRECISION", "INT", ...)
     bool notNull = false;    // FieldInfo's wnotnull
+    bool computed = false;   // the database computes its value (ComputedColumns)
 };
 
 // Length of the input of a column: EditHossz, except that dates and times get room for their
@@ -45,7 +47,7 @@ enum class LetterCase { AsTyped, Lower, Upper };
 // What a button's click runs.
 enum class ButtonAction { None, Szot, Valt, TextEdit, GetDatum, FormHiv, BetuValt };
 // Background of a control, in the platform's terms.
-enum class Background { Default, InfoBk, Window, Yellow };
+enum class Background { Default, InfoBk, Window, Yellow, ReadOnly };
 
 constexpr qint32 clYellow = 0x0000FFFF;   // 0x00BBGGRR
 
@@ -63,6 +65,7 @@ struct ControlDesc {
     bool visible = true;
     bool tabStop = true;
     bool mandatory = false;    // shown yellow
+    bool computed = false;     // input of a computed column: read-only in every state, shown grey
     Background background = Background::Default;
     qint32 textColor = 0;      // 0x00BBGGRR, black by default
     bool highlightText = false;   // extra texts: the platform's highlight colour
@@ -109,6 +112,13 @@ struct LayoutMetrics {
 FormLayout layoutControlTableForm(const ControlTable &pvezerlo, const QVector<FormField> &pfields,
                                   const QString &pkeys, const LayoutMetrics &pm, bool withGrid,
                                   const QString &psource = QStringLiteral("q_torzs"));
+
+// How lists show the form's columns: the hidden inputs' columns are left out, the masked ones
+// (password character) masked.
+ListFieldRules listFieldRules(const FormLayout &playout);
+
+// Makes an input the read-only, never mandatory input of a computed column.
+void markComputed(ControlDesc &pc);
 
 // The form built from the table's own columns (module "X", or no VEZERLO rows).
 FormLayout layoutColumnForm(const QVector<FormField> &pfields, const LayoutMetrics &pm, bool withGrid);

@@ -13,13 +13,16 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "catalogue/tda.h"
 #include "db/dataaccess.h"
+#include "maintenance/scrollboxbuilder.h"
 #include "maintenance/sqlgen.h"
+#include "util/errors.h"
 #include "db/query.h"
 #include "db/querymodel.h"
 #include "ui/frszotarfm.h"
@@ -37,6 +40,19 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
     b->setAutoDefault(false);
     return b;
 }
+
+// Shows a masked (password) column as its form does: the mask character for every character.
+class MaskDelegate : public QStyledItemDelegate {
+public:
+    MaskDelegate(QChar pmask, QObject *parent) : QStyledItemDelegate(parent), m_mask(pmask) {}
+    QString displayText(const QVariant &value, const QLocale &) const override
+    {
+        return QString(value.toString().size(), m_mask);
+    }
+
+private:
+    QChar m_mask;
+};
 
 } // namespace
 
@@ -216,24 +232,55 @@ void Ttorzsmazsolafm::setGridState(const MazsiGrid &pg)
         for (int c = 0; c < cOSZLOPOK; ++c) setSgCell(c, r, pg.cell(c, r));
 }
 
+void Ttorzsmazsolafm::readListRules()
+{
+    m_listRules = {};
+    try {
+        Query q(nullptr, QStringLiteral("q_mazsiform"));
+        q.setConnection(dataModule()->q_sql->connection());
+        q.setSql({QStringLiteral("Select * From"), sqlIdentifier(wtmazsitabla, catalogueKind()), QStringLiteral("where 1=2")});
+        m_listRules = listFieldRules(buildFormLayout(wtmazsitabla, q, LayoutMetrics{}, false));
+    } catch (const Error &) {
+        // A form that cannot be built hides and masks nothing; the list shows the columns.
+    }
+}
+
+void Ttorzsmazsolafm::applyListRules()
+{
+    if (!q_mazsola->active()) return;
+    for (int i = 0; i < q_mazsola->fieldCount(); ++i) {
+        const QString name = q_mazsola->fields().at(i).name;
+        grid->setColumnHidden(i, m_listRules.isHidden(name));
+        QAbstractItemDelegate *old = grid->itemDelegateForColumn(i);
+        const auto mask = m_listRules.masked.constFind(name.toUpper());
+        grid->setItemDelegateForColumn(i, mask == m_listRules.masked.constEnd() ? nullptr : new MaskDelegate(*mask, grid));
+        delete old;
+    }
+}
+
 void Ttorzsmazsolafm::MazsidefTolt()
 {
     QVector<MazsiField> fields;
+    readListRules();
     // VEZERLO is optional: a database without it offers the table's columns.
     const bool haveVezerlo = TableExists(QStringLiteral("VEZERLO"));
     if (haveVezerlo) {
         q_mazsidef->close();
         q_mazsidef->setParamValue(QStringLiteral("TABLA"), wtmazsitabla);
         q_mazsidef->open();
-        for (q_mazsidef->first(); !q_mazsidef->eof(); q_mazsidef->next())
-            fields.append({q_mazsidef->asString(QStringLiteral("MEGNEVEZES")), q_mazsidef->asString(QStringLiteral("MEZO"))});
+        for (q_mazsidef->first(); !q_mazsidef->eof(); q_mazsidef->next()) {
+            const QString mezo = q_mazsidef->asString(QStringLiteral("MEZO"));
+            if (m_listRules.isHidden(mezo.trimmed())) continue;   // the form hides it
+            fields.append({q_mazsidef->asString(QStringLiteral("MEGNEVEZES")), mezo});
+        }
     }
     if (fields.isEmpty()) {
         Query &q = *dataModule()->q_sql;
         q.close();
         q.setSql({QStringLiteral("Select * From ") + sqlIdentifier(wtmazsitabla, catalogueKind()) + QStringLiteral(" where 1=2")});
         q.open();
-        for (const FieldDef &f : q.fields()) fields.append(columnField(f.name));
+        for (const FieldDef &f : q.fields())
+            if (!m_listRules.isHidden(f.name)) fields.append(columnField(f.name));
         q.close();
     }
     {
@@ -323,6 +370,7 @@ void Ttorzsmazsolafm::b_indulClick()
     q_mazsola->close();
     q_mazsola->setSqlText(m_sql->toPlainText());
     q_mazsola->open();
+    applyListRules();
 }
 
 void Ttorzsmazsolafm::b_resultClick()
@@ -343,7 +391,7 @@ void Ttorzsmazsolafm::b_previewClick()
         return;
     }
     const QString title = e_cim->text().isEmpty() ? QStringLiteral("Saját összeállítású lista") : e_cim->text();
-    frszotarfm->setSource(*q_mazsola, title);
+    frszotarfm->setSource(*q_mazsola, title, m_listRules);
     std::unique_ptr<QPrintPreviewDialog> preview = frszotarfm->makePreview();
     previewRunner(*preview);
 }

@@ -8,6 +8,7 @@
 #include <QVector>
 #include <functional>
 
+#include "export/listreport.h"
 #include "maintenance/listbuilder.h"
 
 class QComboBox;
@@ -109,6 +110,11 @@ private:
     void currentCellChanged(int row, int col, int prevRow, int prevCol);
 
     QueryModel *m_model;
+    // How the table's form shows its columns: hidden ones are not offered nor listed, masked ones
+    // are shown and printed masked.
+    ListFieldRules m_listRules;
+    void readListRules();
+    void applyListRules();
     Tfrszotarfm *frszotarfm;
 };
 

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <limits>
+#include <optional>
 
 namespace kvarta {
 
@@ -51,14 +52,10 @@ QVariant typedNull(ValueKind pkind)
 
 QVariant insertDefault(ValueKind pkind)
 {
-    switch (pkind) {
-    case ValueKind::Text: case ValueKind::Memo: case ValueKind::Blob: return QString(QLatin1String(""));
-    case ValueKind::Integer: case ValueKind::Float: case ValueKind::Decimal: return 0;
-    case ValueKind::Boolean: return false;
-    case ValueKind::Date: case ValueKind::Time: case ValueKind::Timestamp: return typedNull(pkind);
-    case ValueKind::Unknown: break;
-    }
-    return QVariant();
+    // A new row's untouched field is NULL: an empty text or a 0 would be a value the user never
+    // gave (and an empty text breaks a foreign key that NULL satisfies).
+    if (pkind == ValueKind::Unknown) return QVariant();
+    return typedNull(pkind);
 }
 
 namespace {
@@ -162,7 +159,7 @@ ParamValue valueFromText(const QString &pcolumn, const ColumnType &pt, const QSt
     const QString t = TrimBlanks(ptext);
     switch (pt.kind()) {
     case ValueKind::Integer: {
-        if (t.isEmpty()) return setTo(qlonglong(0));
+        if (t.isEmpty()) return setTo(typedNull(ValueKind::Integer));
         static const QRegularExpression integer(QStringLiteral("^[+-]?\\d+$"));
         bool ok = integer.match(t).hasMatch();
         const qlonglong v = ok ? t.toLongLong(&ok) : 0;
@@ -178,7 +175,7 @@ ParamValue valueFromText(const QString &pcolumn, const ColumnType &pt, const QSt
         return setTo(v);
     }
     case ValueKind::Float: {
-        if (t.isEmpty()) return setTo(0.0);
+        if (t.isEmpty()) return setTo(typedNull(ValueKind::Float));
         const QString n = normalisedNumber(t);
         bool ok = !n.isEmpty();
         const double v = ok ? QLocale::c().toDouble(n, &ok) : 0;
@@ -186,7 +183,7 @@ ParamValue valueFromText(const QString &pcolumn, const ColumnType &pt, const QSt
         return setTo(v);
     }
     case ValueKind::Decimal: {
-        if (t.isEmpty()) return setTo(QStringLiteral("0"));
+        if (t.isEmpty()) return setTo(typedNull(ValueKind::Decimal));
         const QString n = normalisedNumber(t);
         if (n.isEmpty()) return refused(badNumber(pcolumn, ptext));
         return setTo(exactDecimal(n));
@@ -212,15 +209,21 @@ ParamValue valueFromText(const QString &pcolumn, const ColumnType &pt, const QSt
         return setTo(QDateTime(*d, *time));
     }
     default:
-        return setTo(ptext);
+        return setTo(ptext.isEmpty() ? typedNull(pt.kind()) : QVariant(ptext));
     }
+}
+
+bool userChanged(const FieldState &pstate)
+{
+    return pstate.isMemo ? pstate.memoChanged : pstate.text != pstate.shownText;
 }
 
 ParamValue insertParamValue(const QString &pcolumn, const ColumnType &pt, const FieldState *pstate)
 {
     if (!pstate) return {};
     const ValueKind k = pt.kind();
-    if (pstate->isMemo) return (k == ValueKind::Memo || k == ValueKind::Text) ? setTo(pstate->text) : ParamValue{};
+    if (pstate->isMemo)
+        return (k == ValueKind::Memo || k == ValueKind::Text) ? valueFromText(pcolumn, pt, pstate->text) : ParamValue{};
     if (!canReadBack(k)) return {};
     return valueFromText(pcolumn, pt, pstate->text);
 }
@@ -229,9 +232,9 @@ ParamValue updateParamValue(const QString &pcolumn, const ColumnType &pt, const 
                             const QVariant &pstored)
 {
     if (!pstate) return setTo(storedAsParam(pt, pstored));
-    if (pstate->isMemo) return pstate->memoChanged ? setTo(pstate->text) : setTo(storedAsParam(pt, pstored));
-    if (pstate->text == pstate->shownText) return setTo(storedAsParam(pt, pstored));
-    if (!canReadBack(pt.kind())) return setTo(pstate->text);
+    if (!userChanged(*pstate)) return setTo(storedAsParam(pt, pstored));
+    if (pstate->isMemo || !canReadBack(pt.kind()))
+        return setTo(pstate->text.isEmpty() ? typedNull(pt.kind()) : QVariant(pstate->text));
     return valueFromText(pcolumn, pt, pstate->text);
 }
 
@@ -307,17 +310,174 @@ QVariant currentValue(Query &pselect, int pfield)
     return storedAsParam(ct, pselect.isNull(pfield) ? QVariant() : pselect.value(pfield));
 }
 
-bool runChanging(Query &pstatement)
+// Runs pstatement; rows changed, or -1 with pmessage set when the database refused it.
+int runChanging(Query &pstatement, QString &pmessage)
 {
     try {
         pstatement.execSql();
-    } catch (const Error &) {
-        return false;
+    } catch (const Error &e) {
+        pmessage = e.message();
+        return -1;
     }
-    return pstatement.rowsAffected() > 0;
+    return pstatement.rowsAffected();
+}
+
+// The generated update read back: its first line, its SET lines (column as written in the
+// statement, parameter) and its condition lines.
+struct UpdateParts {
+    QString head;
+    QVector<QPair<QString, QString>> sets;
+    QStringList condition;
+    QString table() const { return head.mid(7, head.size() - 7 - 4); }   // "UPDATE " T " SET"
+};
+
+std::optional<UpdateParts> updateParts(const QStringList &plines)
+{
+    if (plines.isEmpty() || !plines.first().startsWith(QLatin1String("UPDATE "))
+        || !plines.first().endsWith(QLatin1String(" SET")))
+        return std::nullopt;
+    UpdateParts u;
+    u.head = plines.first();
+    int i = 1;
+    for (; i < plines.size() && !plines.at(i).startsWith(QLatin1String("WHERE ")); ++i) {
+        QString line = plines.at(i);
+        if (line.endsWith(u',')) line.chop(1);
+        const int at = int(line.lastIndexOf(QLatin1String("= :")));
+        if (at <= 0) return std::nullopt;
+        u.sets.append({line.left(at), line.mid(at + 3)});
+    }
+    u.condition = plines.mid(i);
+    if (u.sets.isEmpty() || u.condition.isEmpty()) return std::nullopt;
+    return u;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn) return an == bn;
+    return a == b || a.toString() == b.toString();
+}
+
+void copyParam(Query &pfrom, Query &pto, const QString &pname)
+{
+    if (const QueryParam *p = pfrom.findParam(pname)) {
+        if (QueryParam *t = pto.findParam(pname)) *t = *p;
+    }
+}
+
+// The columns among pchanged (parameter names) whose stored value someone else changed since
+// pselect read the row, as "COLUMN (most: value)"; empty when none, or when the row is gone (the
+// update then finds nothing, which is told on its own).
+QStringList changedByOthers(Query &pselect, Query &pstatement, const UpdateParts &pu, const QStringList &pchanged)
+{
+    QStringList columns, changed;   // in the statement's order
+    for (const auto &set : pu.sets)
+        if (pchanged.contains(set.second)) {
+            columns << set.first;
+            changed << set.second;
+        }
+    Query now(nullptr, QStringLiteral("q_valtozott"));
+    now.setConnection(pstatement.connection());
+    now.setSql(QStringList{QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")),
+                           QStringLiteral("FROM ") + pu.table()}
+               + pu.condition);
+    for (const QueryParam &p : now.params()) copyParam(pstatement, now, p.name);
+    now.open();
+    QStringList out;
+    if (now.eof()) return out;
+    for (int i = 0; i < changed.size() && i < now.fieldCount(); ++i) {
+        const QString column = paramColumn(changed.at(i));
+        const int f = fieldOf(pselect, column);
+        const QVariant read = pselect.isNull(f) ? QVariant() : pselect.value(f);
+        const QVariant stored = now.isNull(i) ? QVariant() : now.value(i);
+        if (!sameValue(read, stored))
+            out << column + QStringLiteral(" (most: ")
+                       + (stored.isNull() ? QStringLiteral("üres") : Query::displayText(stored, now.fields().at(i).dataType))
+                       + u')';
+    }
+    return out;
+}
+
+// The insert without the columns that get NULL: the database gives them their declared default,
+// or NULL when they have none. The statement as it stands when it is not a generated insert or
+// when every value is NULL.
+QStringList insertOfGivenValues(Query &pstatement)
+{
+    const QStringList &lines = pstatement.sql();
+    const int values = int(lines.indexOf(QStringLiteral(") VALUES (")));
+    if (values < 2 || !lines.first().startsWith(QLatin1String("INSERT INTO ")) || lines.last() != QLatin1String(")")
+        || values - 1 != lines.size() - 2 - values)
+        return lines;
+    QStringList columns, params;
+    for (int i = 1; i < values; ++i) {
+        QString column = lines.at(i), param = lines.at(values + i);
+        if (column.endsWith(u',')) column.chop(1);
+        if (param.endsWith(u',')) param.chop(1);
+        const QueryParam *p = param.startsWith(u':') ? pstatement.findParam(param.mid(1)) : nullptr;
+        if (!p) return lines;
+        if (p->isNull || p->value.isNull()) continue;
+        columns << column + u',';
+        params << param + u',';
+    }
+    if (columns.isEmpty()) return lines;
+    columns.last().chop(1);
+    params.last().chop(1);
+    return QStringList{lines.first()} + columns + QStringList{lines.at(values)} + params + QStringList{lines.last()};
+}
+
+// Runs pstatement's text plines with its parameters on a query of its own.
+int runLines(Query &pstatement, const QStringList &plines, QString &pmessage)
+{
+    if (plines == pstatement.sql()) return runChanging(pstatement, pmessage);
+    Query q(nullptr, pstatement.objectName());
+    q.setConnection(pstatement.connection());
+    q.setSql(plines);
+    for (const QueryParam &p : q.params()) copyParam(pstatement, q, p.name);
+    return runChanging(q, pmessage);
+}
+
+// The update as the user meant it: only the changed columns are written, so a change someone
+// else made to another column stays; a column the user changed that someone else changed too is
+// asked about first. False when the user declined; pstatement's parameters hold every value.
+bool runUpdate(Query &pselect, Query &pstatement, const QStringList &pchanged, int &prows, QString &pmessage)
+{
+    const std::optional<UpdateParts> u = updateParts(pstatement.sql());
+    if (!u) {   // not a generated update: run as it stands
+        prows = runChanging(pstatement, pmessage);
+        return true;
+    }
+    if (pchanged.isEmpty()) {   // nothing to write
+        prows = 1;
+        return true;
+    }
+    try {
+        const QStringList others = changedByOthers(pselect, pstatement, *u, pchanged);
+        if (!others.isEmpty()) {
+            const QString question = QStringLiteral("A tételt valaki más is módosította, mióta beolvasta.") + u'\r'
+                                     + QStringLiteral("Az Ön által is módosított mezők: ") + others.join(QStringLiteral(", "))
+                                     + u'\r' + QStringLiteral("Felülírja ezeket a saját módosításaival?");
+            if (prompter().messageZID(Fordit(question, true), 0, {}) != 0) return false;
+        }
+    } catch (const Error &e) {
+        pmessage = e.message();
+        prows = -1;
+        return true;
+    }
+    QStringList lines{u->head};
+    for (const auto &set : u->sets)
+        if (pchanged.contains(set.second)) lines << set.first + QStringLiteral("= :") + set.second + u',';
+    lines.last().chop(1);
+    lines << u->condition;
+    prows = runLines(pstatement, lines, pmessage);
+    return true;
 }
 
 } // namespace
+
+QString withDatabaseMessage(const QString &pours, const QString &pdatabase)
+{
+    return pdatabase.isEmpty() ? pours : pours + u'\r' + QStringLiteral("Az adatbázis üzenete: ") + pdatabase;
+}
 
 bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, const QString &pstate)
 {
@@ -325,6 +485,7 @@ bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, const 
     if (!insert && pstate != QLatin1String("update")) return false;
 
     QStringList refusals;
+    QStringList changed;   // update: the parameters of the columns the user changed
     const QVector<QueryParam> params = pstatement.params();
     for (const QueryParam &p : params) {
         const bool old = p.name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
@@ -339,11 +500,12 @@ bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, const 
         if (insert) {
             v = insertParamValue(paramColumn(p.name), ct, state);
             if (v.status == ParamValue::Keep && p.dataType == FieldType::ftUnknown && ct.kind() != ValueKind::Unknown)
-                v = setTo(state ? insertDefault(ct.kind()) : typedNull(ct.kind()));
+                v = setTo(typedNull(ct.kind()));
         } else if (old) {
             v = setTo(currentValue(pselect, f));
         } else {
             v = updateParamValue(paramColumn(p.name), ct, state, pselect.isNull(f) ? QVariant() : pselect.value(f));
+            if (state && userChanged(*state)) changed << p.name;
         }
         if (v.status == ParamValue::Refused) refusals << v.message;
         else if (v.status == ParamValue::Set) pstatement.setParamValue(p.name, v.value);
@@ -352,11 +514,18 @@ bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, const 
         prompter().showMessage(refusals.join(u'\r'));
         return false;
     }
-    if (runChanging(pstatement)) return true;
+    QString dbMessage;
+    int rows = 0;
     if (insert) {
-        prompter().showMessage(Fordit(QStringLiteral("Nem sikerült az új adat felvitel."), true));
+        rows = runLines(pstatement, insertOfGivenValues(pstatement), dbMessage);
+    } else if (!runUpdate(pselect, pstatement, changed, rows, dbMessage)) {
+        return false;   // the user kept the other program's values
+    }
+    if (rows > 0) return true;
+    if (insert) {
+        prompter().showMessage(withDatabaseMessage(Fordit(QStringLiteral("Nem sikerült az új adat felvitel."), true), dbMessage));
     } else {
-        const QString question = QStringLiteral("Nem sikerült a módosítás.") + u'\r'
+        const QString question = withDatabaseMessage(QStringLiteral("Nem sikerült a módosítás."), dbMessage) + u'\r'
                                  + QStringLiteral("Valaki törölte a tételt, vagy átírta a kulcsot vagy egyéb hiba történt.")
                                  + u'\r' + QStringLiteral("Mindenképpen tárolni akarja a módosításait?");
         if (prompter().messageZID(Fordit(question, true), 0, {}) == 0)

@@ -53,16 +53,20 @@ struct ParamValue {
 
 // A typed null of the column's kind.
 QVariant typedNull(ValueKind pkind);
-// The empty default an insert parameter starts with: "" for text, memo and blob, 0 for numbers,
-// false for Boolean, NULL for dates and times; an invalid QVariant (unset) for unknown types.
+// The default an insert parameter starts with: a NULL of the column's kind; an invalid QVariant
+// (unset) for unknown types.
 QVariant insertDefault(ValueKind pkind);
 
-// Reading a typed text back. Every failure gives a message naming the column.
+// Reading a typed text back. An empty text (for numbers, dates and times also one of blanks
+// only) is NULL. Every failure gives a message naming the column.
 ParamValue valueFromText(const QString &pcolumn, const ColumnType &pt, const QString &ptext);
 
+// Whether the user changed the control since it was filled from the row.
+bool userChanged(const FieldState &pstate);
+
 // Insert: the value of column pcolumn from its control (null pstate: no control). Integers,
-// floats and exact decimals are read as numbers (empty: 0), dates and times as dates (empty:
-// NULL); a text that is not one is refused. Other kinds keep their insert default (Keep).
+// floats and exact decimals are read as numbers, dates and times as dates, an empty field is
+// NULL; a text that is not one is refused. Other kinds keep their insert default (Keep).
 ParamValue insertParamValue(const QString &pcolumn, const ColumnType &pt, const FieldState *pstate);
 
 // Update: a column without a control, or whose control the user did not change, keeps the row's
@@ -87,8 +91,15 @@ void SetQueryEmpty(Query &pselect, Query &pinsert);
 
 // Runs pstatement (the insert in state "insert", the update in "update") with the form's values;
 // pselect is positioned on the row being edited. A refused value shows its message and nothing
-// runs. Failure messages as the window shows them; true when the statement ran and changed a row.
+// runs. An insert names only the columns given a value: an empty field is NULL, or the column's
+// declared default when it has one. An update writes only the columns the user changed; when someone else changed one of
+// them since pselect read the row, the user is asked whether to overwrite it (declined: false,
+// nothing written). Failure messages as the window shows them, with the database's message;
+// true when the statement ran and changed a row (or an update had nothing to write).
 bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, const QString &pstate);
+
+// Our failure message followed by the database's ("Az adatbázis üzenete: ..."), when there is one.
+QString withDatabaseMessage(const QString &pours, const QString &pdatabase);
 
 // Deletes the current row of pselect through pdelete (parameters named like the key columns).
 // False when the statement changed nothing (the row was already gone).

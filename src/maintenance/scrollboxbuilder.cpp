@@ -17,6 +17,7 @@ QVector<FormField> formFields(Query &pq, const QString &ptable)
 {
     if (!pq.active()) pq.open();
     QVector<FormField> out;
+    const QStringList computed = ComputedColumns(ptable);
     for (const FieldDef &d : pq.fields()) {
         FormField f;
         f.name = d.name;
@@ -28,6 +29,7 @@ QVector<FormField> formFields(Query &pq, const QString &ptable)
         bool notNull = false;
         FieldInfo(ptable, d.name, length, f.catalogueType, notNull);
         f.notNull = notNull;
+        f.computed = computed.contains(d.name);
         out << f;
     }
     return out;
@@ -69,6 +71,7 @@ void applyCommon(QWidget *w, const ControlDesc &c)
     switch (c.background) {
     case Background::InfoBk: pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase)); break;
     case Background::Yellow: pal.setColor(QPalette::Base, fromBgr(clYellow)); break;
+    case Background::ReadOnly: pal.setColor(QPalette::Base, pal.color(QPalette::Button)); break;
     default: break;
     }
     if (c.textColor) pal.setColor(QPalette::Text, fromBgr(c.textColor));
@@ -135,6 +138,11 @@ void instantiateLayout(QScrollArea *psb, const FormLayout &playout)
         }
         applyCommon(w, c);
         w->setProperty("mandatory", c.mandatory);
+        if (c.computed) {
+            w->setProperty("computed", true);
+            if (auto *e = qobject_cast<QLineEdit *>(w)) e->setReadOnly(true);
+            if (auto *m = qobject_cast<QPlainTextEdit *>(w)) m->setReadOnly(true);
+        }
         if (c.autoSize) w->adjustSize();
         bottom = qMax(bottom, c.top + c.height);
         right = qMax(right, w->geometry().right() + 1);
@@ -146,7 +154,7 @@ void instantiateLayout(QScrollArea *psb, const FormLayout &playout)
 }
 
 int ScrollBox_Epit(QScrollArea *psb, const QString &pmodul, Query &pq, QVector<GridColumn> *pgridColumns,
-                   QStringList *psormezo)
+                   QStringList *psormezo, ListFieldRules *plistRules)
 {
     LayoutMetrics m;
     m.fontPoints = psb->font().pointSize() > 0 ? psb->font().pointSize() : 10;
@@ -155,6 +163,7 @@ int ScrollBox_Epit(QScrollArea *psb, const QString &pmodul, Query &pq, QVector<G
     instantiateLayout(psb, layout);
     if (pgridColumns) *pgridColumns = layout.gridColumns;
     if (psormezo) *psormezo = layout.sormezo;
+    if (plistRules) *plistRules = listFieldRules(layout);
     return layout.lines;
 }
 

@@ -34,9 +34,10 @@ QVector<FormField> formFields(Query &pq, const QString &ptable);
 FormLayout buildFormLayout(const QString &pmodul, Query &pq, const LayoutMetrics &pm, bool pwithGrid);
 
 // Fills psb with the form (every earlier control is removed first). pgridColumns and psormezo,
-// when given, receive the browse grid's columns. Returns the lines used.
+// when given, receive the browse grid's columns, plistRules how lists show the columns. Returns
+// the lines used.
 int ScrollBox_Epit(QScrollArea *psb, const QString &pmodul, Query &pq, QVector<GridColumn> *pgridColumns,
-                   QStringList *psormezo);
+                   QStringList *psormezo, ListFieldRules *plistRules = nullptr);
 
 // Makes the controls of a layout inside psb's content widget.
 void instantiateLayout(QScrollArea *psb, const FormLayout &playout);

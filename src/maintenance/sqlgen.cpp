@@ -1,5 +1,7 @@
 #include "maintenance/sqlgen.h"
 
+#include "catalogue/fieldinfo.h"
+
 #include "catalogue/tda.h"
 #include "db/query.h"
 #include "maintenance/controltables.h"
@@ -128,7 +130,7 @@ QStringList paramNames(const QStringList &pcolumns)
 }
 
 GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolumns, const QString &pkey,
-                                std::optional<DatabaseKind> pkind)
+                                std::optional<DatabaseKind> pkind, const QStringList &pcomputed)
 {
     GeneratedStatements g;
     const QString table = sqlIdentifier(ptable, pkind);
@@ -138,6 +140,7 @@ GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolum
     g.del << QStringLiteral("DELETE FROM ") + table;
     QStringList values{QStringLiteral(") VALUES (")};
     for (int i = 0; i < pcolumns.size(); ++i) {
+        if (pcomputed.contains(pcolumns.at(i))) continue;
         const QString c = sqlIdentifier(pcolumns.at(i), pkind);
         g.insert << c + u',';
         g.update << c + QStringLiteral("= :") + params.at(i) + u',';
@@ -194,7 +197,8 @@ QStringList catalogueColumns(const QString &ptable, Query *pfallback)
 void SQLGen(const QString &ptable, Query *pinsert, Query *pupdate, Query *pdelete, const QString &pkey)
 {
     Query *fallback = pinsert ? pinsert : pupdate ? pupdate : pdelete;
-    const GeneratedStatements g = sqlGenLines(ptable, catalogueColumns(ptable, fallback), pkey, statementKind(fallback));
+    const GeneratedStatements g = sqlGenLines(ptable, catalogueColumns(ptable, fallback), pkey, statementKind(fallback),
+                                              ComputedColumns(ptable));
     MaintenanceModule &m = MaintenanceModule::attach(da());
     m.winsert = g.insert;
     m.wupdate = g.update;

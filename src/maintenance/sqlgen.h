@@ -31,9 +31,11 @@ QStringList paramNames(const QStringList &pcolumns);
 
 // The statements' lines for table ptable with columns pcolumns (catalogue order). pkey is a
 // comma-separated key list; an empty one makes every column a key column. Names that need quoting
-// on a pkind server are quoted.
+// on a pkind server are quoted. Columns of pcomputed (values the database computes) are neither
+// inserted nor set; they may still be key columns of the condition.
 GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolumns, const QString &pkey,
-                                std::optional<DatabaseKind> pkind = DatabaseKind::Firebird);
+                                std::optional<DatabaseKind> pkind = DatabaseKind::Firebird,
+                                const QStringList &pcomputed = {});
 
 // The table's columns in catalogue order, by the driver of the data module's connection
 // (Firebird: q_IBtabledef, otherwise q_MStabledef). A catalogue query without a connection takes
@@ -41,7 +43,8 @@ GeneratedStatements sqlGenLines(const QString &ptable, const QStringList &pcolum
 QStringList catalogueColumns(const QString &ptable, Query *pfallback = nullptr);
 
 // Sets the statement texts of the given queries (any may be null); the lines are assembled in the
-// data module's work lists winsert, walues, wupdate, wdelete.
+// data module's work lists winsert, walues, wupdate, wdelete. Computed columns are left out of
+// the insert and of the update's SET list.
 void SQLGen(const QString &ptable, Query *pinsert, Query *pupdate, Query *pdelete, const QString &pkey);
 
 } // namespace kvarta

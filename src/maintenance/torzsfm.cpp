@@ -409,7 +409,7 @@ void TTorzsfm::FormShow()
             const QMargins m = p_sbox->layout()->contentsMargins();
             sb_data->resize(qMax(sb_data->width(), splitter->width() - m.left() - m.right()), sb_data->height());
         }
-        wsbcompcount = ScrollBox_Epit(sb_data, modul, *q_torzs, &columns, &wmezok);
+        wsbcompcount = ScrollBox_Epit(sb_data, modul, *q_torzs, &columns, &wmezok, &m_listRules);
         for (QLineEdit *e : sb_data->widget()->findChildren<QLineEdit *>()) e->installEventFilter(this);
         cb_sorrend->clear();
         m_gridTitles.clear();
@@ -775,7 +775,7 @@ void TTorzsfm::b_deleteClick()
             if (!DeleteRow(*q_torzs, *qd_torzs))
                 prompter().showMessage(QStringLiteral("A törlendő tétel már nincs meg az adatbázisban."));
         } catch (const Error &e) {
-            prompter().showMessage(e.message());
+            prompter().showMessage(withDatabaseMessage(QStringLiteral("Nem sikerült a törlés."), e.message()));
             return afterAction();
         }
         torzsHooks().After_Delete(wtable, wkey, *q_torzs);
@@ -1002,7 +1002,7 @@ void TTorzsfm::TeljesListaClick()
 {
     if (!q_torzs->active()) return;
     Tfrszotarfm report(this);
-    report.setSource(*q_torzs, wtablanev);
+    report.setSource(*q_torzs, wtablanev, m_listRules);
     std::unique_ptr<QPrintPreviewDialog> preview = report.makePreview();
     previewRunner(*preview);
 }

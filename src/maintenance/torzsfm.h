@@ -10,6 +10,7 @@
 
 #include "db/fieldtype.h"
 #include "maintenance/browsepaging.h"
+#include "export/listreport.h"
 #include "maintenance/controltables.h"
 #include "maintenance/formhandlers.h"
 
@@ -200,6 +201,7 @@ private:
     QueryModel *m_model;
     QAbstractItemModel *m_titled;
     QStringList m_gridTitles;
+    ListFieldRules m_listRules;   // how the full list shows the form's columns
     bool m_syncing = false;
 
     friend bool Torzskezel(const QString &, const QString &, const QString &, const QString &, const QString &,

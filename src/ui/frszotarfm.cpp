@@ -24,10 +24,11 @@ Tfrszotarfm::Tfrszotarfm(QWidget *parent) : QObject(parent), m_parent(parent)
 
 Tfrszotarfm::~Tfrszotarfm() = default;
 
-void Tfrszotarfm::setSource(Query &pq, const QString &pcim)
+void Tfrszotarfm::setSource(Query &pq, const QString &pcim, const ListFieldRules &prules)
 {
     ds_akarmi = &pq;
     title = pcim;
+    rules = prules;
 }
 
 std::unique_ptr<QPrintPreviewDialog> Tfrszotarfm::makePreview()
@@ -35,7 +36,7 @@ std::unique_ptr<QPrintPreviewDialog> Tfrszotarfm::makePreview()
     if (!ds_akarmi) throw ProgramError(QStringLiteral("frszotarfm: no data set to list"));
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setDocName(title);
-    ListReport(*ds_akarmi, title).setUpPage(*m_printer);
+    ListReport(*ds_akarmi, title, rules).setUpPage(*m_printer);
 
     auto preview = std::make_unique<QPrintPreviewDialog>(m_printer.get(), m_parent);
     preview->setObjectName(QStringLiteral("RLR_szotar"));
@@ -68,7 +69,7 @@ void Tfrszotarfm::RLR_szotarPaint(QPrinter *printer)
 {
     if (!ds_akarmi) return;
     // The layout is recomputed for every painting: the query may have been reopened.
-    ListReport report(*ds_akarmi, title);
+    ListReport report(*ds_akarmi, title, rules);
     report.render(*printer);
 }
 
@@ -82,7 +83,7 @@ void Tfrszotarfm::savePdfClick()
     QString name = prompter().saveFileName(r);
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".pdf");
-    ListReport(*ds_akarmi, title).writePdf(name);
+    ListReport(*ds_akarmi, title, rules).writePdf(name);
 }
 
 } // namespace kvarta

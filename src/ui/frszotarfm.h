@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+#include "export/listreport.h"
+
 class QPrinter;
 class QPrintPreviewDialog;
 class QWidget;
@@ -24,13 +26,15 @@ public:
     int FrSzotarhiv(Query &pq, const QString &pcim);
 
     // The steps of FrSzotarhiv, for callers that show the preview themselves: point the report at
-    // pq and pcim, then build the preview (A4, orientation of the layout) with its "PDF" command.
-    void setSource(Query &pq, const QString &pcim);
+    // pq and pcim (and the rules of a maintained table's columns), then build the preview (A4,
+    // orientation of the layout) with its "PDF" command.
+    void setSource(Query &pq, const QString &pcim, const ListFieldRules &prules = {});
     std::unique_ptr<QPrintPreviewDialog> makePreview();
 
     // The data set listed (ds_akarmi) and the report's title.
     Query *ds_akarmi = nullptr;
     QString title;
+    ListFieldRules rules;
 
 public slots:
     // Paints the report onto the preview's or the print dialog's printer.

@@ -562,7 +562,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("refused");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("empty integer: 0") << int(FieldType::ftInteger) << " " << false << QVariant(qlonglong(0));
+        QTest::newRow("empty integer: NULL") << int(FieldType::ftInteger) << " " << false << QVariant(QMetaType(QMetaType::LongLong));
         QTest::newRow("integer") << int(FieldType::ftInteger) << " -12 " << false << QVariant(qlonglong(-12));
         QTest::newRow("integer abc refused") << int(FieldType::ftInteger) << "abc" << true << QVariant();
         QTest::newRow("integer with decimals refused") << int(FieldType::ftInteger) << "1,5" << true << QVariant();
@@ -572,7 +572,8 @@ private slots:
         QTest::newRow("float comma") << int(FieldType::ftFloat) << "1,5" << false << QVariant(1.5);
         QTest::newRow("float grouped as shown") << int(FieldType::ftFloat) << "  1\u00A0234,50" << false << QVariant(1234.5);
         QTest::newRow("float abc refused") << int(FieldType::ftFloat) << "abc" << true << QVariant();
-        QTest::newRow("empty float: 0") << int(FieldType::ftFloat) << "" << false << QVariant(0.0);
+        QTest::newRow("empty float: NULL") << int(FieldType::ftFloat) << "" << false << QVariant(QMetaType(QMetaType::Double));
+        QTest::newRow("empty decimal: NULL") << int(FieldType::ftBCD) << "  " << false << QVariant(QMetaType(QMetaType::QString));
         QTest::newRow("decimal exact") << int(FieldType::ftBCD) << "0,29" << false << QVariant("0.29");
         QTest::newRow("decimal long") << int(FieldType::ftFMTBcd) << "12.345.678,91" << false << QVariant("12345678.91");
         QTest::newRow("decimal en grouping") << int(FieldType::ftBCD) << "1,234.5" << false << QVariant("1234.5");
@@ -589,6 +590,8 @@ private slots:
                                              << QVariant(QDateTime(QDate(2023, 1, 15), QTime(0, 0)));
         QTest::newRow("timestamp bad time refused") << int(FieldType::ftTimeStamp) << "2023.01.15 25:00" << true << QVariant();
         QTest::newRow("text as typed") << int(FieldType::ftString) << " a'b " << false << QVariant(" a'b ");
+        QTest::newRow("empty text: NULL") << int(FieldType::ftString) << "" << false << QVariant(QMetaType(QMetaType::QString));
+        QTest::newRow("blank text stays a blank") << int(FieldType::ftString) << " " << false << QVariant(" ");
     }
     void valueFromText()
     {
@@ -618,9 +621,15 @@ private slots:
         memo.isMemo = true;
         memo.text = "a\nb";
         QCOMPARE(insertParamValue("M", ColumnType{FieldType::ftMemo}, &memo).value, QVariant("a\nb"));
-        QCOMPARE(insertDefault(ValueKind::Text), QVariant(""));
-        QCOMPARE(insertDefault(ValueKind::Integer), QVariant(0));
-        QCOMPARE(insertDefault(ValueKind::Boolean), QVariant(false));
+        // A new row's untouched fields are NULL, not '' or 0.
+        for (ValueKind k : {ValueKind::Text, ValueKind::Memo, ValueKind::Integer, ValueKind::Float, ValueKind::Decimal,
+                            ValueKind::Boolean, ValueKind::Blob}) {
+            QVERIFY(insertDefault(k).isValid());
+            QVERIFY(insertDefault(k).isNull());
+        }
+        FieldState emptiedMemo;
+        emptiedMemo.isMemo = true;
+        QVERIFY(insertParamValue("M", ColumnType{FieldType::ftMemo}, &emptiedMemo).value.isNull());
         QVERIFY(insertDefault(ValueKind::Date).isNull());
         QVERIFY(!insertDefault(ValueKind::Unknown).isValid());
     }
@@ -637,8 +646,8 @@ private slots:
         const QVariant nullInt(QMetaType(QMetaType::LongLong));
         QTest::newRow("untouched NULL text stays NULL") << int(FieldType::ftString) << true << "" << "" << QVariant() << nullString;
         QTest::newRow("untouched NULL integer stays NULL") << int(FieldType::ftInteger) << true << "" << "" << QVariant() << nullInt;
-        QTest::newRow("emptied integer: 0") << int(FieldType::ftInteger) << true << "5" << "" << QVariant(5) << QVariant(qlonglong(0));
-        QTest::newRow("emptied text: empty") << int(FieldType::ftString) << true << "x" << "" << QVariant("x") << QVariant("");
+        QTest::newRow("emptied integer: NULL") << int(FieldType::ftInteger) << true << "5" << "" << QVariant(5) << nullInt;
+        QTest::newRow("emptied text: NULL") << int(FieldType::ftString) << true << "x" << "" << QVariant("x") << nullString;
         QTest::newRow("changed float comma") << int(FieldType::ftFloat) << true << "    1" << "1,5" << QVariant(1.0) << QVariant(1.5);
         QTest::newRow("untouched padded float keeps value") << int(FieldType::ftFloat) << true << "         2,50" << "         2,50" << QVariant(2.5) << QVariant(2.5);
         QTest::newRow("untouched decimal as exact text") << int(FieldType::ftBCD) << true << "0,29" << "0,29" << QVariant("0.29") << QVariant("0.29");
