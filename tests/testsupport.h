@@ -1,7 +1,9 @@
 #pragma once
 // Shared helpers of the test programs: real Firebird files in temporary folders and the servers
 // that scripts/test-servers.sh starts.
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlError>
@@ -77,6 +79,17 @@ inline void runFirebird(const QString &path, const QStringList &statements)
 
 // The first column of the first row, asked on a connection of its own (so only committed work
 // is seen); an invalid QVariant when the statement fails or returns nothing.
+// Text of a PDF through pdftotext (layout kept); empty when the tool is missing.
+inline QString pdfText(const QString &pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty()) return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 inline QVariant firebirdValue(const QString &path, const QString &sql)
 {
     kvarta::Connection c(nullptr, QStringLiteral("fixture_check"));

@@ -36,17 +36,6 @@ QVector<int> linesOf(const ListBandLayout &band)
     return r;
 }
 
-// Text of a PDF through pdftotext (layout kept); empty when the tool is missing.
-QString pdfText(const QString &pdf)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty()) return {};
-    QProcess p;
-    p.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000)) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 int pdfPages(const QString &pdf)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
@@ -222,7 +211,7 @@ private slots:
         QVERIFY(QFileInfo(pdf).size() > 1000);
 
         const int counted = pdfPages(pdf);
-        const QString text = pdfText(pdf);
+        const QString text = testsupport::pdfText(pdf);
         if (counted < 0 || text.isEmpty()) QSKIP("poppler-utils (pdfinfo, pdftotext) not installed");
         QCOMPARE(counted, pages);
         QCOMPARE(text.count(QStringLiteral("PARTNEREK")), pages);

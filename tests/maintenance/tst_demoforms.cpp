@@ -1,9 +1,15 @@
-// The demo database's employee form, built from its VEZERLO rows on a file made by the bundled
-// script: every button kind, the hidden, password, coloured and memo fields, the two-column key,
-// a row shown and saved back unchanged.
+// The demo database's forms, built from its VEZERLO rows on a file made by the bundled script:
+// the employee form with every button kind, the hidden, password, coloured and memo fields, the
+// two-column key, a row shown and saved back unchanged; the customer form saving a new customer
+// without a city, and an edit while another program changes the same customer.
 #include <QtTest>
 
+#include <QAction>
 #include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -12,6 +18,10 @@
 #include "catalogue/tda.h"
 #include "maintenance/controltables.h"
 #include "maintenance/formbinding.h"
+#include "maintenance/formhandlers.h"
+#include "maintenance/listbuilderwindow.h"
+#include "maintenance/recordbinding.h"
+#include "maintenance/torzsfm.h"
 #include "maintenance/scrollboxbuilder.h"
 #include "maintenance/sqlgen.h"
 #include "testsupport.h"
@@ -24,20 +34,48 @@ class TstDemoForms : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_db;
+    ScriptedPrompter prompter;
+    Prompter *m_old = nullptr;
+    Tda *m_da = nullptr;
+    Connection *m_conn = nullptr;
+
+    // The customer form (module UGYFEL) over q, showing q's current row when it has one.
+    static void customerForm(QScrollArea &box, Query &q)
+    {
+        box.resize(780, 400);
+        ScrollBox_Epit(&box, "UGYFEL", q, nullptr, nullptr);
+        if (q.recNo() >= 0) PutDataToEdit(q, &box);
+        else PutEmptyToEdit(&box);
+    }
+    static void type(QScrollArea &box, const QString &name, const QString &text)
+    {
+        qobject_cast<QLineEdit *>(findFormControl(box.widget(), name))->setText(text);
+    }
+    QString value(const QString &sql) { return testsupport::firebirdValue(m_db, sql).toString(); }
 
 private slots:
-    void employeeForm()
+    void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
-        ScriptedPrompter prompter;
-        Prompter *old = setPrompter(&prompter);
+        m_old = setPrompter(&prompter);
         QVERIFY(m_dir.isValid());
         m_db = testsupport::newFirebirdFile(m_dir);
         runScriptOnFirebirdFile(m_db, demoScriptText());
-        Tda da;
-        MaintenanceModule::attach(da);
-        Connection conn;
-        QVERIFY(FDKonnekt(conn, m_db, "IB"));
+        m_da = new Tda(this);
+        MaintenanceModule::attach(*m_da);
+        m_conn = new Connection(this);
+        QVERIFY(FDKonnekt(*m_conn, m_db, "IB"));
+    }
+    void cleanupTestCase() { setPrompter(m_old); }
+    void init()
+    {
+        prompter.messages.clear();
+        prompter.zidCalls.clear();
+    }
+
+    void employeeForm()
+    {
+        Connection &conn = *m_conn;
         Query q(nullptr, "q_torzs");
         q.setConnection(&conn);
         q.setSql({"Select * From", "DOLGOZO", "where 1=2", "order by 1"});
@@ -77,7 +115,135 @@ private slots:
         QCOMPARE(testsupport::firebirdValue(m_db, "SELECT ORADIJ || '|' || HAVI_NETTO || '|' || SZULDAT FROM DOLGOZO"
                                                   " WHERE CEG = 'KVA' AND TORZSSZAM = 1").toString(),
                  QString("2500.500000000000|400000|1980-01-15"));
-        setPrompter(old);
+    }
+
+    // The employees' lists print the password masked as the form shows it and leave the hidden
+    // internal id out: the master-data window's full list and the list builder's list alike, and
+    // the builder neither offers the hidden field nor shows it in its result grid.
+    void listsHideAndMask()
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("poppler-utils (pdftotext) not installed");
+        const QString pdf = m_dir.filePath("lista.pdf");
+        auto savePdf = [&](QPrintPreviewDialog &d) {
+            prompter.pushSaveFile(pdf);
+            d.findChild<QAction *>("a_savepdf")->trigger();
+        };
+        QString full;
+        maintenanceHooks().showModal = [&](QWidget *w) {
+            auto *t = qobject_cast<TTorzsfm *>(w);
+            QVERIFY(t);
+            t->show();
+            t->previewRunner = savePdf;
+            t->TeljesListaClick();
+            full = testsupport::pdfText(pdf);
+            t->hide();
+        };
+        TSelectedRow picked;
+        Torzskezel("DOLGOZO", {}, {}, {}, {}, true, false, false, picked);
+        maintenanceHooks().showModal = nullptr;
+
+        Ttorzsmazsolafm &b = torzsmazsolafm();
+        b.prepare("DOLGOZO");
+        QStringList offered;
+        for (int r = 0; r < b.sg->rowCount(); ++r) offered << b.sg->item(r, xMEZO)->text().trimmed();
+        QVERIFY2(offered.contains("JELSZO") && !offered.contains("BELSO_AZON"), qPrintable(offered.join(',')));
+        b.previewRunner = savePdf;
+        b.b_previewClick();
+        const QString built = testsupport::pdfText(pdf);
+        for (const QString &text : {full, built}) {
+            QVERIFY2(text.contains("JELSZO") && text.contains("NEV") && text.contains("*****") && !text.contains("titok")
+                         && !text.contains("BELSO_AZON"),
+                     qPrintable(text.left(3000)));
+        }
+        Query &q = *b.q_mazsola;
+        const int jelszo = q.fieldIndex("JELSZO"), belso = q.fieldIndex("BELSO_AZON");
+        QVERIFY(jelszo >= 0 && belso >= 0);
+        QVERIFY(b.grid->isColumnHidden(belso) && !b.grid->isColumnHidden(jelszo));
+        const QModelIndex at = b.grid->model()->index(0, jelszo);
+        QVERIFY(b.grid->itemDelegateForColumn(jelszo));
+        QCOMPARE(static_cast<QStyledItemDelegate *>(b.grid->itemDelegateForColumn(jelszo))
+                     ->displayText(at.data(), QLocale()),
+                 QString("*****"));
+        b.previewRunner = [](QPrintPreviewDialog &) {};
+    }
+
+    // A new customer with only a code and a name: the city stays NULL (an empty text broke the
+    // foreign key to VAROS), the credit limit and the active flag get their domains' defaults. A
+    // city that does not exist is refused with the database's reason after ours.
+    void newCustomerWithoutCity()
+    {
+        Query q(nullptr, "q_torzs");
+        q.setConnection(m_conn);
+        q.setSql({"Select * From", "UGYFEL", "where 1=2", "order by 1"});
+        q.open();
+        QScrollArea box;
+        customerForm(box, q);
+        Query qi(nullptr, "qi_torzs");
+        qi.setConnection(m_conn);
+        int n = 0;
+        SQLGen("UGYFEL", &qi, nullptr, nullptr, Kulcs("UGYFEL", n));
+        SetQueryEmpty(q, qi);
+        type(box, "E_KOD", "U900");
+        type(box, "E_NEV", "Városnélküli Kft");
+        QVERIFY2(SaveData(q, qi, readFormValues(&box), "insert"), qPrintable(prompter.messages.join('|')));
+        QCOMPARE(value("SELECT COALESCE(VAROS_KOD, 'null') || '|' || COALESCE(CIM, 'null') || '|' || COALESCE(SZULDATUM, 'null')"
+                       " || '|' || CAST(HITELKERET AS INTEGER) || '|' || AKTIV FROM UGYFEL WHERE KOD = 'U900'"),
+                 QString("null|null|null|0|I"));
+
+        type(box, "E_KOD", "U901");
+        type(box, "E_VAROS_KOD", "NINCS");
+        QVERIFY(!SaveData(q, qi, readFormValues(&box), "insert"));
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY2(prompter.messages.at(0).startsWith("Nem sikerült az új adat felvitel.\rAz adatbázis üzenete: ")
+                     && prompter.messages.at(0).contains("FK_UGYFEL_VAROS"),
+                 qPrintable(prompter.messages.at(0)));
+        QCOMPARE(value("SELECT COUNT(*) FROM UGYFEL WHERE KOD = 'U901'"), QString("0"));
+    }
+
+    // The user edits a customer while another program (a second connection) changes it: a field
+    // only the other program changed keeps its new value; a field both changed is asked about,
+    // "Igen" writes the user's value, "Nem" keeps the other program's and saves nothing.
+    void editWhileAnotherProgramChanges_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<int>("answer");     // -1: no question expected
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("stored");   // CIM|HITELKERET afterwards
+        QTest::newRow("other field kept") << "CIM = 'Másik utca 1'" << -1 << true << "Másik utca 1|750000";
+        QTest::newRow("same field, overwrite") << "HITELKERET = 1" << 0 << true << "Eredeti utca|750000";
+        QTest::newRow("same field, keep theirs") << "HITELKERET = 1" << 1 << false << "Eredeti utca|1";
+    }
+    void editWhileAnotherProgramChanges()
+    {
+        QFETCH(QString, other);
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        QFETCH(QString, stored);
+        testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET CIM = 'Eredeti utca', HITELKERET = 500000 WHERE KOD = 'U900'"});
+        Query q(nullptr, "q_torzs");
+        q.setConnection(m_conn);
+        q.setSql({"Select * From", "UGYFEL", "where KOD = 'U900'", "order by 1"});
+        q.open();
+        QScrollArea box;
+        customerForm(box, q);
+        Query qu(nullptr, "qu_torzs");
+        qu.setConnection(m_conn);
+        int n = 0;
+        SQLGen("UGYFEL", nullptr, &qu, nullptr, Kulcs("UGYFEL", n));
+
+        testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET " + other + " WHERE KOD = 'U900'"});
+        type(box, "E_HITELKERET", "750000");
+        if (answer >= 0) prompter.pushAnswer(answer);
+        QCOMPARE(SaveData(q, qu, readFormValues(&box), "update"), saved);
+        QCOMPARE(prompter.zidCalls.size(), answer >= 0 ? 1 : 0);
+        if (answer >= 0) {
+            QCOMPARE(prompter.zidCalls.at(0).dlgType, 0);
+            QCOMPARE(prompter.zidCalls.at(0).msg,
+                     QString("A tételt valaki más is módosította, mióta beolvasta.\rAz Ön által is módosított mezők: "
+                             "HITELKERET (most: 1,00)\rFelülírja ezeket a saját módosításaival?"));
+        }
+        QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.messages.join('|')));
+        QCOMPARE(value("SELECT CIM || '|' || CAST(HITELKERET AS INTEGER) FROM UGYFEL WHERE KOD = 'U900'"), stored);
     }
 };
 

@@ -82,6 +82,11 @@ private slots:
             "INSERT INTO VEZERLO (MODUL, NEZHETI_JOG, SORREND, MEZO, MEGNEVEZES) VALUES ('PARTNER', 'x', 20, 'VAROS', 'Város')",
             "INSERT INTO VEZERLO (MODUL, NEZHETI_JOG, SORREND, MEZO, MEGNEVEZES) VALUES ('PARTNER', ' X', 10, 'KOD', 'Kód')",
             "INSERT INTO VEZERLO (MODUL, NEZHETI_JOG, SORREND, MEZO, MEGNEVEZES) VALUES ('MASIK', NULL, 10, 'KOD', 'Kód')",
+            "CREATE TABLE TELEP (KOD VARCHAR(10) NOT NULL PRIMARY KEY)",
+            "INSERT INTO TELEP VALUES ('PE')",
+            "CREATE TABLE VEVO (KOD INTEGER NOT NULL PRIMARY KEY, NEV VARCHAR(40), TELEP VARCHAR(10) REFERENCES TELEP (KOD),"
+            " KERET NUMERIC(15,2), DARAB INTEGER, NAP DATE, MEGJ BLOB SUB_TYPE TEXT, AKTIV CHAR(1) DEFAULT 'I',"
+            " CIMKE COMPUTED BY (NEV || '/' || KOD))",
         });
         m_oldPrompter = setPrompter(&m_prompter);
         m_da = new Tda(this);
@@ -140,7 +145,7 @@ private slots:
     }
 
     // A new row: text with quotes and a statement-like tail stays data, decimals exact, the date
-    // typed as yyyy.mm.dd stored as a date, the memo's lines, an emptied optional text as ''.
+    // typed as yyyy.mm.dd stored as a date, the memo's lines, an emptied optional text as NULL.
     void insertRow()
     {
         openRow("where 1=2");
@@ -162,8 +167,7 @@ private slots:
                                          " FROM PARTNER WHERE KOD=1 AND AG=2");
         QCOMPARE(row.size(), 6);
         QCOMPARE(row.at(0).toString(), QString("O'Brien'); DELETE FROM PARTNER; --"));
-        QCOMPARE(row.at(1).toString(), QString(""));
-        QVERIFY(!row.at(1).isNull());
+        QVERIFY(row.at(1).isNull());
         QCOMPARE(row.at(2).toString(), QString("12345678901.29"));
         QCOMPARE(row.at(3).toDate(), QDate(1980, 1, 15));
         QCOMPARE(row.at(4).toString(), QString("első sor\nmásodik sor"));
@@ -208,7 +212,11 @@ private slots:
         f["AG"].text = "2";
         f["NEV"].text = "Másik";
         QVERIFY(!SaveData(*m_torzs, *m_qi, f, "insert"));
-        QCOMPARE(m_prompter.messages, QStringList({"Nem sikerült az új adat felvitel."}));
+        // Ours, then the database's reason.
+        QCOMPARE(m_prompter.messages.size(), 1);
+        QVERIFY2(m_prompter.messages.at(0).startsWith("Nem sikerült az új adat felvitel.\rAz adatbázis üzenete: ")
+                     && m_prompter.messages.at(0).contains("PRIMARY or UNIQUE KEY"),
+                 qPrintable(m_prompter.messages.at(0)));
         QCOMPARE(partnerCount(), before);
     }
 
@@ -281,6 +289,48 @@ private slots:
         QVERIFY(readRow("SELECT KOD FROM PARTNER WHERE KOD=4").isEmpty());
         // The same row again: nothing to delete.
         QVERIFY(!DeleteRow(*m_torzs, *m_qd));
+    }
+
+    // A new row whose optional fields were left empty: NULL for texts, numbers, dates and the memo
+    // (an empty text would break the foreign key), the column's default where it declares one; the
+    // computed column is neither inserted nor set.
+    void newRowEmptyFieldsAreNull()
+    {
+        int keys = 0;
+        SQLGen("VEVO", m_qi, m_qu, nullptr, Kulcs("VEVO", keys));
+        QVERIFY2(!m_qi->sqlText().contains("CIMKE") && !m_qu->sqlText().contains("CIMKE"), qPrintable(m_qu->sqlText()));
+        Query sel(nullptr, "q_torzs");
+        sel.setConnection(m_conn);
+        sel.setSql({"Select * From", "VEVO", "where 1=2", "order by 1"});
+        sel.open();
+        SetQueryEmpty(sel, *m_qi);
+        FormValues f;
+        f["KOD"].text = "1";
+        f["NEV"].text = "Kis";
+        for (const char *c : {"TELEP", "KERET", "NAP", "CIMKE"}) f[c].text = "";
+        f["DARAB"].text = "  ";
+        f["MEGJ"].isMemo = true;
+        QVERIFY(SaveData(sel, *m_qi, f, "insert"));
+        QVERIFY2(m_prompter.messages.isEmpty(), qPrintable(m_prompter.messages.join(" | ")));
+        const QVariantList row = readRow("SELECT TELEP, KERET, DARAB, NAP, MEGJ, AKTIV, CIMKE FROM VEVO WHERE KOD=1");
+        QCOMPARE(row.size(), 7);
+        for (int i = 0; i < 5; ++i) QVERIFY2(row.at(i).isNull(), qPrintable(QString::number(i) + ": " + row.at(i).toString()));
+        QCOMPARE(row.at(5).toString(), QString("I"));
+        QCOMPARE(row.at(6).toString(), QString("Kis/1"));
+
+        // An update the database refuses: the question carries the database's reason.
+        sel.close();
+        sel.setSql({"Select * From", "VEVO", "where KOD=1", "order by 1"});
+        sel.open();
+        FormValues u;
+        u["TELEP"] = FieldState{false, "XX", ""};
+        m_prompter.pushAnswer(1);
+        QVERIFY(!SaveData(sel, *m_qu, u, "update"));
+        QCOMPARE(m_prompter.zidCalls.size(), 1);
+        QVERIFY2(m_prompter.zidCalls.at(0).msg.startsWith("Nem sikerült a módosítás.\rAz adatbázis üzenete: ")
+                     && m_prompter.zidCalls.at(0).msg.contains("FOREIGN KEY"),
+                 qPrintable(m_prompter.zidCalls.at(0).msg));
+        QVERIFY(readRow("SELECT TELEP FROM VEVO WHERE KOD=1").at(0).isNull());
     }
 
     void otherStatesDoNothing()

@@ -125,6 +125,11 @@ private slots:
             " PLUSFIELD2H) VALUES ('PARTNER', 30, 'VAROS', 'Város', 'SZOT', 'VAROSOK', 201, 'VAROSOK.NEV,KOD=',"
             " 'VAROSOK\\NEV/KOD=VAROS', 1)",
             "CREATE TABLE URES (KOD VARCHAR(5) NOT NULL PRIMARY KEY, NEV VARCHAR(20))",
+            "CREATE TABLE SZEMELY (ID INTEGER NOT NULL PRIMARY KEY, FIRST_NAME VARCHAR(20), LAST_NAME VARCHAR(20),"
+            " FULL_NAME COMPUTED BY (FIRST_NAME || ' ' || LAST_NAME))",
+            "INSERT INTO SZEMELY (ID, FIRST_NAME, LAST_NAME) VALUES (1, 'Anna', 'Kis')",
+            "CREATE TABLE MEGBIZAS (ID INTEGER NOT NULL PRIMARY KEY, SZEMELY_ID INTEGER REFERENCES SZEMELY (ID))",
+            "INSERT INTO MEGBIZAS VALUES (1, 1)",
             "ALTER TABLE TABLAK ADD WINDOWSTATE VARCHAR(12)",
             "INSERT INTO TABLAK (TABLANEV, MEGNEVEZES, WINDOWSTATE) VALUES ('URES', 'Üres szótár', 'MAXIMIZED')",
             // A control row whose refill expression names a table that is not there.
@@ -429,6 +434,49 @@ private slots:
         QStringList got = m_hooks.calls;
         got.removeAll("Spec_Valid:PARTNER:B_VAROS");   // every refill of the extra texts
         QCOMPARE(got, expected);
+    }
+
+    // "Browse all fields" of a table with a computed column: the column is shown, read-only (and
+    // grey) in every state and never written, so new and changed rows save. A delete the database
+    // refuses says why.
+    void computedColumnAndRefusedDelete()
+    {
+        m_actions << [&](TTorzsfm &w) {
+            QLineEdit *full = edit(w, "E_FULL_NAME");
+            QVERIFY(full);
+            QCOMPARE(full->text(), QString("Anna Kis"));
+            QVERIFY(full->palette().color(QPalette::Base) != edit(w, "E_FIRST_NAME")->palette().color(QPalette::Base));
+            w.b_insertClick();
+            QVERIFY(full->isReadOnly() && !edit(w, "E_FIRST_NAME")->isReadOnly());
+            edit(w, "E_ID")->setText("2");
+            edit(w, "E_FIRST_NAME")->setText("Béla");
+            edit(w, "E_LAST_NAME")->setText("Nagy");
+            full->setText("ezt nem írjuk");
+            w.b_postClick();
+            QVERIFY2(m_prompt.messages.isEmpty(), qPrintable(m_prompt.messages.join('|')));
+            QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(full->text(), QString("Béla Nagy"));
+
+            w.b_editClick();
+            QVERIFY(full->isReadOnly() && !edit(w, "E_FIRST_NAME")->isReadOnly());
+            edit(w, "E_FIRST_NAME")->setText("Bence");
+            w.b_postClick();
+            QVERIFY2(m_prompt.messages.isEmpty(), qPrintable(m_prompt.messages.join('|')));
+            QCOMPARE(full->text(), QString("Bence Nagy"));
+
+            w.b_firstClick();
+            m_prompt.pushAnswer(0);
+            w.b_deleteClick();
+            QCOMPARE(m_prompt.messages.size(), 1);
+            QVERIFY2(m_prompt.messages.at(0).startsWith("Nem sikerült a törlés.\rAz adatbázis üzenete: ")
+                         && m_prompt.messages.at(0).contains("FOREIGN KEY"),
+                     qPrintable(m_prompt.messages.at(0)));
+            m_prompt.messages.clear();
+            w.VisszaClick();
+        };
+        open("SZEMELY,X");
+        QCOMPARE(dbValue("select FULL_NAME from SZEMELY where ID=2").toString(), QString("Bence Nagy"));
+        QCOMPARE(dbValue("select count(*) from SZEMELY").toInt(), 2);
     }
 
     // Before_Post can stop a save; copying starts from the current row's values.
