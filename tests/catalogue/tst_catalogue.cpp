@@ -14,6 +14,19 @@ using namespace kvarta;
 
 Q_DECLARE_METATYPE(kvarta::FieldType)
 
+// The data module's queries on the MariaDB test server while it lives, back on pback after.
+struct OnMysql {
+    Connection my;
+    Connection &back;
+    explicit OnMysql(Connection &pback) : back(pback)
+    {
+        my.setParams(testsupport::mysqlParams());
+        my.open();
+        SetAllConnection(my);
+    }
+    ~OnMysql() { SetAllConnection(back); }
+};
+
 class TstCatalogue : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -272,19 +285,33 @@ private slots:
         QCOMPARE(AnyFieldType(type), name);
     }
 
+    // Columns the database computes: Firebird COMPUTED BY, MariaDB generated columns (virtual and
+    // stored), in column order; none for a table without them.
+    void computedColumns()
+    {
+        m_da->q_sql->setSql({"CREATE TABLE KV_CALC (A INTEGER, B INTEGER, C COMPUTED BY (A + B), D VARCHAR(5),"
+                             " E COMPUTED BY (D || 'x'))"});
+        m_da->q_sql->execSql();
+        QCOMPARE(ComputedColumns("KV_CALC"), QStringList({"C", "E"}));
+        QCOMPARE(ComputedColumns("PARTNER"), QStringList());
+
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        OnMysql my(*m_conn);
+        m_da->q_sql->setSql({"DROP TABLE IF EXISTS kv_forms_gen"});
+        m_da->q_sql->execSql();
+        m_da->q_sql->setSql({"CREATE TABLE kv_forms_gen (a INT, b INT AS (a * 2) VIRTUAL, c INT, d INT AS (a + 1) STORED)"});
+        m_da->q_sql->execSql();
+        QCOMPARE(ComputedColumns("kv_forms_gen"), QStringList({"b", "d"}));
+        m_da->q_sql->setSql({"DROP TABLE kv_forms_gen"});
+        m_da->q_sql->execSql();
+    }
+
     // MySQL has no catalogue of its own: keys are none, field information sends the SQL Server
     // query and the server's error comes back as DatabaseError; the connection stays usable.
     void mysqlBehaviour()
     {
         KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
-        Connection my;
-        my.setParams(testsupport::mysqlParams());
-        my.open();
-        SetAllConnection(my);
-        struct Rebind {
-            Connection &c;
-            ~Rebind() { SetAllConnection(c); }
-        } rebind{*m_conn};
+        OnMysql my(*m_conn);
 
         m_da->q_sql->setSql({"DROP TABLE IF EXISTS KV_CAT"});
         m_da->q_sql->execSql();

@@ -39,18 +39,29 @@ class TstDemoForms : public QObject {
     Tda *m_da = nullptr;
     Connection *m_conn = nullptr;
 
-    // The customer form (module UGYFEL) over q, showing q's current row when it has one.
-    static void customerForm(QScrollArea &box, Query &q)
-    {
-        box.resize(780, 400);
-        ScrollBox_Epit(&box, "UGYFEL", q, nullptr, nullptr);
-        if (q.recNo() >= 0) PutDataToEdit(q, &box);
-        else PutEmptyToEdit(&box);
-    }
-    static void type(QScrollArea &box, const QString &name, const QString &text)
-    {
-        qobject_cast<QLineEdit *>(findFormControl(box.widget(), name))->setText(text);
-    }
+    // The customer form (module UGYFEL) over the rows of pwhere, showing the first when there is
+    // one, with the window's insert and update statements.
+    struct CustomerForm {
+        Query q{nullptr, "q_torzs"}, qi{nullptr, "qi_torzs"}, qu{nullptr, "qu_torzs"};
+        QScrollArea box;
+        CustomerForm(Connection *pconn, const QString &pwhere)
+        {
+            for (Query *x : {&q, &qi, &qu}) x->setConnection(pconn);
+            q.setSql({"Select * From", "UGYFEL", pwhere, "order by 1"});
+            q.open();
+            box.resize(780, 400);
+            ScrollBox_Epit(&box, "UGYFEL", q, nullptr, nullptr);
+            if (q.eof()) PutEmptyToEdit(&box);
+            else PutDataToEdit(q, &box);
+            int n = 0;
+            SQLGen("UGYFEL", &qi, &qu, nullptr, Kulcs("UGYFEL", n));
+        }
+        void type(const QString &name, const QString &text)
+        {
+            qobject_cast<QLineEdit *>(findFormControl(box.widget(), name))->setText(text);
+        }
+        bool save(const QString &state) { return SaveData(q, state == "insert" ? qi : qu, readFormValues(&box), state); }
+    };
     QString value(const QString &sql) { return testsupport::firebirdValue(m_db, sql).toString(); }
 
 private slots:
@@ -172,27 +183,18 @@ private slots:
     // city that does not exist is refused with the database's reason after ours.
     void newCustomerWithoutCity()
     {
-        Query q(nullptr, "q_torzs");
-        q.setConnection(m_conn);
-        q.setSql({"Select * From", "UGYFEL", "where 1=2", "order by 1"});
-        q.open();
-        QScrollArea box;
-        customerForm(box, q);
-        Query qi(nullptr, "qi_torzs");
-        qi.setConnection(m_conn);
-        int n = 0;
-        SQLGen("UGYFEL", &qi, nullptr, nullptr, Kulcs("UGYFEL", n));
-        SetQueryEmpty(q, qi);
-        type(box, "E_KOD", "U900");
-        type(box, "E_NEV", "Városnélküli Kft");
-        QVERIFY2(SaveData(q, qi, readFormValues(&box), "insert"), qPrintable(prompter.messages.join('|')));
+        CustomerForm f(m_conn, "where 1=2");
+        SetQueryEmpty(f.q, f.qi);
+        f.type("E_KOD", "U900");
+        f.type("E_NEV", "Városnélküli Kft");
+        QVERIFY2(f.save("insert"), qPrintable(prompter.messages.join('|')));
         QCOMPARE(value("SELECT COALESCE(VAROS_KOD, 'null') || '|' || COALESCE(CIM, 'null') || '|' || COALESCE(SZULDATUM, 'null')"
                        " || '|' || CAST(HITELKERET AS INTEGER) || '|' || AKTIV FROM UGYFEL WHERE KOD = 'U900'"),
                  QString("null|null|null|0|I"));
 
-        type(box, "E_KOD", "U901");
-        type(box, "E_VAROS_KOD", "NINCS");
-        QVERIFY(!SaveData(q, qi, readFormValues(&box), "insert"));
+        f.type("E_KOD", "U901");
+        f.type("E_VAROS_KOD", "NINCS");
+        QVERIFY(!f.save("insert"));
         QCOMPARE(prompter.messages.size(), 1);
         QVERIFY2(prompter.messages.at(0).startsWith("Nem sikerült az új adat felvitel.\rAz adatbázis üzenete: ")
                      && prompter.messages.at(0).contains("FK_UGYFEL_VAROS"),
@@ -220,21 +222,11 @@ private slots:
         QFETCH(bool, saved);
         QFETCH(QString, stored);
         testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET CIM = 'Eredeti utca', HITELKERET = 500000 WHERE KOD = 'U900'"});
-        Query q(nullptr, "q_torzs");
-        q.setConnection(m_conn);
-        q.setSql({"Select * From", "UGYFEL", "where KOD = 'U900'", "order by 1"});
-        q.open();
-        QScrollArea box;
-        customerForm(box, q);
-        Query qu(nullptr, "qu_torzs");
-        qu.setConnection(m_conn);
-        int n = 0;
-        SQLGen("UGYFEL", nullptr, &qu, nullptr, Kulcs("UGYFEL", n));
-
+        CustomerForm f(m_conn, "where KOD = 'U900'");
         testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET " + other + " WHERE KOD = 'U900'"});
-        type(box, "E_HITELKERET", "750000");
+        f.type("E_HITELKERET", "750000");
         if (answer >= 0) prompter.pushAnswer(answer);
-        QCOMPARE(SaveData(q, qu, readFormValues(&box), "update"), saved);
+        QCOMPARE(f.save("update"), saved);
         QCOMPARE(prompter.zidCalls.size(), answer >= 0 ? 1 : 0);
         if (answer >= 0) {
             QCOMPARE(prompter.zidCalls.at(0).dlgType, 0);
