@@ -92,10 +92,11 @@ void SetQueryEmpty(Query &pselect, Query &pinsert);
 // Runs pstatement (the insert in state "insert", the update in "update") with the form's values;
 // pselect is positioned on the row being edited. A refused value shows its message and nothing
 // runs. An insert names only the columns given a value: an empty field is NULL, or the column's
-// declared default when it has one. An update writes only the columns the user changed; when someone else changed one of
-// them since pselect read the row, the user is asked whether to overwrite it (declined: false,
-// nothing written). Failure messages as the window shows them, with the database's message;
-// true when the statement ran and changed a row (or an update had nothing to write).
+// declared default when it has one. An update writes only the columns the user changed; when
+// someone else changed one of them since pselect read the row, the user is asked whether to
+// overwrite it (declined: false, nothing written). Failure messages as the window shows them,
+// with the database's message; true when the statement ran and changed a row (or an update had
+// nothing to write).
 bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, const QString &pstate);
 
 // Our failure message followed by the database's ("Az adatbázis üzenete: ..."), when there is one.

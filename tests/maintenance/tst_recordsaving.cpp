@@ -349,7 +349,8 @@ private slots:
         openRow("where 1=2");
         SetQueryEmpty(*m_torzs, qi);
         QCOMPARE(m_prompter.messages, QStringList({"wx=1 nincs ilyen mező az alap táblában: NINCS"}));
-        QCOMPARE(qi.findParam("KOD")->value, QVariant(0));
+        QVERIFY(qi.findParam("KOD")->isNull);   // a new row's field starts as NULL
+        QCOMPARE(qi.findParam("KOD")->dataType, FieldType::ftLargeint);
     }
 };
 
