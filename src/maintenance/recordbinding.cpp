@@ -1,5 +1,6 @@
 #include "maintenance/recordbinding.h"
 
+#include "db/connection.h"
 #include "db/query.h"
 #include "maintenance/displayformat.h"
 #include "util/altproc.h"
@@ -365,37 +366,34 @@ void copyParam(Query &pfrom, Query &pto, const QString &pname)
     }
 }
 
-// The columns among pchanged (parameter names) whose stored value someone else changed since
-// pselect read the row, as "COLUMN (most: value)"; empty when none, or when the row is gone (the
-// update then finds nothing, which is told on its own).
-QStringList changedByOthers(Query &pselect, Query &pstatement, const UpdateParts &pu, const QStringList &pchanged)
+// The values of the columns the user changed, as the database holds them now (none when the row
+// is gone), read with the update's own condition.
+std::optional<QVariantList> valuesNow(Query &pstatement, const UpdateParts &pu,
+                                      const QVector<QPair<QString, QString>> &psets, QVector<FieldDef> &pfields)
 {
-    QStringList columns, changed;   // in the statement's order
-    for (const auto &set : pu.sets)
-        if (pchanged.contains(set.second)) {
-            columns << set.first;
-            changed << set.second;
-        }
+    QStringList columns;
+    for (const auto &set : psets) columns << set.first;
     Query now(nullptr, QStringLiteral("q_valtozott"));
     now.setConnection(pstatement.connection());
-    now.setSql(QStringList{QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")),
-                           QStringLiteral("FROM ") + pu.table()}
+    now.setSql(QStringList{QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")), QStringLiteral("FROM ") + pu.table()}
                + pu.condition);
     for (const QueryParam &p : now.params()) copyParam(pstatement, now, p.name);
     now.open();
-    QStringList out;
-    if (now.eof()) return out;
-    for (int i = 0; i < changed.size() && i < now.fieldCount(); ++i) {
-        const QString column = paramColumn(changed.at(i));
-        const int f = fieldOf(pselect, column);
-        const QVariant read = pselect.isNull(f) ? QVariant() : pselect.value(f);
-        const QVariant stored = now.isNull(i) ? QVariant() : now.value(i);
-        if (!sameValue(read, stored))
-            out << column + QStringLiteral(" (most: ")
-                       + (stored.isNull() ? QStringLiteral("üres") : Query::displayText(stored, now.fields().at(i).dataType))
-                       + u')';
-    }
+    if (now.eof()) return std::nullopt;
+    pfields = now.fields();
+    QVariantList out;
+    for (int i = 0; i < now.fieldCount(); ++i) out << (now.isNull(i) ? QVariant() : now.value(i));
     return out;
+}
+
+// The condition that a column still holds the value its CHK_ parameter carries, on servers that
+// compare NULLs that way; empty elsewhere and for memos and blobs.
+QString stillHolds(const QString &pcolumn, const QString &pparam, ValueKind pkind, std::optional<DatabaseKind> pserver)
+{
+    if (pkind == ValueKind::Memo || pkind == ValueKind::Blob || !pserver) return {};
+    if (*pserver == DatabaseKind::Firebird) return pcolumn + QStringLiteral(" IS NOT DISTINCT FROM :CHK_") + pparam;
+    if (*pserver == DatabaseKind::MySql) return pcolumn + QStringLiteral(" <=> :CHK_") + pparam;
+    return {};
 }
 
 // The insert without the columns that get NULL: the database gives them their declared default,
@@ -437,8 +435,10 @@ int runLines(Query &pstatement, const QStringList &plines, QString &pmessage)
 }
 
 // The update as the user meant it: only the changed columns are written, so a change someone
-// else made to another column stays; a column the user changed that someone else changed too is
-// asked about first. False when the user declined; pstatement's parameters hold every value.
+// else made to another column stays. A column the user changed that someone else changed too
+// since the row was read is asked about first; the update then runs only while those columns
+// still hold the values the user saw (or agreed to overwrite), and a change landing meanwhile is
+// asked about again. False when the user declined; pstatement's parameters hold every value.
 bool runUpdate(Query &pselect, Query &pstatement, const QStringList &pchanged, int &prows, QString &pmessage)
 {
     const std::optional<UpdateParts> u = updateParts(pstatement.sql());
@@ -446,29 +446,70 @@ bool runUpdate(Query &pselect, Query &pstatement, const QStringList &pchanged, i
         prows = runChanging(pstatement, pmessage);
         return true;
     }
-    if (pchanged.isEmpty()) {   // nothing to write
+    QVector<QPair<QString, QString>> sets;   // the changed columns, in the statement's order
+    QVariantList seen;                       // their values as the user last saw them
+    QVector<ValueKind> kinds;
+    for (const auto &set : u->sets) {
+        if (!pchanged.contains(set.second)) continue;
+        const int f = fieldOf(pselect, paramColumn(set.second));
+        sets << set;
+        seen << (pselect.isNull(f) ? QVariant() : pselect.value(f));
+        kinds << valueKind(pselect.fields().at(f).dataType);
+    }
+    if (sets.isEmpty()) {   // nothing to write
         prows = 1;
         return true;
     }
-    try {
-        const QStringList others = changedByOthers(pselect, pstatement, *u, pchanged);
+    const Connection *c = pstatement.connection();
+    const std::optional<DatabaseKind> server = c ? std::optional<DatabaseKind>(c->kind()) : std::nullopt;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QVector<FieldDef> fields;
+        std::optional<QVariantList> now;
+        try {
+            now = valuesNow(pstatement, *u, sets, fields);
+        } catch (const Error &e) {
+            pmessage = e.message();
+            prows = -1;
+            return true;
+        }
+        QStringList lines{u->head};
+        for (const auto &set : sets) lines << set.first + QStringLiteral("= :") + set.second + u',';
+        lines.last().chop(1);
+        lines << u->condition;
+        if (!now) {   // the row is gone: the update finds nothing, which is told on its own
+            prows = runLines(pstatement, lines, pmessage);
+            return true;
+        }
+        QStringList others;
+        for (int i = 0; i < sets.size(); ++i)
+            if (!sameValue(seen.at(i), now->at(i)))
+                others << paramColumn(sets.at(i).second) + QStringLiteral(" (most: ")
+                              + (now->at(i).isNull() ? QStringLiteral("üres") : Query::displayText(now->at(i), fields.at(i).dataType))
+                              + u')';
         if (!others.isEmpty()) {
             const QString question = QStringLiteral("A tételt valaki más is módosította, mióta beolvasta.") + u'\r'
                                      + QStringLiteral("Az Ön által is módosított mezők: ") + others.join(QStringLiteral(", "))
                                      + u'\r' + QStringLiteral("Felülírja ezeket a saját módosításaival?");
             if (prompter().messageZID(Fordit(question, true), 0, {}) != 0) return false;
+            seen = *now;
         }
-    } catch (const Error &e) {
-        pmessage = e.message();
-        prows = -1;
-        return true;
+        Query guarded(nullptr, pstatement.objectName());
+        guarded.setConnection(pstatement.connection());
+        QStringList guards;
+        for (int i = 0; i < sets.size(); ++i) {
+            const QString g = stillHolds(sets.at(i).first, sets.at(i).second, kinds.at(i), server);
+            if (!g.isEmpty()) guards << QStringLiteral("AND ") + g;
+        }
+        guarded.setSql(lines + guards);
+        for (const QueryParam &p : guarded.params()) copyParam(pstatement, guarded, p.name);
+        for (int i = 0; i < sets.size(); ++i)
+            if (guarded.findParam(QStringLiteral("CHK_") + sets.at(i).second))
+                guarded.setParamValue(QStringLiteral("CHK_") + sets.at(i).second,
+                                      storedAsParam(ColumnType{fields.at(i).dataType, fields.at(i).scale}, seen.at(i)));
+        prows = runChanging(guarded, pmessage);
+        if (prows != 0) return true;
+        // Nothing changed: someone changed the row again after it was read just now; look again.
     }
-    QStringList lines{u->head};
-    for (const auto &set : u->sets)
-        if (pchanged.contains(set.second)) lines << set.first + QStringLiteral("= :") + set.second + u',';
-    lines.last().chop(1);
-    lines << u->condition;
-    prows = runLines(pstatement, lines, pmessage);
     return true;
 }
 

@@ -4,6 +4,9 @@
 // without a city, and an edit while another program changes the same customer.
 #include <QtTest>
 
+#include <functional>
+#include <utility>
+
 #include <QAction>
 #include <QLabel>
 #include <QPrintPreviewDialog>
@@ -30,11 +33,25 @@
 
 using namespace kvarta;
 
+namespace {
+// Answers from its queue; before answering the next question it runs what the test gave it, as
+// another program working while the question is open.
+class BusyPrompter : public ScriptedPrompter {
+public:
+    std::function<void()> whileAsked;
+    int messageZID(const QString &msg, int dlgType, const QStringList &buttons) override
+    {
+        if (whileAsked) std::exchange(whileAsked, nullptr)();
+        return ScriptedPrompter::messageZID(msg, dlgType, buttons);
+    }
+};
+} // namespace
+
 class TstDemoForms : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_db;
-    ScriptedPrompter prompter;
+    BusyPrompter prompter;
     Prompter *m_old = nullptr;
     Tda *m_da = nullptr;
     Connection *m_conn = nullptr;
@@ -204,35 +221,45 @@ private slots:
 
     // The user edits a customer while another program (a second connection) changes it: a field
     // only the other program changed keeps its new value; a field both changed is asked about,
-    // "Igen" writes the user's value, "Nem" keeps the other program's and saves nothing.
+    // "Igen" writes the user's value, "Nem" keeps the other program's and saves nothing. A change
+    // the other program makes while the question is open is asked about again, not overwritten
+    // unseen.
     void editWhileAnotherProgramChanges_data()
     {
         QTest::addColumn<QString>("other");
-        QTest::addColumn<int>("answer");     // -1: no question expected
+        QTest::addColumn<QString>("whileAsked");   // the other program's change while the question is open
+        QTest::addColumn<QList<int>>("answers");   // one per question expected
         QTest::addColumn<bool>("saved");
         QTest::addColumn<QString>("stored");   // CIM|HITELKERET afterwards
-        QTest::newRow("other field kept") << "CIM = 'Másik utca 1'" << -1 << true << "Másik utca 1|750000";
-        QTest::newRow("same field, overwrite") << "HITELKERET = 1" << 0 << true << "Eredeti utca|750000";
-        QTest::newRow("same field, keep theirs") << "HITELKERET = 1" << 1 << false << "Eredeti utca|1";
+        QTest::newRow("other field kept") << "CIM = 'Másik utca 1'" << "" << QList<int>{} << true << "Másik utca 1|750000";
+        QTest::newRow("same field, overwrite") << "HITELKERET = 1" << "" << QList<int>{0} << true << "Eredeti utca|750000";
+        QTest::newRow("same field, keep theirs") << "HITELKERET = 1" << "" << QList<int>{1} << false << "Eredeti utca|1";
+        QTest::newRow("changed again while asked, overwrite") << "HITELKERET = 1" << "HITELKERET = 2" << QList<int>{0, 0}
+                                                              << true << "Eredeti utca|750000";
+        QTest::newRow("changed again while asked, keep theirs") << "HITELKERET = 1" << "HITELKERET = 2" << QList<int>{0, 1}
+                                                                << false << "Eredeti utca|2";
     }
     void editWhileAnotherProgramChanges()
     {
         QFETCH(QString, other);
-        QFETCH(int, answer);
+        QFETCH(QString, whileAsked);
+        QFETCH(QList<int>, answers);
         QFETCH(bool, saved);
         QFETCH(QString, stored);
         testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET CIM = 'Eredeti utca', HITELKERET = 500000 WHERE KOD = 'U900'"});
         CustomerForm f(m_conn, "where KOD = 'U900'");
         testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET " + other + " WHERE KOD = 'U900'"});
         f.type("E_HITELKERET", "750000");
-        if (answer >= 0) prompter.pushAnswer(answer);
+        for (int a : answers) prompter.pushAnswer(a);
+        if (!whileAsked.isEmpty())
+            prompter.whileAsked = [&] { testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET " + whileAsked + " WHERE KOD = 'U900'"}); };
         QCOMPARE(f.save("update"), saved);
-        QCOMPARE(prompter.zidCalls.size(), answer >= 0 ? 1 : 0);
-        if (answer >= 0) {
-            QCOMPARE(prompter.zidCalls.at(0).dlgType, 0);
-            QCOMPARE(prompter.zidCalls.at(0).msg,
+        QCOMPARE(prompter.zidCalls.size(), answers.size());
+        for (int i = 0; i < answers.size(); ++i) {
+            QCOMPARE(prompter.zidCalls.at(i).dlgType, 0);
+            QCOMPARE(prompter.zidCalls.at(i).msg,
                      QString("A tételt valaki más is módosította, mióta beolvasta.\rAz Ön által is módosított mezők: "
-                             "HITELKERET (most: 1,00)\rFelülírja ezeket a saját módosításaival?"));
+                             "HITELKERET (most: %1,00)\rFelülírja ezeket a saját módosításaival?").arg(i + 1));
         }
         QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.messages.join('|')));
         QCOMPARE(value("SELECT CIM || '|' || CAST(HITELKERET AS INTEGER) FROM UGYFEL WHERE KOD = 'U900'"), stored);
