@@ -387,10 +387,15 @@ std::optional<QVariantList> valuesNow(Query &pstatement, const UpdateParts &pu,
 }
 
 // The condition that a column still holds the value its CHK_ parameter carries, on servers that
-// compare NULLs that way; empty elsewhere and for memos and blobs.
+// compare NULLs that way; empty elsewhere, for memos and blobs, and for times and timestamps (the
+// server keeps finer fractions of a second than a value read back carries).
 QString stillHolds(const QString &pcolumn, const QString &pparam, ValueKind pkind, std::optional<DatabaseKind> pserver)
 {
-    if (pkind == ValueKind::Memo || pkind == ValueKind::Blob || !pserver) return {};
+    if (!pserver) return {};
+    switch (pkind) {
+    case ValueKind::Memo: case ValueKind::Blob: case ValueKind::Time: case ValueKind::Timestamp: return {};
+    default: break;
+    }
     if (*pserver == DatabaseKind::Firebird) return pcolumn + QStringLiteral(" IS NOT DISTINCT FROM :CHK_") + pparam;
     if (*pserver == DatabaseKind::MySql) return pcolumn + QStringLiteral(" <=> :CHK_") + pparam;
     return {};

@@ -94,7 +94,8 @@ void SetQueryEmpty(Query &pselect, Query &pinsert);
 // runs. An insert names only the columns given a value: an empty field is NULL, or the column's
 // declared default when it has one. An update writes only the columns the user changed; when
 // someone else changed one of them since pselect read the row, the user is asked whether to
-// overwrite it (declined: false, nothing written). Failure messages as the window shows them,
+// overwrite it (declined: false, nothing written); the update runs only while those fields still
+// hold what the user saw or agreed to overwrite, else it looks and asks again. Failure messages as the window shows them,
 // with the database's message; true when the statement ran and changed a row (or an update had
 // nothing to write).
 bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, const QString &pstate);

@@ -42,15 +42,16 @@ class TstRecordSaving : public QObject {
 
     int partnerCount() { return readRow("SELECT COUNT(*) FROM PARTNER").value(0).toInt(); }
 
-    // The form as the window would hold it after showing the current row of m_torzs.
-    FormValues shownForm()
+    // The form as the window would hold it after showing the current row of pq (m_torzs).
+    FormValues shownForm(Query *pq = nullptr)
     {
+        Query &q = pq ? *pq : *m_torzs;
         FormValues f;
-        for (int i = 0; i < m_torzs->fieldCount(); ++i) {
-            const FieldDef &d = m_torzs->fields().at(i);
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            const FieldDef &d = q.fields().at(i);
             FieldState s;
             s.isMemo = d.dataType == FieldType::ftMemo;
-            s.text = s.shownText = fieldDisplayText(valueKind(d.dataType), m_torzs->isNull(i) ? QVariant() : m_torzs->value(i),
+            s.text = s.shownText = fieldDisplayText(valueKind(d.dataType), q.isNull(i) ? QVariant() : q.value(i),
                                                     QString(), 13, d.scale);
             f.set(d.name, s);
         }
@@ -331,6 +332,67 @@ private slots:
                      && m_prompter.zidCalls.at(0).msg.contains("FOREIGN KEY"),
                  qPrintable(m_prompter.zidCalls.at(0).msg));
         QVERIFY(readRow("SELECT TELEP FROM VEVO WHERE KOD=1").at(0).isNull());
+    }
+
+    // The same on MariaDB, through statements generated for it: a new row's empty fields are NULL
+    // or the column's default and its generated column is not written; an edit keeps another
+    // connection's change to another field, and one to the same field is asked about before the
+    // update (which checks the field still holds that value) overwrites it.
+    void mariaDbNewRowAndEdit()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        Connection my, other;
+        for (Connection *c : {&my, &other}) {
+            c->setParams(testsupport::mysqlParams());
+            c->open();
+        }
+        my.execute("DROP TABLE IF EXISTS kv_forms_vevo");
+        my.execute("CREATE TABLE kv_forms_vevo (kod INT NOT NULL PRIMARY KEY, cim VARCHAR(40), keret DECIMAL(15,2),"
+                   " megj VARCHAR(10) DEFAULT 'x', teljes VARCHAR(60) AS (CONCAT(kod, '/', cim)) VIRTUAL)");
+        const GeneratedStatements g = sqlGenLines("kv_forms_vevo", {"kod", "cim", "keret", "megj", "teljes"}, "kod",
+                                                  DatabaseKind::MySql, {"teljes"});
+        Query sel(nullptr, "q_torzs"), qi(nullptr, "qi_torzs"), qu(nullptr, "qu_torzs");
+        for (Query *q : {&sel, &qi, &qu}) q->setConnection(&my);
+        qi.setSql(g.insert);
+        qu.setSql(g.update);
+        auto value = [&](const QString &sql) {
+            Execution e = other.execute(sql);
+            QVector<QVariant> row;
+            return e.cursor && e.cursor->fetch(row) ? row.value(0).toString() : QString("no row");
+        };
+        sel.setSql({"Select * From", "kv_forms_vevo", "where 1=2", "order by 1"});
+        sel.open();
+        SetQueryEmpty(sel, qi);
+        FormValues f;
+        f["kod"].text = "1";
+        f["cim"].text = "Fő utca";
+        f["keret"].text = "";
+        f["megj"].text = "";
+        QVERIFY2(SaveData(sel, qi, f, "insert"), qPrintable(m_prompter.messages.join('|')));
+        QCOMPARE(value("SELECT CONCAT_WS('|', kod, cim, COALESCE(keret, 'null'), megj, teljes) FROM kv_forms_vevo"),
+                 QString("1|Fő utca|null|x|1/Fő utca"));
+
+        sel.close();
+        sel.setSql({"Select * From", "kv_forms_vevo", "where kod = 1", "order by 1"});
+        sel.open();
+        FormValues u = shownForm(&sel);
+        other.execute("UPDATE kv_forms_vevo SET cim = 'Másik utca' WHERE kod = 1");
+        u["keret"].text = "12,5";
+        QVERIFY2(SaveData(sel, qu, u, "update"), qPrintable(m_prompter.messages.join('|')));
+        QVERIFY(m_prompter.zidCalls.isEmpty());
+        QCOMPARE(value("SELECT CONCAT_WS('|', cim, keret) FROM kv_forms_vevo"), QString("Másik utca|12.50"));
+
+        sel.close();
+        sel.open();
+        u = shownForm(&sel);
+        other.execute("UPDATE kv_forms_vevo SET keret = 1 WHERE kod = 1");
+        u["keret"].text = "7";
+        m_prompter.pushAnswer(0);
+        QVERIFY2(SaveData(sel, qu, u, "update"), qPrintable(m_prompter.messages.join('|')));
+        QCOMPARE(m_prompter.zidCalls.size(), 1);
+        QVERIFY2(m_prompter.zidCalls.at(0).msg.contains("keret (most: 1"), qPrintable(m_prompter.zidCalls.at(0).msg));
+        QCOMPARE(value("SELECT CONCAT_WS('|', cim, keret) FROM kv_forms_vevo"), QString("Másik utca|7.00"));
+        my.execute("DROP TABLE kv_forms_vevo");
     }
 
     void otherStatesDoNothing()
