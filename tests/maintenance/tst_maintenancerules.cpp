@@ -404,6 +404,32 @@ private slots:
         QVERIFY(!f.find("E_VAROS")->mandatory);
     }
 
+    // A computed column's input is read-only and grey, never mandatory, in both forms; the lists
+    // leave out the hidden field and mask the password field.
+    void computedFieldsAndListRules()
+    {
+        VezerloFixture v({"PWDCHAR"});
+        v.row({{"SORREND", 1}, {"MEZO", "NEV"}, {"MEGNEVEZES", "Név"}})
+            .row({{"SORREND", 2}, {"MEZO", "JELSZO"}, {"MEGNEVEZES", "Jelszó"}, {"PWDCHAR", "#"}})
+            .row({{"SORREND", 3}, {"MEZO", "AKTIV"}, {"MEGNEVEZES", "Aktív"}, {"EDITMASK", "<rejt>"}})
+            .row({{"SORREND", 4}, {"MEZO", "VAROS"}, {"MEGNEVEZES", "Város"}});
+        QVector<FormField> fields = partnerFields();
+        fields[1].computed = true;   // NEV, NOT NULL in the catalogue
+        const FormLayout control = layoutControlTableForm(v.table, fields, "KOD,", LayoutMetrics{}, false);
+        const FormLayout columns = layoutColumnForm(fields, LayoutMetrics{}, false);
+        for (const FormLayout *f : {&control, &columns}) {
+            const ControlDesc *nev = f->find("E_NEV");
+            QVERIFY(nev->computed && !nev->mandatory);
+            QCOMPARE(nev->background, Background::ReadOnly);
+            QVERIFY(!f->find("E_VAROS")->computed);
+        }
+        const ListFieldRules r = listFieldRules(control);
+        QCOMPARE(r.hidden, QStringList({"AKTIV"}));
+        QCOMPARE(r.masked.value("JELSZO"), QChar('#'));
+        QCOMPARE(r.masked.size(), 1);
+        QVERIFY(listFieldRules(columns).isEmpty());
+    }
+
     // On SQL Server an integer's catalogue type is INT: left-aligned, width F x 11 + 6... by the
     // edit rule F + (F + 3) x 10 = 140 in the control-table form.
     void catalogueTypeDecidesAlignment()
