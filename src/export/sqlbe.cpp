@@ -140,15 +140,20 @@ QString doubleLiteral(double v, DatabaseKind kind)
 
 // A single-precision value: its shortest text when the server's double reading of it narrows
 // back to the same float, else the float's exact double value (the largest float, whose shortest
-// text 3.4028235e+38 is a double beyond the float range that the server refuses).
+// text 3.4028235e+38 is a double beyond the float range that the server refuses). Firebird's
+// reading may be a few units off in the double's last place: far less than the quarter of the
+// float's spacing that the text must then lie within.
 QString singleLiteral(float v, DatabaseKind kind)
 {
     if (!std::isfinite(v)) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(double(v)));
     if (v == 0) return std::signbit(v) ? QStringLiteral("-0e0") : QStringLiteral("0");
     const QString text = shortestSingleText(v);
     const double read = text.toDouble();
+    const double a = std::fabs(double(v));
+    const double spacing = double(std::nextafter(std::fabs(v), std::numeric_limits<float>::infinity())) - a;
     const bool narrowsBack = std::fabs(read) <= double(std::numeric_limits<float>::max()) && float(read) == v;
-    if (narrowsBack && (kind != DatabaseKind::Firebird || readsBackExactly(text))) return text;
+    const bool wellInside = std::isfinite(spacing) && std::fabs(read - double(v)) <= spacing / 4;
+    if (narrowsBack && (kind != DatabaseKind::Firebird || readsBackExactly(text) || wellInside)) return text;
     return doubleLiteral(double(v), kind);
 }
 
