@@ -280,13 +280,25 @@ QString sqlQuotedText(const QString &text, const SqlLiteralRules &rules)
         return u'\'' + s + u'\'';
     }
     if (text.contains(QChar(0))) throw ConvertError(QStringLiteral("a text with a NUL character cannot be written in an SQL script"));
-    QString s = text;
-    s.replace(u'\'', QStringLiteral("''"));
-    if (rules.kind == DatabaseKind::Firebird && s.contains(u'\r')) {
-        // 'a' || ASCII_CHAR(13) || 'b'
-        s.replace(u'\r', QStringLiteral("'||ASCII_CHAR(13)||'"));
+    if (rules.kind != DatabaseKind::Firebird) {
+        QString s = text;
+        s.replace(u'\'', QStringLiteral("''"));
+        return u'\'' + s + u'\'';
     }
-    return u'\'' + s + u'\'';
+    // Firebird takes literals of at most 16383 characters (65535 bytes of UTF-8): a longer text is
+    // joined from pieces ('...'||'...'), which also fills a blob of any length.
+    constexpr int MaxLiteralChars = 16383;
+    QStringList pieces;
+    for (int at = 0; at < text.size();) {
+        int n = qMin(MaxLiteralChars, int(text.size()) - at);
+        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate()) --n;   // a character stays whole
+        QString s = text.mid(at, n);
+        s.replace(u'\'', QStringLiteral("''"));
+        s.replace(u'\r', QStringLiteral("'||ASCII_CHAR(13)||'"));   // 'a'||ASCII_CHAR(13)||'b'
+        pieces << u'\'' + s + u'\'';
+        at += n;
+    }
+    return pieces.isEmpty() ? QStringLiteral("''") : pieces.join(QStringLiteral("||"));
 }
 
 QString exactValueText(const QVariant &value, FieldType type)
@@ -388,6 +400,19 @@ void insertRowTexts(const QVector<FieldDef> &fields, const std::function<QVarian
     } else {
         for (int c : columns) one(c);
     }
+    if (rules.kind != DatabaseKind::Firebird) return;
+    // Firebird refuses a statement of more than 64 KiB: such a row cannot be written, and the
+    // column with the longest value is named.
+    constexpr qsizetype MaxStatementBytes = 65535 - 256;   // the rest for the table name and the frame
+    qsizetype bytes = 0;
+    int longest = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        bytes += names.at(i).toUtf8().size() + values.at(i).toUtf8().size() + 2;
+        if (values.at(i).size() > values.at(longest).size()) longest = i;
+    }
+    if (bytes > MaxStatementBytes)
+        throw ConvertError(QStringLiteral("Row %1, column %2: the INSERT statement would be over %3 bytes long; Firebird takes 65535 at most")
+                               .arg(rowNumber).arg(names.at(longest)).arg(bytes));
 }
 
 QString tableNameFromSql(const QStringList &lines, bool keepCase)

@@ -61,7 +61,10 @@ inline QVector<Case> cases()
          {markers, "'/*'", "'*/'", "'a*/b/*c'", crlf, "' lead and trail  '", "''", "'ő''ű\"é:param\\n\\'", "'𝄞 emoji 😀'"},
          fbText()},
         {"fb blob text", Server::Firebird, "BLOB SUB_TYPE TEXT", "'dflt'",
-         {markers, crlf, "''", "'ÁRVÍZTŰRŐ tükörfúrógép 😀'", "'" + QString(5000, u'x') + "'"}, fbText()},
+         {markers, crlf, "''", "'ÁRVÍZTŰRŐ tükörfúrógép 😀'", "'" + QString(5000, u'x') + "'",
+          // longer than one Firebird literal holds (16383 characters)
+          "CAST(LPAD('', 8000, 'ő') AS BLOB SUB_TYPE TEXT) || LPAD('', 8000, '😀') || LPAD('', 8000, 'x')"},
+         fbText()},
         {"fb blob binary", Server::Firebird, "BLOB SUB_TYPE 0", {},
          {"X'00FF0D0A2F2A'", "X'00'", "X''"}, {}},
         {"fb varbinary", Server::Firebird, "VARCHAR(10) CHARACTER SET OCTETS", {}, {"X'00FF0D0A'", "X''"}, fbText()},

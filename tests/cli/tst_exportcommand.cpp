@@ -242,6 +242,13 @@ private slots:
         const CommandRun s = runCommand(&runSaveTablesCommand, {"--database", db, "--out", m_dir.filePath("nul2.sql"), "NUL_T"});
         QCOMPARE(s.code, 1);
         QVERIFY2(s.err.contains(QStringLiteral("Row 2, column V:")), qPrintable(s.err));
+
+        // Firebird takes no statement over 64 KiB.
+        testsupport::runFirebird(db, {"CREATE TABLE BIG_T (ID INTEGER, B BLOB SUB_TYPE TEXT)",
+                                      "INSERT INTO BIG_T VALUES (1, CAST('' AS BLOB SUB_TYPE TEXT)" + QString(" || LPAD('', 8000, 'x')").repeated(9) + ")"});
+        const CommandRun big = runCommand(&runExportCommand, {"--database", db, "--table", "BIG_T", "--out", m_dir.filePath("big.sql")});
+        QCOMPARE(big.code, 1);
+        QVERIFY2(big.err.contains(QStringLiteral("Row 1, column B: the INSERT statement would be over")), qPrintable(big.err));
     }
 
     // CSV from MariaDB: exact decimals, a TIME beyond a day, binary as hex, null apart from "".
