@@ -124,6 +124,14 @@ inline QString knownLimitation(const Case &c)
     return {};
 }
 
+// Whether the column holds bytes (which text files carry as hex), from its declared type alone.
+inline bool binaryColumn(const Case &c)
+{
+    const QString t = c.columnType.toUpper();
+    return t.contains(QLatin1String("SUB_TYPE 0")) || t.contains(QLatin1String("OCTETS")) || t.contains(QLatin1String("BINARY"))
+           || t == QLatin1String("BLOB");
+}
+
 inline QString serverName(Server s) { return s == Server::Firebird ? QStringLiteral("Firebird") : QStringLiteral("MariaDB"); }
 
 // Creates the source table (ID, V) and puts one row per value into it, then a row of null.

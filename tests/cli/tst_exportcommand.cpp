@@ -43,16 +43,15 @@ QStringList mysqlCommandArgs()
             "--password", qEnvironmentVariable("KVARTA_TEST_MYSQL_PASSWORD")};
 }
 
-// A CSV field as the parameter of its column: binary from hex, floating point and integers as
-// numbers (bound exactly; a server reading them as text might not), the rest as text for the
-// server to read. An empty field is null.
-QVariant csvParameter(const sheet::StreamCell *cell, FieldType type)
+// A CSV field as the parameter of its column: binary (as the table declares it) from hex,
+// floating point and integers as numbers (bound exactly; a server reading them as text might
+// not), the rest as text for the server to read. An empty field is null.
+QVariant csvParameter(const sheet::StreamCell *cell, FieldType type, bool binary)
 {
     if (!cell || cell->value.isNull()) return QVariant(QMetaType(QMetaType::QString));
     const QString t = cell->text;
+    if (binary) return QByteArray::fromHex(t.toLatin1());
     switch (type) {
-    case FieldType::ftBlob: case FieldType::ftBytes: case FieldType::ftVarBytes:
-        return QByteArray::fromHex(t.toLatin1());
     case FieldType::ftFloat: return t.toDouble();
     case FieldType::ftSingle: return std::strtof(t.toLatin1().constData(), nullptr);   // up to the largest float
     case FieldType::ftLargeint: case FieldType::ftInteger: case FieldType::ftSmallint: case FieldType::ftShortint:
@@ -63,7 +62,7 @@ QVariant csvParameter(const sheet::StreamCell *cell, FieldType type)
 }
 
 // Reads a CSV file written by the export back into the (empty) table, row by row.
-void loadCsv(Connection &conn, const QString &table, const QString &file)
+void loadCsv(Connection &conn, const QString &table, const QString &file, bool binary)
 {
     Query q(nullptr, QStringLiteral("q_types"));
     q.setConnection(&conn);
@@ -78,7 +77,7 @@ void loadCsv(Connection &conn, const QString &table, const QString &file)
     while (stream->nextRow(row)) {
         QVERIFY(!row.cells.isEmpty());
         conn.execute(QStringLiteral("INSERT INTO %1 (ID, V) VALUES (?, ?)").arg(table),
-                     {row.cells.at(0).text.toInt(), csvParameter(row.cells.size() > 1 ? &row.cells.at(1) : nullptr, type)});
+                     {row.cells.at(0).text.toInt(), csvParameter(row.cells.size() > 1 ? &row.cells.at(1) : nullptr, type, binary)});
     }
 }
 
@@ -210,7 +209,7 @@ private slots:
                     continue;
                 }
                 if (path != QLatin1String("save-tables")) conn.execute(QStringLiteral("DELETE FROM ") + src);
-                if (path == QLatin1String("csv")) loadCsv(conn, src, file);
+                if (path == QLatin1String("csv")) loadCsv(conn, src, file, roundtrip::binaryColumn(c));
                 else run(file);
                 const QStringList diff = roundtrip::differingRows(conn, c, orig, src);
                 if (!diff.isEmpty()) failures << QStringLiteral("%1: rows differ: %2").arg(path, diff.join(u' '));
