@@ -429,12 +429,23 @@ QByteArray getBlob(FbAttachment &att, FbTransaction &tr, ISC_QUAD id)
 ISC_TIME iscTime(const QTime &t) { return ISC_TIME(t.msecsSinceStartOfDay()) * 10; }
 QTime qtTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
 
+// An ISC_TIME as hours, minutes, seconds and its four digits of fraction.
+struct IscTimeParts {
+    int hour, minute, second;
+    QString fraction;
+};
+IscTimeParts iscTimeParts(ISC_TIME t)
+{
+    const int secs = int(t / 10000);
+    return {secs / 3600, secs / 60 % 60, secs % 60, QStringLiteral("%1").arg(int(t % 10000), 4, 10, QLatin1Char('0'))};
+}
+
 // A time of day as Qt's QTime when it holds it (whole milliseconds), else as its exact text.
 QVariant exactIscTime(ISC_TIME t)
 {
     if (t % 10 == 0) return qtTime(t);
-    const int secs = int(t / 10000);
-    return exactTime(secs / 3600, secs / 60 % 60, secs % 60, QStringLiteral("%1").arg(int(t % 10000), 4, 10, QLatin1Char('0')));
+    const IscTimeParts p = iscTimeParts(t);
+    return exactTime(p.hour, p.minute, p.second, p.fraction);
 }
 
 ISC_DATE iscDate(const QDate &d)
@@ -709,9 +720,8 @@ QVariant FbStatement::value(FbTransaction &tr, int column) const
         const ISC_TIME t = ts.timestamp_time;
         if (t % 10 == 0) return QDateTime(qtDate(ts.timestamp_date), qtTime(t));
         const QDate d = qtDate(ts.timestamp_date);
-        const int secs = int(t / 10000);
-        return exactDateTime(d.year(), d.month(), d.day(), secs / 3600, secs / 60 % 60, secs % 60,
-                             QStringLiteral("%1").arg(int(t % 10000), 4, 10, QLatin1Char('0')));
+        const IscTimeParts p = iscTimeParts(t);
+        return exactDateTime(d.year(), d.month(), d.day(), p.hour, p.minute, p.second, p.fraction);
     }
     case SQL_TYPE_DATE: {
         ISC_DATE d;

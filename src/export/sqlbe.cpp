@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTime>
-#include <charconv>
 #include <cmath>
 #include <optional>
 
