@@ -37,8 +37,9 @@ SqlLiteralRules sqlLiteralRules(Connection *conn);
 // doubled + "'"; comment markers are kept (the runner reads a literal whole). A CR, which the
 // line-by-line reading of a script would not keep, is written by its code ('a'||ASCII_CHAR(13)||'b'
 // on Firebird, '\r' on MySQL); on MySQL a backslash is doubled and a NUL written '\0' (without
-// backslash escapes such a text is CONVERT(X'...' USING utf8mb4)). Throws ConvertError for a NUL
-// in a Firebird text, which no literal can hold.
+// backslash escapes such a text is CONVERT(X'...' USING utf8mb4)). On Firebird a text longer than
+// one literal holds (16383 characters) is joined from pieces ('...'||'...'). Throws ConvertError
+// for a NUL in a Firebird text, which no literal can hold.
 QString sqlQuotedText(const QString &text, const SqlLiteralRules &rules = {});
 
 // The SQL text of one non-null value of a column of the given type. Text and boolean values are
@@ -57,7 +58,8 @@ QString sqlValueText(const QVariant &value, FieldType type, const SqlLiteralRule
 
 // The column names and SQL values of one row of an INSERT statement: every column (or the given
 // ones, in their order), a null as NULL. A value that cannot be written throws ConvertError
-// naming the row (rowNumber) and the column.
+// naming the row (rowNumber) and the column - on Firebird also a row whose statement would pass
+// the server's 64 KiB limit (naming its longest value's column).
 void insertRowTexts(const QVector<FieldDef> &fields, const std::function<QVariant(int)> &valueOf,
                     const QList<int> &columns, const SqlLiteralRules &rules, qint64 rowNumber,
                     QStringList &names, QStringList &values);
