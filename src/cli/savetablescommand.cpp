@@ -47,7 +47,7 @@ QString parseArguments(const QStringList &args, SaveTablesPage &page, BatchConne
     page.withDelete = p.isSet(deleteOpt);
     page.overwrite = !p.isSet(appendOpt);
     QStringList names;
-    for (const QString &t : p.positionalArguments()) names << t.toUpper();
+    for (const QString &t : p.positionalArguments()) names << t;   // upper-cased where the server ignores case
     names.removeDuplicates();
     if (names.isEmpty()) return QStringLiteral("No table given.");
     for (const QString &n : names) page.tables.append({n, true});

@@ -1,4 +1,5 @@
 #include "db/fbclient.h"
+#include "db/exacttemporal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -428,6 +429,25 @@ QByteArray getBlob(FbAttachment &att, FbTransaction &tr, ISC_QUAD id)
 ISC_TIME iscTime(const QTime &t) { return ISC_TIME(t.msecsSinceStartOfDay()) * 10; }
 QTime qtTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
 
+// An ISC_TIME as hours, minutes, seconds and its four digits of fraction.
+struct IscTimeParts {
+    int hour, minute, second;
+    QString fraction;
+};
+IscTimeParts iscTimeParts(ISC_TIME t)
+{
+    const int secs = int(t / 10000);
+    return {secs / 3600, secs / 60 % 60, secs % 60, QStringLiteral("%1").arg(int(t % 10000), 4, 10, QLatin1Char('0'))};
+}
+
+// A time of day as Qt's QTime when it holds it (whole milliseconds), else as its exact text.
+QVariant exactIscTime(ISC_TIME t)
+{
+    if (t % 10 == 0) return qtTime(t);
+    const IscTimeParts p = iscTimeParts(t);
+    return exactTime(p.hour, p.minute, p.second, p.fraction);
+}
+
 ISC_DATE iscDate(const QDate &d)
 {
     // Days since 17 November 1858, the epoch the client's date encoding uses.
@@ -696,7 +716,12 @@ QVariant FbStatement::value(FbTransaction &tr, int column) const
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP ts;
         std::memcpy(&ts, data, sizeof ts);
-        return QDateTime(qtDate(ts.timestamp_date), qtTime(ts.timestamp_time));
+        // 1/10000 s: finer than a QDateTime, so such a value arrives as its exact text.
+        const ISC_TIME t = ts.timestamp_time;
+        if (t % 10 == 0) return QDateTime(qtDate(ts.timestamp_date), qtTime(t));
+        const QDate d = qtDate(ts.timestamp_date);
+        const IscTimeParts p = iscTimeParts(t);
+        return exactDateTime(d.year(), d.month(), d.day(), p.hour, p.minute, p.second, p.fraction);
     }
     case SQL_TYPE_DATE: {
         ISC_DATE d;
@@ -706,7 +731,7 @@ QVariant FbStatement::value(FbTransaction &tr, int column) const
     case SQL_TYPE_TIME: {
         ISC_TIME t;
         std::memcpy(&t, data, sizeof t);
-        return qtTime(t);
+        return exactIscTime(t);
     }
     case SQL_BOOLEAN:
         return bool(*data);

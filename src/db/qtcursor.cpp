@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 
 #include "db/connection.h"
+#include "db/exacttemporal.h"
 #include "util/errors.h"
 
 namespace kvarta {
@@ -19,8 +20,25 @@ FieldType scaled(int precision, int scale)
     return (precision <= 18 && scale <= 4) ? FieldType::ftBCD : FieldType::ftFMTBcd;
 }
 
-FieldType mysqlType(const QSqlField &f)
+// The character set number MySQL gives a column whose bytes are binary: BINARY, VARBINARY, the
+// BLOBs and BIT. Text in a binary collation ("utf8mb4_bin") carries the binary flag too, and
+// Qt's driver takes it for bytes; its character set tells the two apart.
+constexpr unsigned BinaryCharset = 63;
+
+// The MySQL column descriptions of a result (text protocol only), or none.
+MYSQL_RES *mysqlResult(const QSqlQuery &q)
 {
+    const QVariant h = q.result()->handle();
+    // The driver names the type by its typedef or by its struct, depending on the client header.
+    if (qstrcmp(h.typeName(), "MYSQL_RES*") != 0 && qstrcmp(h.typeName(), "st_mysql_res*") != 0) return nullptr;
+    return *static_cast<MYSQL_RES *const *>(h.constData());
+}
+
+FieldType mysqlType(const QSqlField &f, int binary)
+{
+    // binary: 1 bytes, 0 text, -1 unknown (Qt's guess stands)
+    const bool bytes = binary < 0 ? f.metaType().id() == QMetaType::QByteArray : binary == 1;
+
     switch (f.typeID()) {
     case 0: case 246: return scaled(f.length(), f.precision());
     case 1: return FieldType::ftShortint;
@@ -32,10 +50,10 @@ FieldType mysqlType(const QSqlField &f)
     case 7: case 12: return FieldType::ftDateTime;
     case 10: return FieldType::ftDate;
     case 11: return FieldType::ftTime;
-    case 15: case 253: return f.metaType().id() == QMetaType::QByteArray ? FieldType::ftVarBytes : FieldType::ftString;
-    case 254: return f.metaType().id() == QMetaType::QByteArray ? FieldType::ftBytes : FieldType::ftFixedChar;
+    case 15: case 253: return bytes ? FieldType::ftVarBytes : FieldType::ftString;
+    case 254: return bytes ? FieldType::ftBytes : FieldType::ftFixedChar;
     case 249: case 250: case 251: case 252: case 245:
-        return f.metaType().id() == QMetaType::QString ? FieldType::ftMemo : FieldType::ftBlob;
+        return bytes ? FieldType::ftBlob : FieldType::ftMemo;
     case 16: return FieldType::ftLargeint;
     default: return fieldTypeOfMeta(f.metaType());
     }
@@ -71,14 +89,26 @@ FieldType odbcType(const QSqlField &f)
 
 // The text MySQL sent for a column of the current row (text protocol only: statements without
 // parameters), or a null string.
-QString rawMysqlText(const QSqlQuery &q, int column)
+QByteArray rawMysqlBytes(const QSqlQuery &q, int column)
 {
-    const QVariant h = q.result()->handle();
-    if (qstrcmp(h.typeName(), "MYSQL_RES*") != 0) return {};
-    MYSQL_RES *res = *static_cast<MYSQL_RES *const *>(h.constData());
+    MYSQL_RES *res = mysqlResult(q);
     if (!res || !res->current_row || !res->current_row[column]) return {};
     const unsigned long *lengths = mysql_fetch_lengths(res);
-    return QString::fromUtf8(res->current_row[column], lengths ? int(lengths[column]) : -1);
+    return lengths ? QByteArray(res->current_row[column], int(lengths[column])) : QByteArray(res->current_row[column]);
+}
+
+QString rawMysqlText(const QSqlQuery &q, int column)
+{
+    const QByteArray raw = rawMysqlBytes(q, column);
+    return raw.isNull() ? QString() : QString::fromUtf8(raw);
+}
+
+// A BIT value: the bytes MySQL sends, most significant first.
+QVariant bitValue(const QByteArray &raw)
+{
+    quint64 v = 0;
+    for (char c : raw) v = (v << 8) | quint8(c);
+    return QVariant(qulonglong(v));
 }
 
 class QtCursor : public Cursor {
@@ -86,12 +116,15 @@ public:
     QtCursor(std::unique_ptr<QSqlQuery> q, QtDialect dialect) : m_q(std::move(q)), m_dialect(dialect)
     {
         const QSqlRecord rec = m_q->record();
+        MYSQL_RES *res = dialect == QtDialect::MySql ? mysqlResult(*m_q) : nullptr;
         for (int i = 0; i < rec.count(); ++i) {
             const QSqlField f = rec.field(i);
             FieldDef d;
             d.name = f.name();
             d.displayLabel = f.name();
-            d.dataType = dialect == QtDialect::MySql ? mysqlType(f) : odbcType(f);
+            const MYSQL_FIELD *mf = res && unsigned(i) < mysql_num_fields(res) ? mysql_fetch_field_direct(res, unsigned(i)) : nullptr;
+            m_bit << (mf && mf->type == MYSQL_TYPE_BIT);
+            d.dataType = dialect == QtDialect::MySql ? mysqlType(f, mf ? int(mf->charsetnr == BinaryCharset) : -1) : odbcType(f);
             d.size = qMax(0, int(f.length()));
             d.precision = qMax(0, int(f.length()));
             d.scale = qMax(0, int(f.precision()));
@@ -117,15 +150,24 @@ public:
             QVariant v = m_q->value(i);
             if (!v.isNull()) {
                 const FieldType t = m_fields.at(i).dataType;
-                if ((t == FieldType::ftMemo || t == FieldType::ftWideMemo) && v.metaType().id() == QMetaType::QByteArray)
-                    v = QString::fromUtf8(v.toByteArray());
-                else if (t == FieldType::ftTime && m_dialect == QtDialect::MySql && !v.toTime().isValid()
-                         && !m_q->isNull(i)) {
-                    // MySQL's TIME is a duration (-838:59:59 to 838:59:59); Qt's driver turns what
-                    // does not fit a time of day into an empty value, so its text is kept instead.
+                const bool mysql = m_dialect == QtDialect::MySql;
+                if (isText(t) && v.metaType().id() == QMetaType::QByteArray)
+                    v = QString::fromUtf8(v.toByteArray());   // text in a binary collation
+                if (mysql && m_bit.at(i)) {
+                    const QByteArray raw = rawMysqlBytes(*m_q, i);
+                    if (!raw.isNull()) v = bitValue(raw);
+                } else if (mysql && (t == FieldType::ftDate || t == FieldType::ftDateTime || t == FieldType::ftTime)) {
+                    // Qt's driver keeps milliseconds, rounding the microseconds (up into the next
+                    // second, day or year), and empties zero dates: the server's text is read instead.
+                    // MySQL's TIME is a duration (-838:59:59 to 838:59:59); what is no time of day
+                    // stays as its text.
                     const QString raw = rawMysqlText(*m_q, i);
-                    if (!raw.isNull()) v = raw;
-                } else if (m_trim.at(i) && v.metaType().id() == QMetaType::QString) {
+                    if (!raw.isNull()) {
+                        const QVariant exact = exactTemporalFromText(raw);
+                        v = exact.isValid() ? exact : QVariant(raw);
+                    }
+                }
+                if (m_trim.at(i) && v.metaType().id() == QMetaType::QString) {
                     const QString s = v.toString();
                     int end = int(s.size());
                     while (end > 0 && s.at(end - 1) == u' ') --end;
@@ -141,6 +183,13 @@ private:
     std::unique_ptr<QSqlQuery> m_q;
     QtDialect m_dialect;
     QVector<bool> m_trim;
+    QVector<bool> m_bit;
+
+    static bool isText(FieldType t)
+    {
+        return t == FieldType::ftString || t == FieldType::ftFixedChar || t == FieldType::ftMemo
+               || t == FieldType::ftWideMemo || t == FieldType::ftWideString;
+    }
 };
 
 } // namespace

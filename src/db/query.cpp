@@ -1,5 +1,6 @@
 #include <cstdio>
 #include "db/query.h"
+#include "db/exacttemporal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -406,14 +407,19 @@ QString Query::displayText(const QVariant &v, FieldType type)
         return numberText(doubleText(v.toDouble()));
     case FieldType::ftBCD: case FieldType::ftFMTBcd:
         return numberText(v.toString());
-    case FieldType::ftDate:
-        return dateText(v.toDate());
+    case FieldType::ftDate: {
+        const QDate d = qtDateOf(v);
+        // A MySQL zero date is shown as the server has it.
+        if (!d.isValid() && isExactTemporalText(v)) return v.toString().replace(u'-', u'.');
+        return dateText(d);
+    }
     case FieldType::ftTime:
         // MySQL durations beyond a day arrive as their text.
-        return v.metaType().id() == QMetaType::QString ? v.toString() : timeText(v.toTime());
+        if (v.metaType().id() == QMetaType::QString && !isExactTemporalText(v)) return v.toString();
+        return timeText(qtTimeOf(v));
     case FieldType::ftDateTime: case FieldType::ftTimeStamp: {
-        const QDateTime dt = v.toDateTime();
-        if (!dt.isValid()) return {};
+        const QDateTime dt = qtDateTimeOf(v);
+        if (!dt.isValid()) return isExactTemporalText(v) ? v.toString().left(19).replace(u'-', u'.') : QString();
         return dateText(dt.date()) + u' ' + timeText(dt.time());
     }
     case FieldType::ftBoolean:

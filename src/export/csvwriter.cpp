@@ -45,10 +45,17 @@ void writeCsv(Query &q, const QString &fileName)
     for (const FieldDef &f : fields) header << csvField(f.name);
     writeLine(header);
     QStringList row;
+    qint64 number = 0;
     for (q.first(); !q.eof(); q.next()) {
         row.clear();
-        for (int c = 0; c < fields.size(); ++c)
-            row << (q.isNull(c) ? QString() : csvField(exactValueText(q.value(c), fields.at(c).dataType)));
+        ++number;
+        for (int c = 0; c < fields.size(); ++c) {
+            try {
+                row << (q.isNull(c) ? QString() : csvField(exactValueText(q.value(c), fields.at(c).dataType)));
+            } catch (const ConvertError &e) {
+                throw ConvertError(QStringLiteral("Row %1, column %2: %3").arg(number).arg(fields.at(c).name, e.message()));
+            }
+        }
         writeLine(row);
     }
     if (!file.commit()) writeFailed(fileName, file.errorString());

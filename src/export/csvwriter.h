@@ -20,7 +20,7 @@ QString csvLine(const QStringList &fields);
 
 // Writes every row of q, from the first, to fileName, replacing the file only when every row was
 // written (SafeFileWriter); on failure the old file (or none) stays and InOutError is thrown, as
-// is ConvertError for a value that cannot be written. Rows are written as they are read, so an
+// is ConvertError (naming the row and column) for a value that cannot be written. Rows are written as they are read, so an
 // unidirectional query keeps only a few rows in memory.
 void writeCsv(Query &q, const QString &fileName);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "catalogue/fieldinfo.h"
+#include "db/exacttemporal.h"
 #include "db/query.h"
 #include "export/spreadsheet.h"
 #include "util/altproc.h"
@@ -112,6 +113,14 @@ QVariant excelCellValue(const QVariant &value, FieldType type)
         return (std::isfinite(v) && std::fabs(v) < 1e15) ? Kerekit(v, 3) : v;
     }
     if (type == FieldType::ftFMTBcd) return value.toDouble();
+    if (isExactTemporalText(value)) {
+        // A time finer than a millisecond or a MySQL zero date, carried as its text: a date cell
+        // as far as a spreadsheet holds it; a zero date stays text.
+        if (type == FieldType::ftTime && qtTimeOf(value).isValid()) return qtTimeOf(value);
+        if (type == FieldType::ftDate && qtDateOf(value).isValid()) return qtDateOf(value);
+        if ((type == FieldType::ftDateTime || type == FieldType::ftTimeStamp) && qtDateTimeOf(value).isValid())
+            return qtDateTimeOf(value);
+    }
     return value;
 }
 

@@ -995,7 +995,8 @@ private:
         QString field;
         bool quoted = false, wasQuoted = false;
         auto finish = [&]() {
-            if (!field.isEmpty()) {
+            // A quoted empty field ("") is an empty text; an empty field is no cell (null).
+            if (!field.isEmpty() || wasQuoted) {
                 if (col >= MaxColumns)
                     throw InOutError(QStringLiteral("%1: record %2 has more than %3 fields").arg(m_file.fileName()).arg(m_record).arg(MaxColumns));
                 StreamCell cell;

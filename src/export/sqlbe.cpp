@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "catalogue/tablenamecase.h"
+#include "db/connection.h"
+#include "db/exacttemporal.h"
 #include "db/query.h"
 #include "db/sqlscanner.h"
 #include "util/altproc.h"
@@ -76,6 +78,82 @@ QString floatText(float v)
 {
     if (!std::isfinite(v)) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(double(v)));
     return shortestSingleText(v);
+}
+
+// Whether a decimal text reads back exactly even under a parser that is not correctly rounded:
+// its digits form an integer of at most 2^53 and its decimal exponent is at most 22 either way,
+// so that both are exact doubles and one multiplication or division rounds once. Firebird reads
+// other literals a little off (0.1 + a few units in the last place) or refuses them.
+bool readsBackExactly(const QString &text)
+{
+    qint64 digits = 0;
+    int exponent = 0;
+    bool afterPoint = false;
+    int i = 0;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) ++i;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'.') {
+            afterPoint = true;
+        } else if (c.isDigit()) {
+            if (digits > (qint64(1) << 53) / 10) return false;
+            digits = digits * 10 + c.digitValue();
+            if (afterPoint) --exponent;
+        } else if (c == u'e' || c == u'E') {
+            exponent += text.mid(i + 1).toInt();
+            break;
+        } else {
+            return false;
+        }
+    }
+    return digits <= (qint64(1) << 53) && exponent >= -22 && exponent <= 22;
+}
+
+// v as m * 2^e with an integer m of at most 53 bits, as an SQL expression both Firebird and
+// MySQL evaluate exactly: the integer read as a double, times an exact power of two.
+QString binaryExpression(double v)
+{
+    int e = 0;
+    const double m = std::frexp(v, &e);   // v = m * 2^e, 0.5 <= |m| < 1
+    qint64 mant = qint64(std::ldexp(m, 53));
+    e -= 53;
+    while (mant != 0 && mant % 2 == 0) {
+        mant /= 2;
+        ++e;
+    }
+    return QStringLiteral("%1e0*POWER(2e0,%2)").arg(mant).arg(e);
+}
+
+// A double literal for the given server that reads back as exactly v: the shortest decimal text
+// where that server reads it exactly, else the exact binary expression. A negative zero is
+// written "-0e0" (the integer 0 has no sign).
+QString doubleLiteral(double v, DatabaseKind kind)
+{
+    if (!std::isfinite(v)) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(v));
+    if (v == 0) return std::signbit(v) ? QStringLiteral("-0e0") : QStringLiteral("0");
+    const QString text = doubleText(v);
+    // MySQL and MariaDB read decimal texts correctly rounded.
+    if (kind != DatabaseKind::Firebird || readsBackExactly(text)) return text;
+    return binaryExpression(v);
+}
+
+// A single-precision value: its shortest text when the server's double reading of it narrows
+// back to the same float, else the float's exact double value (the largest float, whose shortest
+// text 3.4028235e+38 is a double beyond the float range that the server refuses). Firebird's
+// reading may be a few units off in the double's last place: far less than the quarter of the
+// float's spacing that the text must then lie within.
+QString singleLiteral(float v, DatabaseKind kind)
+{
+    if (!std::isfinite(v)) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(double(v)));
+    if (v == 0) return std::signbit(v) ? QStringLiteral("-0e0") : QStringLiteral("0");
+    const QString text = shortestSingleText(v);
+    const double read = text.toDouble();
+    const double a = std::fabs(double(v));
+    const double spacing = double(std::nextafter(std::fabs(v), std::numeric_limits<float>::infinity())) - a;
+    const bool narrowsBack = std::fabs(read) <= double(std::numeric_limits<float>::max()) && float(read) == v;
+    const bool wellInside = std::isfinite(spacing) && std::fabs(read - double(v)) <= spacing / 4;
+    if (narrowsBack && (kind != DatabaseKind::Firebird || readsBackExactly(text) || wellInside)) return text;
+    return doubleLiteral(double(v), kind);
 }
 
 // A number that arrives as text (decimals of the drivers) is written as it is, after a check
@@ -157,17 +235,69 @@ QString describe(const QString &path) { return QFileInfo(path).absoluteFilePath(
 
 } // namespace
 
-QString sqlQuotedText(const QString &text)
+SqlLiteralRules sqlLiteralRules(Connection *conn)
 {
-    QString s = text;
-    s.replace(u'\'', QStringLiteral("''"));
-    // Removing one marker can join the characters around it into a new one ("//**"); repeat until
-    // none is left, since the script runner would take any that stays for a comment.
-    do {
-        s.remove(QStringLiteral("/*"));
-        s.remove(QStringLiteral("*/"));
-    } while (s.contains(QStringLiteral("/*")) || s.contains(QStringLiteral("*/")));
-    return u'\'' + s + u'\'';
+    SqlLiteralRules rules;
+    if (!conn || !conn->connected()) return rules;
+    rules.kind = conn->kind();
+    if (rules.kind != DatabaseKind::MySql) return rules;
+    // MySQL reads "\" in a literal as an escape unless the session says otherwise.
+    Query q(nullptr, QStringLiteral("q_sqlmode"));
+    q.setConnection(conn);
+    q.setSqlText(QStringLiteral("SELECT @@SESSION.sql_mode"));
+    q.open();
+    rules.backslashEscapes = !q.value(0).toString().contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+    return rules;
+}
+
+QString sqlQuotedText(const QString &text, const SqlLiteralRules &rules)
+{
+    // The script is read back line by line, and a line may end in CR LF, LF or CR: a CR inside a
+    // value would come back as a line break of the reader's choosing, so it is written by its
+    // code. A NUL cannot stand in a statement at all. Comment markers stay: the runner reads a
+    // literal whole.
+    if (rules.kind == DatabaseKind::MySql) {
+        if (rules.backslashEscapes) {
+            QString s;
+            s.reserve(text.size() + 2);
+            s += u'\'';
+            for (QChar c : text) {
+                switch (c.unicode()) {
+                case '\'': s += QLatin1String("''"); break;
+                case '\\': s += QLatin1String("\\\\"); break;
+                case '\r': s += QLatin1String("\\r"); break;
+                case 0: s += QLatin1String("\\0"); break;
+                default: s += c;
+                }
+            }
+            return s + u'\'';
+        }
+        if (text.contains(u'\r') || text.contains(QChar(0)))
+            return QStringLiteral("CONVERT(X'%1' USING utf8mb4)").arg(QString::fromLatin1(text.toUtf8().toHex().toUpper()));
+        QString s = text;
+        s.replace(u'\'', QStringLiteral("''"));
+        return u'\'' + s + u'\'';
+    }
+    if (text.contains(QChar(0))) throw ConvertError(QStringLiteral("a text with a NUL character cannot be written in an SQL script"));
+    if (rules.kind != DatabaseKind::Firebird) {
+        QString s = text;
+        s.replace(u'\'', QStringLiteral("''"));
+        return u'\'' + s + u'\'';
+    }
+    // Firebird takes literals of at most 16383 characters (65535 bytes of UTF-8): a longer text is
+    // joined from pieces ('...'||'...'), which also fills a blob of any length.
+    constexpr int MaxLiteralChars = 16383;
+    QStringList pieces;
+    for (int at = 0; at < text.size();) {
+        int n = qMin(MaxLiteralChars, int(text.size()) - at);
+        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate()) --n;   // a character stays whole
+        QString s = text.mid(at, n);
+        s.replace(u'\'', QStringLiteral("''"));
+        s.replace(u'\r', QStringLiteral("'||ASCII_CHAR(13)||'"));   // 'a'||ASCII_CHAR(13)||'b'
+        pieces << u'\'' + s + u'\'';
+        at += n;
+    }
+    return pieces.isEmpty() ? QStringLiteral("''") : pieces.join(QStringLiteral("||"));
 }
 
 QString exactValueText(const QVariant &value, FieldType type)
@@ -180,12 +310,15 @@ QString exactValueText(const QVariant &value, FieldType type)
         // (a quoted text would pass the bytes through the connection's character set).
         return QString::fromLatin1(value.toByteArray().toHex().toUpper());
     case ValueForm::Date: {
+        // A MySQL zero date stays as the server has it.
+        if (isExactTemporalText(value)) return value.toString().left(10);
         const QDate d = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         if (!d.isValid()) notConvertible(value, QStringLiteral("date"));
         return dateText(d);
     }
     case ValueForm::Time: {
-        // A MySQL duration beyond a day arrives as its text ("838:59:59", "-12:30:00").
+        // A MySQL duration beyond a day arrives as its text ("838:59:59", "-12:30:00"), a time
+        // finer than milliseconds as its exact text.
         static const QRegularExpression duration(QStringLiteral("^-?\\d{1,3}:\\d{2}:\\d{2}(\\.\\d+)?$"));
         if (value.metaType().id() == QMetaType::QString && duration.match(value.toString()).hasMatch())
             return value.toString();
@@ -194,6 +327,7 @@ QString exactValueText(const QVariant &value, FieldType type)
         return timeText(t);
     }
     case ValueForm::Timestamp: {
+        if (isExactTemporalText(value)) return value.toString();
         const QDateTime dt = value.metaType().id() == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
         if (!dt.isValid()) notConvertible(value, QStringLiteral("date and time"));
         return dateText(dt.date()) + u' ' + timeText(dt.time());
@@ -211,20 +345,73 @@ QString exactValueText(const QVariant &value, FieldType type)
     return numberText(value);
 }
 
-QString sqlValueText(const QVariant &value, FieldType type)
+QString sqlValueText(const QVariant &value, FieldType type, const SqlLiteralRules &rules)
 {
-    const QString text = exactValueText(value, type);
     switch (formOf(type)) {
     case ValueForm::Quoted:
-        return sqlQuotedText(text);
+        return sqlQuotedText(exactValueText(value, type), rules);
     case ValueForm::Binary:
-        return QStringLiteral("X'") + text + u'\'';
+        return QStringLiteral("X'") + exactValueText(value, type) + u'\'';
     case ValueForm::Date: case ValueForm::Time: case ValueForm::Timestamp:
-        return u'\'' + text + u'\'';
+        return u'\'' + exactValueText(value, type) + u'\'';
     case ValueForm::Number:
         break;
     }
-    return text;
+    // Floating-point values in a form the server reads back to the same bits.
+    if (type == FieldType::ftSingle) {
+        bool ok = false;
+        const float f = singleValue(value, &ok);
+        if (!ok) notConvertible(value, QStringLiteral("floating point value"));
+        return singleLiteral(f, rules.kind);
+    }
+    if (value.metaType().id() == QMetaType::Double) return doubleLiteral(value.toDouble(), rules.kind);
+    if (value.metaType().id() == QMetaType::Float) return singleLiteral(value.toFloat(), rules.kind);
+    if ((type == FieldType::ftFloat || type == FieldType::ftExtended) && rules.kind == DatabaseKind::Firebird
+        && (value.metaType().id() == QMetaType::QString || value.metaType().id() == QMetaType::QByteArray)) {
+        bool ok = false;
+        const double d = numericTextLiteral(value).toDouble(&ok);
+        if (!ok) notConvertible(value, QStringLiteral("floating point value"));
+        return doubleLiteral(d, rules.kind);
+    }
+    return exactValueText(value, type);
+}
+
+void insertRowTexts(const QVector<FieldDef> &fields, const std::function<QVariant(int)> &valueOf,
+                    const QList<int> &columns, const SqlLiteralRules &rules, qint64 rowNumber,
+                    QStringList &names, QStringList &values)
+{
+    const auto one = [&](int c) {
+        names << fields.at(c).name;
+        const QVariant v = valueOf(c);
+        if (v.isNull()) {
+            // Written, so that a column with a default reloads as null, not as its default.
+            values << QStringLiteral("NULL");
+            return;
+        }
+        try {
+            values << sqlValueText(v, fields.at(c).dataType, rules);
+        } catch (const ConvertError &e) {
+            throw ConvertError(QStringLiteral("Row %1, column %2: %3").arg(rowNumber).arg(fields.at(c).name, e.message()));
+        }
+    };
+    if (columns.isEmpty()) {
+        for (int c = 0; c < fields.size(); ++c) one(c);
+    } else {
+        for (int c : columns) one(c);
+    }
+    if (rules.kind != DatabaseKind::Firebird) return;
+    // Firebird refuses a statement of more than 64 KiB: such a row cannot be written, and the
+    // column with the longest value is named.
+    constexpr qsizetype MaxStatementBytes = 65535 - 256;   // the rest for the table name and the frame
+    qsizetype bytes = 0;
+    int longest = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        bytes += names.at(i).toUtf8().size() + values.at(i).toUtf8().size() + 2;
+        if (values.at(i).size() > values.at(longest).size()) longest = i;
+    }
+    if (bytes > MaxStatementBytes)
+        throw ConvertError(QStringLiteral("Row %1, column %2: the INSERT statement would be over %3 bytes long; Firebird takes 65535 at most")
+                               .arg(rowNumber).arg(names.at(longest)).arg(bytes));
 }
 
 QString tableNameFromSql(const QStringList &lines, bool keepCase)
@@ -394,16 +581,11 @@ void InsertScriptWriter::writeLine(const QString &line)
     if (!m_file.write(bytes)) fail(m_file.errorString());
 }
 
-void InsertScriptWriter::writeRow(const QString &table, const Query &query)
+void InsertScriptWriter::writeRow(const QString &table, const Query &query, qint64 rowNumber,
+                                  const SqlLiteralRules &rules)
 {
     QStringList names, values;
-    const QVector<FieldDef> &fields = query.fields();
-    for (int i = 0; i < fields.size(); ++i) {
-        const QVariant v = query.value(i);
-        if (v.isNull()) continue;
-        names << fields.at(i).name;
-        values << sqlValueText(v, fields.at(i).dataType);
-    }
+    insertRowTexts(query.fields(), [&query](int c) { return query.value(c); }, {}, rules, rowNumber, names, values);
     buildInsert(table, names, values, [this](const QString &line) { writeLine(line); });
 }
 
@@ -428,15 +610,17 @@ void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool
     }
     const QString table = ptablename.isEmpty() ? insertTableName(qmi) : ptablename;
 
+    const SqlLiteralRules rules = sqlLiteralRules(qmi.connection());
     InsertScriptWriter writer(target, pappend);
     if (p1delete) writer.writeDelete(table);
 
     // Bound grids follow again (showing the last row) once the script is written.
     const ControlsDisabled quiet(qmi);
 
+    qint64 row = 0;
     qmi.first();
     while (!qmi.eof()) {
-        writer.writeRow(table, qmi);
+        writer.writeRow(table, qmi, ++row, rules);
         qmi.next();
     }
     writer.commit();

@@ -1,5 +1,7 @@
 #include "maintenance/displayformat.h"
 
+#include "db/exacttemporal.h"
+
 #include "util/altproc.h"
 
 #include <QDate>
@@ -186,12 +188,16 @@ QString fieldDisplayText(ValueKind pkind, const QVariant &pvalue, const QString 
         t.replace(u'.', DecimalSeparator());
         return t;
     }
+    // Times finer than a millisecond and MySQL's zero dates arrive as their exact text.
     case ValueKind::Date:
-        return pvalue.toDate().toString(QStringLiteral("yyyy.MM.dd"));
+        if (!qtDateOf(pvalue).isValid() && isExactTemporalText(pvalue)) return pvalue.toString().replace(u'-', u'.');
+        return qtDateOf(pvalue).toString(QStringLiteral("yyyy.MM.dd"));
     case ValueKind::Timestamp:
-        return pvalue.toDateTime().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
+        if (!qtDateTimeOf(pvalue).isValid() && isExactTemporalText(pvalue))
+            return pvalue.toString().left(19).replace(u'-', u'.');
+        return qtDateTimeOf(pvalue).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
     case ValueKind::Time:
-        return pvalue.toTime().toString(QStringLiteral("HH:mm:ss"));
+        return qtTimeOf(pvalue).toString(QStringLiteral("HH:mm:ss"));
     default:
         return pvalue.toString();
     }

@@ -97,15 +97,11 @@ QStringList selectionInserts(QueryModel &model, const GridSelection &s, const QS
     const Query *q = model.query();
     QStringList out;
     if (!q || s.isEmpty()) return out;
+    const SqlLiteralRules rules = sqlLiteralRules(q->connection());
     for (int r : s.rows) {
         const QVector<QVariant> values = model.rowValues(r);
         QStringList names, texts;
-        for (int c : s.columns) {
-            const QVariant v = values.value(c);
-            if (v.isNull()) continue;
-            names << q->fields().at(c).name;
-            texts << sqlValueText(v, q->fields().at(c).dataType);
-        }
+        insertRowTexts(q->fields(), [&values](int c) { return values.value(c); }, s.columns, rules, r + 1, names, texts);
         out << insertStatementLines(table, names, texts);
     }
     return out;

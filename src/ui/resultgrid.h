@@ -31,8 +31,9 @@ GridSelection gridSelection(const QItemSelectionModel &selection, int columnCoun
 // read it ("" for "); NULL is an empty field. Raises DatabaseError when rows cannot be read.
 QString selectionText(QueryModel &model, const GridSelection &selection);
 QStringList selectionLines(QueryModel &model, const GridSelection &selection);   // the same, line by line
-// One INSERT statement per selected row into table, with the selected columns; NULL columns are
-// left out, as in the program's INSERT scripts.
+// One INSERT statement per selected row into table, with the selected columns, written as the
+// program's INSERT scripts write them (a null as NULL). A value that cannot be written throws
+// ConvertError naming its row and column.
 QStringList selectionInserts(QueryModel &model, const GridSelection &selection, const QString &table);
 
 class ResultGridCommands : public QObject {

@@ -493,7 +493,7 @@ private slots:
         QVERIFY2(w->werrorstring.isEmpty(), qPrintable(w->werrorstring.join('\n')));
         QCOMPARE(w->commandLines(), QStringList({"Insert Into ORDERS_COPY (ID,NAME) Values (1,'béka');",
                                                  "Insert Into ORDERS_COPY (ID,NAME) Values (2,'it''s');",
-                                                 "Insert Into ORDERS_COPY (ID) Values (3);"}));
+                                                 "Insert Into ORDERS_COPY (ID,NAME) Values (3,NULL);"}));
         QVERIFY(tmpSqlFiles().isEmpty());
         w->sb_execute->click();
         QCOMPARE(w->wcommanderror, 0);

@@ -186,7 +186,7 @@ private slots:
         action("a_gridcopy")->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QString("ID\tNAME\tAMOUNT\n1\tbéka\t%1\n4\t\t").arg(bcd("12.50")));
 
-        // As INSERT statements into the "Insert Into:" table; NULL columns left out.
+        // As INSERT statements into the "Insert Into:" table; a null as NULL.
         w->e_sqlname->setText("ORDERS_COPY");
         selectCells(1, 0, 2, 2);
         action("a_gridcopyinsert")->trigger();
@@ -195,7 +195,7 @@ private slots:
                  qPrintable(inserts));
         QCOMPARE(inserts.count("INSERT", Qt::CaseInsensitive), 2);
         QStringList third = inserts.split('\n').filter("7");
-        QVERIFY2(!third.isEmpty() && !third.join(' ').contains("NAME"), qPrintable(inserts));
+        QVERIFY2(!third.isEmpty() && third.join(' ').contains("(ID,NAME,AMOUNT) Values (") && third.join(' ').contains(",NULL,"), qPrintable(inserts));
 
         // Written to a file: tab-separated text, or INSERT statements for ".sql".
         const QString txt = m_dir.filePath("sel.txt");

@@ -1,12 +1,20 @@
 // "kvarta export" on a real embedded Firebird file: the file kinds by extension, queries without
-// rows or failing ones leaving an old file alone, and bad usage.
+// rows or failing ones leaving an old file alone, and bad usage. The round trip of every column
+// type's edge values through the INSERT script, the table data script and CSV, on Firebird and
+// MariaDB.
 #include <QFile>
+#include <cstdlib>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "cli/exportcommand.h"
+#include "cli/runcommand.h"
+#include "cli/savetablescommand.h"
 #include "commandrun.h"
+#include "db/query.h"
+#include "export/sheetstream.h"
+#include "roundtripcases.h"
 #include "testsupport.h"
 
 using namespace kvarta;
@@ -26,6 +34,53 @@ void putBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+QStringList mysqlCommandArgs()
+{
+    return {"--driver", "MySQL", "--server",
+            qEnvironmentVariable("KVARTA_TEST_MYSQL_HOST") + u':' + qEnvironmentVariable("KVARTA_TEST_MYSQL_PORT", QStringLiteral("3306")),
+            "--database", qEnvironmentVariable("KVARTA_TEST_MYSQL_DATABASE"),
+            "--user", qEnvironmentVariable("KVARTA_TEST_MYSQL_USER"),
+            "--password", qEnvironmentVariable("KVARTA_TEST_MYSQL_PASSWORD")};
+}
+
+// A CSV field as the parameter of its column: binary (as the table declares it) from hex,
+// floating point and integers as numbers (bound exactly; a server reading them as text might
+// not), the rest as text for the server to read. An empty field is null.
+QVariant csvParameter(const sheet::StreamCell *cell, FieldType type, bool binary)
+{
+    if (!cell || cell->value.isNull()) return QVariant(QMetaType(QMetaType::QString));
+    const QString t = cell->text;
+    if (binary) return QByteArray::fromHex(t.toLatin1());
+    switch (type) {
+    case FieldType::ftFloat: return t.toDouble();
+    case FieldType::ftSingle: return std::strtof(t.toLatin1().constData(), nullptr);   // up to the largest float
+    case FieldType::ftLargeint: case FieldType::ftInteger: case FieldType::ftSmallint: case FieldType::ftShortint:
+        return t.startsWith(u'-') ? QVariant(t.toLongLong()) : QVariant(t.toULongLong());
+    case FieldType::ftBoolean: return t == QLatin1String("True");
+    default: return t.isNull() ? QStringLiteral("") : t;   // a null QString would be bound as NULL
+    }
+}
+
+// Reads a CSV file written by the export back into the (empty) table, row by row.
+void loadCsv(Connection &conn, const QString &table, const QString &file, bool binary)
+{
+    Query q(nullptr, QStringLiteral("q_types"));
+    q.setConnection(&conn);
+    q.setSqlText(QStringLiteral("SELECT ID, V FROM %1 WHERE 1 = 0").arg(table));
+    q.open();
+    const FieldType type = q.fields().at(1).dataType;
+    q.close();
+    auto stream = sheet::SheetStream::open(file);
+    stream->selectSheet(0);
+    sheet::StreamRow row;
+    QVERIFY(stream->nextRow(row));   // the header
+    while (stream->nextRow(row)) {
+        QVERIFY(!row.cells.isEmpty());
+        conn.execute(QStringLiteral("INSERT INTO %1 (ID, V) VALUES (?, ?)").arg(table),
+                     {row.cells.at(0).text.toInt(), csvParameter(row.cells.size() > 1 ? &row.cells.at(1) : nullptr, type, binary)});
+    }
+}
+
 } // namespace
 
 class TestExportCommand : public QObject {
@@ -33,6 +88,7 @@ class TestExportCommand : public QObject {
 
     QTemporaryDir m_dir;
     QString m_db;
+    QString m_rtDb;   // the round trip's Firebird file, made by its first case
 
     // What the command writes is added to out and err.
     int runExport(const QStringList &args, QString &out, QString &err)
@@ -98,6 +154,100 @@ private slots:
         const CommandRun help = runCommand(&runExportCommand, {"--help"});
         QCOMPARE(help.code, 0);
         QVERIFY(help.out.contains(QStringLiteral("kvarta export")));
+    }
+
+    // Every column type's edge values out and back: written by the INSERT script (kvarta export
+    // .sql), the table data script (kvarta save-tables --with-delete) and CSV, reloaded by
+    // kvarta run (CSV: read by the sheet reader) into the emptied table, and compared with the
+    // server's own copy of the rows.
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("index");
+        const QVector<roundtrip::Case> all = roundtrip::cases();
+        for (int i = 0; i < all.size(); ++i) QTest::newRow(qPrintable(all.at(i).name)) << i;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(int, index);
+        const roundtrip::Case c = roundtrip::cases().at(index);
+        const bool fb = c.server == roundtrip::Server::Firebird;
+        if (!fb) KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        if (fb && m_rtDb.isEmpty()) m_rtDb = testsupport::newFirebirdFile(m_dir, QStringLiteral("roundtrip.fdb"));
+        const QStringList connArgs = fb ? QStringList{"--database", m_rtDb} : mysqlCommandArgs();
+        const QString src = fb ? QStringLiteral("RT_%1").arg(index) : QStringLiteral("kv_sqlscript_rt%1").arg(index);
+        const QString orig = src + (fb ? QStringLiteral("_O") : QStringLiteral("_o"));
+
+        Connection conn(nullptr, QStringLiteral("roundtrip"));
+        conn.setParams(fb ? testsupport::firebirdParams(m_rtDb) : testsupport::mysqlParams());
+        QStringList failures;
+        try {
+            conn.open();
+            if (!fb)
+                for (const QString &t : {src, orig}) conn.execute(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+            roundtrip::fillSource(conn, c, src);
+            roundtrip::fillSource(conn, roundtrip::Case{c.name, c.server, c.columnType, c.defaultValue, {}, c.same}, orig);
+            conn.execute(QStringLiteral("DELETE FROM ") + orig);
+            conn.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(orig, src));
+            QCOMPARE(roundtrip::differingRows(conn, c, orig, src), QStringList());
+
+            const auto run = [&](const QString &script) {
+                const CommandRun r = runCommand(&runBatchCommand, connArgs + QStringList{script});
+                if (r.code != 0) failures << QStringLiteral("reloading %1: %2").arg(QFileInfo(script).fileName(), r.err.left(2000));
+            };
+            for (const QString &path : {QStringLiteral("sql"), QStringLiteral("save-tables"), QStringLiteral("csv")}) {
+                conn.execute(QStringLiteral("DELETE FROM ") + src);
+                conn.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(src, orig));
+                const QString file = m_dir.filePath(QStringLiteral("rt%1.%2").arg(index).arg(path == QLatin1String("csv") ? "csv" : path + ".sql"));
+                CommandRun w;
+                if (path == QLatin1String("save-tables"))
+                    w = runCommand(&runSaveTablesCommand, connArgs + QStringList{"--with-delete", "--out", file, src});
+                else
+                    w = runCommand(&runExportCommand, connArgs + QStringList{"--table", src, "--out", file});
+                if (w.code != 0) {
+                    failures << QStringLiteral("%1: writing failed: %2").arg(path, w.err.trimmed());
+                    continue;
+                }
+                if (path != QLatin1String("save-tables")) conn.execute(QStringLiteral("DELETE FROM ") + src);
+                if (path == QLatin1String("csv")) loadCsv(conn, src, file, roundtrip::binaryColumn(c));
+                else run(file);
+                const QStringList diff = roundtrip::differingRows(conn, c, orig, src);
+                if (!diff.isEmpty()) failures << QStringLiteral("%1: rows differ: %2").arg(path, diff.join(u' '));
+            }
+            if (!fb)
+                for (const QString &t : {src, orig}) conn.execute(QStringLiteral("DROP TABLE ") + t);
+        } catch (const Error &e) {
+            failures << e.message();
+        }
+        const QString limitation = roundtrip::knownLimitation(c);
+        if (!limitation.isEmpty()) QEXPECT_FAIL("", qPrintable(limitation), Continue);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+    }
+
+    // A value no INSERT statement can hold (a NUL inside a Firebird text) stops the export with a
+    // message naming its row and column, and leaves no script behind.
+    void unwritableValue()
+    {
+        const QString db = testsupport::newFirebirdFile(m_dir, QStringLiteral("nul.fdb"));
+        testsupport::runFirebird(db, {"CREATE TABLE NUL_T (ID INTEGER, V VARCHAR(10))", "INSERT INTO NUL_T VALUES (1, 'ok')",
+                                      "INSERT INTO NUL_T VALUES (2, 'a' || ASCII_CHAR(0) || 'b')"});
+        for (const QStringList &args : {QStringList{"--table", "NUL_T", "--out", m_dir.filePath("nul.sql")},
+                                        QStringList{"--query", "select V, ID from NUL_T order by ID", "--out", m_dir.filePath("nul.sql")}}) {
+            const CommandRun r = runCommand(&runExportCommand, QStringList{"--database", db} + args);
+            QCOMPARE(r.code, 1);
+            QVERIFY2(r.err.contains(QStringLiteral("Row 2, column V: a text with a NUL character cannot be written")), qPrintable(r.err));
+            QVERIFY(!QFile::exists(m_dir.filePath("nul.sql")));
+        }
+        const CommandRun s = runCommand(&runSaveTablesCommand, {"--database", db, "--out", m_dir.filePath("nul2.sql"), "NUL_T"});
+        QCOMPARE(s.code, 1);
+        QVERIFY2(s.err.contains(QStringLiteral("Row 2, column V:")), qPrintable(s.err));
+
+        // Firebird takes no statement over 64 KiB.
+        testsupport::runFirebird(db, {"CREATE TABLE BIG_T (ID INTEGER, B BLOB SUB_TYPE TEXT)",
+                                      "INSERT INTO BIG_T VALUES (1, CAST('' AS BLOB SUB_TYPE TEXT)" + QString(" || LPAD('', 8000, 'x')").repeated(9) + ")"});
+        const CommandRun big = runCommand(&runExportCommand, {"--database", db, "--table", "BIG_T", "--out", m_dir.filePath("big.sql")});
+        QCOMPARE(big.code, 1);
+        QVERIFY2(big.err.contains(QStringLiteral("Row 1, column B: the INSERT statement would be over")), qPrintable(big.err));
     }
 
     // CSV from MariaDB: exact decimals, a TIME beyond a day, binary as hex, null apart from "".

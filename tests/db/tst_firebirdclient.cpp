@@ -69,6 +69,27 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
+    // Times finer than a millisecond arrive as their exact text; the grid shows them as any other
+    // time, and the text goes back as a parameter to the same value.
+    void tenThousandthsOfASecond()
+    {
+        auto c = attach(m_utf8);
+        Query q(nullptr, "q");
+        q.setConnection(c.get());
+        q.setSql({"SELECT TIME '00:00:00.0001', TIMESTAMP '2024-02-29 23:59:59.9999', TIME '12:00:00.123' FROM RDB$DATABASE"});
+        q.open();
+        QCOMPARE(q.value(0), QVariant(QStringLiteral("00:00:00.0001")));
+        QCOMPARE(q.value(1), QVariant(QStringLiteral("2024-02-29 23:59:59.9999")));
+        QCOMPARE(q.value(2), QVariant(QTime(12, 0, 0, 123)));
+        QCOMPARE(QStringList({q.asString(0), q.asString(1), q.asString(2)}),
+                 QStringList({"00:00:00", "2024.02.29 23:59:59", "12:00:00"}));
+        const QVariant ts = q.value(1);
+        q.setSql({"SELECT COUNT(*) FROM RDB$DATABASE WHERE CAST(:P AS TIMESTAMP) = TIMESTAMP '2024-02-29 23:59:59.9999'"});
+        q.setParamValue("P", ts);
+        q.open();
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+
     // Exact decimals and NULL go in as parameters without loss.
     void parameters()
     {

@@ -329,9 +329,10 @@ private slots:
             << QByteArray("\xEF\xBB\xBFkod;n\xC3\xA9v;\xC3\xB6sszeg\r\n1;\"a;b\";12,5\r\n\r\n2;\"say \"\"hi\"\"\nsecond line\";007\r\n")
             << QStringList({QStringLiteral("1|kod;név;összeg"), QStringLiteral("2|1;a;b;12,5"),
                             QStringLiteral("4|2;say \"hi\"\nsecond line;007")});
+        // A quoted empty field is an empty text (our CSV writer keeps it apart from a null so).
         QTest::newRow("windows-1250, commas")
             << QByteArray("k\xF3""d,n\xE9v\n\xC1rv\xEDzt\xFBr\xF5,2024-03-01,\"\"\n")
-            << QStringList({QStringLiteral("1|kód;név"), QStringLiteral("2|Árvíztűrő;2024-03-01")});
+            << QStringList({QStringLiteral("1|kód;név"), QStringLiteral("2|Árvíztűrő;2024-03-01;")});
     }
 
     void csvEncodingsAndQuotes()

@@ -161,23 +161,20 @@ private slots:
         QTest::newRow("quotes doubled, date quoted")
             << example << QStringList{"SELECT * FROM T"} << "T" << false
             << QStringList{"Insert Into T (ID,NEV,SZULDAT) Values (7,'it''s','2000-02-29');"};
-        QTest::newRow("null column left out of both lists")
-            << QStringList{"DELETE FROM T", "INSERT INTO T VALUES (7, NULL, '2000-02-29')"}
-            << QStringList{"SELECT * FROM T"} << "T" << false
-            << QStringList{"Insert Into T (ID,SZULDAT) Values (7,'2000-02-29');"};
-        QTest::newRow("rows list different columns; all-null row has empty lists")
-            << QStringList{"DELETE FROM T", "INSERT INTO T VALUES (1, 'a', NULL)", "INSERT INTO T (ID) VALUES (NULL)",
-                           "INSERT INTO T VALUES (3, NULL, '1850-06-15')"}
+        // A null is written, so that a column with a default reloads as null.
+        QTest::newRow("null written as NULL; a row of nulls names every column")
+            << QStringList{"DELETE FROM T", "INSERT INTO T VALUES (1, 'a', NULL)", "INSERT INTO T (ID) VALUES (NULL)"}
             << QStringList{"SELECT * FROM T ORDER BY ID NULLS FIRST"} << "T" << false
-            << QStringList{"Insert Into T () Values ();", "Insert Into T (ID,NEV) Values (1,'a');",
-                           "Insert Into T (ID,SZULDAT) Values (3,'1850-06-15');"};
-        QTest::newRow("comment markers removed")
+            << QStringList{"Insert Into T (ID,NEV,SZULDAT) Values (NULL,NULL,NULL);",
+                           "Insert Into T (ID,NEV,SZULDAT) Values (1,'a',NULL);"};
+        // The runner reads a literal whole: comment markers in text stay; a CR is written by its code.
+        QTest::newRow("comment markers kept, CR by its code")
             << QStringList{"DELETE FROM T", "INSERT INTO T (ID, NEV) VALUES (1, 'a/*b*/c')",
-                           "INSERT INTO T (ID, NEV) VALUES (2, '/**/')", "INSERT INTO T (ID, NEV) VALUES (3, '''/*''*/')",
-                           "INSERT INTO T (ID, NEV) VALUES (4, '//**x')"}
+                           "INSERT INTO T (ID, NEV) VALUES (2, '''/*''*/')",
+                           "INSERT INTO T (ID, NEV) VALUES (3, 'x' || ASCII_CHAR(13) || 'y')"}
             << QStringList{"SELECT ID, NEV FROM T ORDER BY ID"} << "T" << false
-            << QStringList{"Insert Into T (ID,NEV) Values (1,'abc');", "Insert Into T (ID,NEV) Values (2,'');",
-                           "Insert Into T (ID,NEV) Values (3,'''''');", "Insert Into T (ID,NEV) Values (4,'x');"};
+            << QStringList{"Insert Into T (ID,NEV) Values (1,'a/*b*/c');", "Insert Into T (ID,NEV) Values (2,'''/*''*/');",
+                           "Insert Into T (ID,NEV) Values (3,'x'||ASCII_CHAR(13)||'y');"};
         QTest::newRow("leading Delete From")
             << example << QStringList{"SELECT ID FROM T"} << "T" << true
             << QStringList{"Delete From T;", "Insert Into T (ID) Values (7);"};
@@ -202,6 +199,10 @@ private slots:
             << QStringList{"SELECT * FROM FL ORDER BY ID"} << "" << false
             << QStringList{"Insert Into FL (ID,F) Values (1,0.1);", "Insert Into FL (ID,F) Values (2,16777216);",
                            "Insert Into FL (ID,F) Values (3,-1.5e-30);", "Insert Into FL (ID,F) Values (4,3.4e+38);"};
+        QTest::newRow("largest FLOAT as its exact value")
+            << QStringList{"DELETE FROM FL", "INSERT INTO FL VALUES (1, 16777215e0 * POWER(2e0, 104))"}
+            << QStringList{"SELECT * FROM FL"} << "" << false
+            << QStringList{"Insert Into FL (ID,F) Values (1,16777215e0*POWER(2e0,104));"};
         QTest::newRow("binary blob as a hex literal")
             << QStringList{"DELETE FROM BIN", "INSERT INTO BIN VALUES (1, x'00ff27412f2a', x'')"}
             << QStringList{"SELECT * FROM BIN"} << "" << false
@@ -265,15 +266,23 @@ private slots:
         QTest::newRow("double 12.5") << QVariant(12.5) << FieldType::ftFloat << "12.5";
         QTest::newRow("double 0.1") << QVariant(0.1) << FieldType::ftFloat << "0.1";
         QTest::newRow("double 1/3 all digits") << QVariant(1.0 / 3) << FieldType::ftFloat << "0.3333333333333333";
-        QTest::newRow("double huge") << QVariant(1e300) << FieldType::ftFloat << "1e+300";
+        // Firebird reads long or far-scaled decimal texts a little off, or refuses them.
+        QTest::newRow("double huge") << QVariant(1e300) << FieldType::ftFloat << "1681218273811815e0*POWER(2e0,946)";
+        QTest::newRow("double near the smallest normal") << QVariant(1.0000000000000001e-307) << FieldType::ftFloat
+                                                          << "2530028166341383e0*POWER(2e0,-1071)";
+        QTest::newRow("double 17 digits") << QVariant(10928588.983213553) << FieldType::ftFloat
+                                          << "5867241534291013e0*POWER(2e0,-29)";
+        QTest::newRow("double -0") << QVariant(-0.0) << FieldType::ftFloat << "-0e0";
         QTest::newRow("single 0.1") << QVariant(0.1f) << FieldType::ftSingle << "0.1";
         // Drivers hand FLOAT columns over as doubles: the text is still that of the float.
         QTest::newRow("single 0.1 widened to double") << QVariant(double(0.1f)) << FieldType::ftSingle << "0.1";
         QTest::newRow("single 1/3 widened to double") << QVariant(double(1.0f / 3)) << FieldType::ftSingle << "0.33333334";
+        // 3.4028235e+38 is a double beyond the largest float: refused.
         QTest::newRow("single largest") << QVariant(double(std::numeric_limits<float>::max())) << FieldType::ftSingle
-                                        << "3.4028235e+38";
+                                        << "16777215e0*POWER(2e0,104)";
         QTest::newRow("single smallest subnormal") << QVariant(double(std::numeric_limits<float>::denorm_min()))
-                                                   << FieldType::ftSingle << "1e-45";
+                                                   << FieldType::ftSingle << "1e0*POWER(2e0,-149)";
+        QTest::newRow("single -0") << QVariant(-0.0f) << FieldType::ftSingle << "-0e0";
         QTest::newRow("single -2.5 as text") << QVariant(QStringLiteral("-2,5")) << FieldType::ftSingle << "-2.5";
         QTest::newRow("bigint min") << QVariant(std::numeric_limits<qlonglong>::min()) << FieldType::ftLargeint
                                     << "-9223372036854775808";
@@ -287,6 +296,10 @@ private slots:
                                                 << "'23:59:59.999'";
         QTest::newRow("timestamp") << QVariant(QDateTime(QDate(2024, 1, 1), QTime(12, 0))) << FieldType::ftTimeStamp
                                    << "'2024-01-01 12:00:00'";
+        QTest::newRow("timestamp finer than a millisecond, as its text")
+            << QVariant(QStringLiteral("9999-12-31 23:59:59.999999")) << FieldType::ftTimeStamp << "'9999-12-31 23:59:59.999999'";
+        QTest::newRow("zero date") << QVariant(QStringLiteral("0000-00-00")) << FieldType::ftDate << "'0000-00-00'";
+        QTest::newRow("time 1/10000 s") << QVariant(QStringLiteral("00:00:00.0001")) << FieldType::ftTime << "'00:00:00.0001'";
         QTest::newRow("boolean") << QVariant(false) << FieldType::ftBoolean << "'False'";
         QTest::newRow("blob bytes as upper-case hex")
             << QVariant(QByteArray("\xC5\x91 it's/*")) << FieldType::ftBlob << "X'C59120697427732F2A'";
@@ -316,6 +329,28 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(QDate(), FieldType::ftDate));
         QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(1e39, FieldType::ftSingle));   // beyond a float
         QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(QStringLiteral("abc"), FieldType::ftSingle));
+        QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(QStringLiteral("2024-13"), FieldType::ftTimeStamp));
+        QVERIFY_THROWS_EXCEPTION(ConvertError, sqlValueText(QString(QStringLiteral("a") + QChar(0)), FieldType::ftString));
+    }
+
+    // Text as MySQL reads it back: with backslash escapes (the default) and without.
+    void mysqlText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("backslashEscapes");
+        QTest::addColumn<QString>("expected");
+        const QString hard = QStringLiteral("a\\'b\r\nc") + QChar(0) + QStringLiteral("/*");
+        QTest::newRow("escapes") << hard << true << "'a\\\\''b\\r\nc\\0/*'";
+        QTest::newRow("no escapes, CR or NUL: by its bytes") << hard << false << "CONVERT(X'615C27620D0A63002F2A' USING utf8mb4)";
+        QTest::newRow("no escapes, plain") << QStringLiteral("a\\'b") << false << "'a\\''b'";
+    }
+
+    void mysqlText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, backslashEscapes);
+        QFETCH(QString, expected);
+        QCOMPARE(sqlQuotedText(text, SqlLiteralRules{DatabaseKind::MySql, backslashEscapes}), expected);
     }
 
     // The name taken from the query text: upper-cased, or as written for a server whose table
@@ -495,8 +530,6 @@ private slots:
         for (int r = 0; r < before.values.size(); ++r) {
             for (int c = 0; c < before.fields.size(); ++c) {
                 QVariant want = before.values.at(r).at(c);
-                if (r == 0 && c == vCol) want = QStringLiteral("it's a  comment  -- not one; x");   // markers removed
-                if (c == dfCol && want.isNull()) want = QStringLiteral("default");   // null columns take the default
                 const QVariant got = after.values.at(r).at(c);
                 QVERIFY2(got.isNull() == want.isNull() && got == want,
                          qPrintable(QStringLiteral("row %1 column %2: %3 instead of %4")
@@ -523,6 +556,7 @@ private slots:
         QCOMPARE(after.values.at(1).at(13).toTime(), QTime(23, 59, 59, 999));
         QCOMPARE(after.values.at(2).at(14).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 123)));
         QCOMPARE(after.values.at(0).at(10).toString(), QStringLiteral("first line\nsecond line: it's"));
+        QVERIFY(after.values.at(1).at(dfCol).isNull());   // a null stays null, whatever the default
         QCOMPARE(after.values.at(3).at(dfCol).toString(), QStringLiteral("default"));
     }
 
@@ -643,7 +677,7 @@ private slots:
         QCOMPARE(scriptLines(timeFile), QStringList({"Delete From kv_time;", "Insert Into kv_time (ID,T) Values (1,'838:59:59');",
                                                      "Insert Into kv_time (ID,T) Values (2,'-12:30:00');",
                                                      "Insert Into kv_time (ID,T) Values (3,'07:05:00');",
-                                                     "Insert Into kv_time (ID) Values (4);"}));
+                                                     "Insert Into kv_time (ID,T) Values (4,NULL);"}));
         runScriptCleanly(conn, timeFile, 5);
         QStringList stored;
         for (const auto &row : readAll(conn, QStringLiteral("SELECT CAST(T AS CHAR) FROM kv_time ORDER BY ID")).values)
