@@ -323,6 +323,9 @@ public:
     QLineEdit *e_username = nullptr;
     QLabel *l_password = nullptr;
     QLineEdit *e_password = nullptr;
+    // Firebird: the character set of text in columns declared without one.
+    QLabel *l_charset = nullptr;
+    QComboBox *cbx_charset = nullptr;
     QPushButton *b_opendgb = nullptr;
     QPushButton *b_saveconnect = nullptr;
 
