@@ -52,13 +52,17 @@ QString strictUtf8(const char *data, int size)
     return s;
 }
 
-// The text of bytes in a single-byte set; a null string when the set leaves one of them undefined.
+// The text of bytes in a single-byte set; a null string when the set leaves one of them undefined
+// or makes a control character of it (0x80-0x9F of the ISO sets and the gaps of the Windows sets:
+// never text, but the second byte of many UTF-8 letters).
 QString strictSingleByte(const QByteArray &codec, const char *data, int size)
 {
     QStringDecoder d(codec.constData(), QStringDecoder::Flag::Stateless);
     if (!d.isValid()) return {};
     QString s = d.decode(QByteArrayView(data, size));
     if (d.hasError()) return {};
+    for (QChar ch : s)
+        if (ch.unicode() >= 0x80 && ch.unicode() <= 0x9F) return {};
     if (s.isNull()) s = QLatin1String("");
     return s;
 }
@@ -118,7 +122,7 @@ bool TextCharset::canEncode(const QString &text) const
 {
     if (m_utf8) return true;
     QStringEncoder e(m_codec.constData(), QStringEncoder::Flag::Stateless);
-    e.encode(text);
+    const QByteArray bytes = e.encode(text);
     return !e.hasError() && e.isValid();
 }
 
@@ -136,7 +140,7 @@ QByteArray TextCharset::encode(const QString &text) const
         const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
         const QString one = text.mid(i, pair ? 2 : 1);
         QStringEncoder single(m_codec.constData(), QStringEncoder::Flag::Stateless);
-        single.encode(one);
+        const QByteArray probe = single.encode(one);
         if (single.hasError())
             throw DatabaseError(QStringLiteral("The character \"%1\" (U+%2) cannot be stored in the character set %3 "
                                                "of this connection: \"%4\"")
@@ -148,7 +152,8 @@ QByteArray TextCharset::encode(const QString &text) const
                                          m_name, text.left(80)));
         if (pair) ++i;
     }
-    throw DatabaseError(QStringLiteral("The text cannot be stored in the character set %1 of this connection.").arg(m_name));
+    throw DatabaseError(QStringLiteral("The text cannot be stored in the character set %1 of this connection: \"%2\"")
+                            .arg(m_name, text.left(80)));
 }
 
 namespace {

@@ -29,7 +29,8 @@ public:
 
     // The text of stored bytes. Where the bytes are not valid in this set, they are read in the
     // other encoding: with UTF8, bytes that are not UTF-8 as Windows-1250 (text written by Windows
-    // programs); with a single-byte set, bytes it leaves undefined as UTF-8 when they are UTF-8.
+    // programs); with a single-byte set, bytes it leaves undefined or reads as control characters
+    // as UTF-8 when they are UTF-8.
     QString decode(const char *data, int size) const;
     // The bytes of text in this set; raises DatabaseError when the set cannot hold a character of
     // it (a single-byte set and, say, "ő" in WIN1252 or an emoji anywhere), so that a column never
