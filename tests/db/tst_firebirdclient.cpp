@@ -154,6 +154,7 @@ private slots:
         const QByteArray latin2("K\xFCrte '\xF5' \xA9");
         QTest::newRow("UTF8, literal") << "UTF8" << false << emoji << emoji.toUtf8();
         QTest::newRow("UTF8, bound") << "UTF8" << true << emoji << emoji.toUtf8();
+        QTest::newRow("UTF8, bound, all in Windows-1250") << "UTF8" << true << hu << hu.toUtf8();
         QTest::newRow("WIN1250, literal") << "WIN1250" << false << hu << win1250;
         QTest::newRow("WIN1250, bound") << "WIN1250" << true << hu << win1250;
         QTest::newRow("ISO8859_2, literal") << "ISO8859_2" << false << hu << latin2;
