@@ -79,6 +79,7 @@ public:
     void FDConnection1AfterConnect();
     // What "Interbase DataBase file" does once a file was chosen.
     void connectToDatabaseFile(const QString &path);
+    void showCharsetChoice(bool show);
 
     // Saved connections.
     void b_saveconnectClick();

@@ -100,6 +100,7 @@ void Tmain_kvarta::RemoteInterbaseDataBasefile1Click()
 {
     l_dbserver->setVisible(false);
     e_dbserver->setVisible(false);
+    showCharsetChoice(true);
     pc_command->setCurrentIndex(7);
     p_command->setEnabled(true);
     wdatabasedriver = QStringLiteral("IB");
@@ -109,6 +110,7 @@ void Tmain_kvarta::MSSQLdatabaseClick()
 {
     l_dbserver->setVisible(true);
     e_dbserver->setVisible(true);
+    showCharsetChoice(false);
     pc_command->setCurrentIndex(7);
     p_command->setEnabled(true);
     wdatabasedriver = QStringLiteral("MSSQL");
@@ -118,9 +120,17 @@ void Tmain_kvarta::MySQLdatabaseClick()
 {
     l_dbserver->setVisible(true);
     e_dbserver->setVisible(true);
+    showCharsetChoice(false);
     pc_command->setCurrentIndex(7);
     p_command->setEnabled(true);
     wdatabasedriver = QStringLiteral("MySQL");
+}
+
+// The character set of NONE text is Firebird's matter only.
+void Tmain_kvarta::showCharsetChoice(bool show)
+{
+    l_charset->setVisible(show);
+    cbx_charset->setVisible(show);
 }
 
 void Tmain_kvarta::b_opendgbClick()

@@ -158,6 +158,8 @@ private slots:
             QCOMPARE(w->cbx_charset->currentText(), QString("UTF8"));
             QCOMPARE(comboItems(w->cbx_charset), TextCharset::names());
             QVERIFY(comboItems(w->cbx_charset).contains("ISO8859_2"));
+            w->MySQLdatabaseClick();   // a Firebird matter only
+            QVERIFY(!w->cbx_charset->isVisibleTo(w.get()));
             w->RemoteInterbaseDataBasefile1Click();
             QVERIFY(w->cbx_charset->isVisibleTo(w.get()));
             w->e_dbase->setText(none);
