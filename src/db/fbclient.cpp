@@ -302,11 +302,11 @@ void FbStatement::rearm() noexcept
 
 void FbStatement::prepare(FbTransaction &tr, const QString &sql)
 {
-    const QByteArray text = noneCharsetLiterals(sql, m_att.noneCharset()).toUtf8();
-    if (text.contains('\0')) {
+    if (sql.contains(QChar(0))) {
         throw DatabaseError(QStringLiteral("The statement contains a NUL character at position %1; it was not sent.")
                                 .arg(sql.indexOf(QChar(0)) + 1));
     }
+    const QByteArray text = noneCharsetLiterals(sql, m_att.noneCharset()).toUtf8();
     ISC_STATUS_ARRAY status = {};
     if (!m_stmt) {
         isc_stmt_handle fresh = 0;

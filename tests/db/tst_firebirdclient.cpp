@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/querymodel.h"
+#include "db/textcharset.h"
 #include "testsupport.h"
 #include "util/errors.h"
 
@@ -269,6 +270,36 @@ private slots:
         QCOMPARE(q.asString("M"), shown);
         QCOMPARE(q.fields().at(2).dataType, FieldType::ftVarBytes);
         QCOMPARE(q.value("B").toByteArray(), QByteArray("\x00\xFF\x10", 3));
+    }
+
+    // With a single-byte set, the literals of data statements go as that set's bytes; everything
+    // else of the statement, and every statement of a UTF8 connection, as written.
+    void literalsOfDataStatements_data()
+    {
+        QTest::addColumn<QString>("noneText");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("UTF8") << "UTF8" << "INSERT INTO T VALUES ('ü')" << "INSERT INTO T VALUES ('ü')";
+        QTest::newRow("insert") << "WIN1250" << "INSERT INTO T VALUES ('ü''a', 'plain')"
+                                << "INSERT INTO T VALUES (_WIN1250 x'FC2761', 'plain')";
+        QTest::newRow("line breaks kept") << "WIN1250" << "UPDATE T SET S = 'ő\nő' WHERE 1 = 1\n AND S = 'x'"
+                                          << "UPDATE T SET S = _WIN1250 x'F50AF5'\n WHERE 1 = 1\n AND S = 'x'";
+        QTest::newRow("q literal, parenthesis first") << "ISO8859_2" << "(SELECT q'{Š'}' FROM RDB$DATABASE)"
+                                                      << "(SELECT _ISO8859_2 x'A927' FROM RDB$DATABASE)";
+        QTest::newRow("named set, hex, comment, quoted name kept") << "WIN1250"
+            << "SELECT _UTF8 'ü', x'FC', \"ü\" /* 'ü' */ FROM T -- 'ü'"
+            << "SELECT _UTF8 'ü', x'FC', \"ü\" /* 'ü' */ FROM T -- 'ü'";
+        QTest::newRow("beyond the set kept") << "WIN1250" << "SELECT 'ü😀', 'é' FROM T" << "SELECT 'ü😀', _WIN1250 x'E9' FROM T";
+        QTest::newRow("structure kept") << "WIN1250" << "ALTER TABLE T ADD S2 VARCHAR(5) DEFAULT 'ü'"
+                                        << "ALTER TABLE T ADD S2 VARCHAR(5) DEFAULT 'ü'";
+        QTest::newRow("not closed") << "WIN1250" << "SELECT 'ü FROM T" << "SELECT 'ü FROM T";
+    }
+    void literalsOfDataStatements()
+    {
+        QFETCH(QString, noneText);
+        QFETCH(QString, sql);
+        QFETCH(QString, sent);
+        QCOMPARE(noneCharsetLiterals(sql, TextCharset(noneText)), sent);
     }
 
     // Set names in any letter case; an unknown one is refused with the known ones listed.
