@@ -79,6 +79,7 @@ public:
     void FDConnection1AfterConnect();
     // What "Interbase DataBase file" does once a file was chosen.
     void connectToDatabaseFile(const QString &path);
+    void showCharsetChoice(bool show);
 
     // Saved connections.
     void b_saveconnectClick();
@@ -323,6 +324,9 @@ public:
     QLineEdit *e_username = nullptr;
     QLabel *l_password = nullptr;
     QLineEdit *e_password = nullptr;
+    // Firebird: the character set of text in columns declared without one.
+    QLabel *l_charset = nullptr;
+    QComboBox *cbx_charset = nullptr;
     QPushButton *b_opendgb = nullptr;
     QPushButton *b_saveconnect = nullptr;
 

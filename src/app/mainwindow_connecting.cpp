@@ -19,6 +19,7 @@
 
 #include "db/connectparams.h"
 #include "db/tablelists.h"
+#include "db/textcharset.h"
 #include "app/windowrunview.h"
 #include "db/connection.h"
 #include "db/dataaccess.h"
@@ -50,7 +51,13 @@ void Tmain_kvarta::InterbaseDataBasefile1Click()
 void Tmain_kvarta::connectToDatabaseFile(const QString &path)
 {
     wdatabasedriver = QStringLiteral("IB");
-    connectAttempt(false, [&] { FDKonnekt(*FDConnection1, path, QStringLiteral("IB")); });
+    connectAttempt(false, [&] {
+        // A file saved as a connection opens with its character set, any other with the page's.
+        const QString saved = savedNoneCharset(path);
+        if (!saved.isEmpty()) cbx_charset->setCurrentText(saved);
+        FDConnection1->setNoneCharset(TextCharset(cbx_charset->currentText()));
+        FDKonnekt(*FDConnection1, path, QStringLiteral("IB"));
+    });
 }
 
 void Tmain_kvarta::connectAttempt(bool fromOpenPage, const std::function<void()> &attempt)
@@ -93,6 +100,7 @@ void Tmain_kvarta::RemoteInterbaseDataBasefile1Click()
 {
     l_dbserver->setVisible(false);
     e_dbserver->setVisible(false);
+    showCharsetChoice(true);
     pc_command->setCurrentIndex(7);
     p_command->setEnabled(true);
     wdatabasedriver = QStringLiteral("IB");
@@ -102,6 +110,7 @@ void Tmain_kvarta::MSSQLdatabaseClick()
 {
     l_dbserver->setVisible(true);
     e_dbserver->setVisible(true);
+    showCharsetChoice(false);
     pc_command->setCurrentIndex(7);
     p_command->setEnabled(true);
     wdatabasedriver = QStringLiteral("MSSQL");
@@ -111,9 +120,17 @@ void Tmain_kvarta::MySQLdatabaseClick()
 {
     l_dbserver->setVisible(true);
     e_dbserver->setVisible(true);
+    showCharsetChoice(false);
     pc_command->setCurrentIndex(7);
     p_command->setEnabled(true);
     wdatabasedriver = QStringLiteral("MySQL");
+}
+
+// The character set of NONE text is Firebird's matter only.
+void Tmain_kvarta::showCharsetChoice(bool show)
+{
+    l_charset->setVisible(show);
+    cbx_charset->setVisible(show);
 }
 
 void Tmain_kvarta::b_opendgbClick()
@@ -122,6 +139,7 @@ void Tmain_kvarta::b_opendgbClick()
         // No driver chosen yet counts as a Firebird file.
         const DatabaseKind kind = databaseKindOf(wdatabasedriver);
         if (kind == DatabaseKind::Firebird) {
+            FDConnection1->setNoneCharset(TextCharset(cbx_charset->currentText()));
             if (FDKonnekt(*FDConnection1, e_dbase->text(), QStringLiteral("IB"))) pc_command->setCurrentIndex(0);
             return;
         }
@@ -197,6 +215,7 @@ void Tmain_kvarta::b_saveconnectClick()
     }
     if (storeLogin(waMSSQL, entry)) cb_mssql->addItem(entry.dbname);
     if (!waMSSQL.isEmpty()) writeLogins(wbelepfile, waMSSQL);
+    saveNoneCharset(entry.dbname, cbx_charset->currentText());
 }
 
 void Tmain_kvarta::cb_mssqlClick()
@@ -208,6 +227,8 @@ void Tmain_kvarta::cb_mssqlClick()
     e_dbase->setText(e.dbname);
     e_username->setText(e.dbuser);
     e_password->setText(e.password);
+    const QString charset = savedNoneCharset(e.dbname);
+    cbx_charset->setCurrentText(charset.isEmpty() ? TextCharset().name() : charset);
 }
 
 // Page 7 of pc_command, "Open Database".
@@ -226,6 +247,14 @@ void Tmain_kvarta::buildOpenDatabasePage()
     l_password = label(w, "l_password", QStringLiteral("password"));
     e_password = lineEdit(w, "e_password", defaultPassword());
     e_password->setEchoMode(QLineEdit::Password);
+    l_charset = label(w, "l_charset", QStringLiteral("character set"));
+    cbx_charset = named(new QComboBox(w), "cbx_charset");
+    cbx_charset->addItems(TextCharset::names());
+    cbx_charset->setCurrentText(TextCharset().name());
+    cbx_charset->setToolTip(QStringLiteral(
+        "Firebird: the character set of text in columns declared without one (CHARACTER SET NONE).\n"
+        "UTF8 as Linux tools write it; a single-byte set such as WIN1250 for databases shared with\n"
+        "Windows programs. Text not valid in it is read in the other encoding."));
     b_opendgb = pushButton(w, "b_opendgb", QStringLiteral("Connect"));
     b_saveconnect = pushButton(w, "b_saveconnect", QStringLiteral("Save connection parameters"));
     g->addWidget(l_mssql, 0, 0);
@@ -238,13 +267,18 @@ void Tmain_kvarta::buildOpenDatabasePage()
     g->addWidget(e_username, 3, 1);
     g->addWidget(l_password, 4, 0);
     g->addWidget(e_password, 4, 1);
+    g->addWidget(l_charset, 5, 0);
+    auto *charsetRow = new QHBoxLayout;
+    charsetRow->addWidget(cbx_charset);
+    charsetRow->addStretch(1);
+    g->addLayout(charsetRow, 5, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(b_opendgb);
     buttons->addWidget(b_saveconnect);
     buttons->addStretch(1);
-    g->addLayout(buttons, 5, 1);
+    g->addLayout(buttons, 6, 1);
     g->setColumnStretch(1, 1);
-    g->setRowStretch(6, 1);
+    g->setRowStretch(7, 1);
 }
 
 } // namespace kvarta

@@ -1,6 +1,10 @@
 #include "app/savedconnections.h"
 
 #include <QFileInfo>
+#include <QSettings>
+#include <QUrl>
+
+#include "db/textcharset.h"
 
 #include "util/errors.h"
 #include "util/scrambler.h"
@@ -10,6 +14,13 @@
 namespace kvarta {
 
 namespace {
+
+// The settings key of a connection's character set: the database text is a path with "/" in it,
+// which settings would take for groups.
+QString charsetKey(const QString &dbname)
+{
+    return QStringLiteral("savedConnections/charset/") + QString::fromLatin1(QUrl::toPercentEncoding(dbname));
+}
 
 QString &keyPathSetting()
 {
@@ -113,6 +124,16 @@ void writeLogins(const QString &path, const QVector<Tlogins> &logins)
     QStringList lines;
     for (const Tlogins &e : logins) lines << lineWith(e, box);
     writeTextFile(path, lines);
+}
+
+QString savedNoneCharset(const QString &dbname)
+{
+    return TextCharset::canonicalName(QSettings().value(charsetKey(dbname)).toString());
+}
+
+void saveNoneCharset(const QString &dbname, const QString &charset)
+{
+    QSettings().setValue(charsetKey(dbname), charset);
 }
 
 } // namespace kvarta

@@ -47,4 +47,10 @@ bool storeLogin(QVector<Tlogins> &logins, const Tlogins &entry);
 // Rewrites the file whole, CR LF line ends. Throws InOutError on failure.
 void writeLogins(const QString &path, const QVector<Tlogins> &logins);
 
+// The character set of Firebird text in NONE columns remembered for a saved connection, by its
+// database text (the program's settings; BELEP.INI keeps its four fields). Empty when none is
+// remembered or the remembered name is not a known set.
+QString savedNoneCharset(const QString &dbname);
+void saveNoneCharset(const QString &dbname, const QString &charset);
+
 } // namespace kvarta

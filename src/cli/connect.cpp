@@ -37,13 +37,14 @@ BatchConnectionOptions::BatchConnectionOptions()
       m_server(QStringLiteral("server"), QString(), QStringLiteral("host")),
       m_database(QStringLiteral("database"), QString(), QStringLiteral("db")),
       m_user(QStringLiteral("user"), QString(), QStringLiteral("user")),
-      m_password(QStringLiteral("password"), QString(), QStringLiteral("password"))
+      m_password(QStringLiteral("password"), QString(), QStringLiteral("password")),
+      m_charset(QStringLiteral("charset"), QString(), QStringLiteral("name"))
 {
 }
 
 void BatchConnectionOptions::addTo(QCommandLineParser &parser) const
 {
-    parser.addOptions({m_driver, m_server, m_database, m_user, m_password});
+    parser.addOptions({m_driver, m_server, m_database, m_user, m_password, m_charset});
 }
 
 QueryOrTableOptions::QueryOrTableOptions()
@@ -74,6 +75,10 @@ QString BatchConnectionOptions::read(const QCommandLineParser &p, BatchConnectio
     a.server = p.value(m_server);
     a.database = p.value(m_database);
     if (a.database.isEmpty()) return QStringLiteral("No database given (--database).");
+    if (p.isSet(m_charset)) {
+        a.charset = TextCharset::canonicalName(p.value(m_charset));
+        if (a.charset.isEmpty()) return TextCharset::unknownMessage(p.value(m_charset));
+    }
     a.userGiven = p.isSet(m_user);
     a.user = p.value(m_user);
     a.passwordGiven = p.isSet(m_password);
@@ -98,7 +103,13 @@ QString batchConnectionUsage()
         "  --user USER        User name (IB: SYSDBA unless given).\n"
         "  --password PASS    Password. Without it the environment variable KVARTA_PASSWORD\n"
         "                     is used when set (IB: otherwise the default password). The\n"
-        "                     password is never printed.\n");
+        "                     password is never printed.\n"
+        "  --charset NAME     IB: the character set of text in columns declared without one\n"
+        "                     (CHARACTER SET NONE): UTF8 (the default, as Linux tools write it),\n"
+        "                     or a single-byte set for databases shared with Windows programs:\n"
+        "                     WIN1250, ISO8859_2, ... (WIN1250-1258, ISO8859_1-9 and _13,\n"
+        "                     DOS437-869, KOI8R, KOI8U). Text that is not valid in it is read\n"
+        "                     in the other encoding (with UTF8: Windows-1250).\n");
 }
 
 QStringList batchConnectionParams(const BatchConnectionArguments &a)
@@ -135,6 +146,7 @@ bool openBatchConnection(Connection &conn, const BatchConnectionArguments &a, QT
 {
     try {
         conn.setParams(batchConnectionParams(a));
+        conn.setNoneCharset(TextCharset(a.charset));
         conn.open();
         return true;
     } catch (const Error &e) {

@@ -24,10 +24,11 @@ struct BatchConnectionArguments {
     QString driver = QStringLiteral("IB");
     QString server, database, user, password;
     bool userGiven = false, passwordGiven = false;
+    QString charset = QStringLiteral("UTF8");   // of text in Firebird's NONE columns
 };
 
-// --driver, --server, --database, --user and --password. A missing --password is taken from the
-// environment variable KVARTA_PASSWORD when that is set.
+// --driver, --server, --database, --user, --password and --charset. A missing --password is taken
+// from the environment variable KVARTA_PASSWORD when that is set.
 class BatchConnectionOptions {
 public:
     BatchConnectionOptions();
@@ -36,7 +37,7 @@ public:
     QString read(const QCommandLineParser &parser, BatchConnectionArguments &a) const;
 
 private:
-    QCommandLineOption m_driver, m_server, m_database, m_user, m_password;
+    QCommandLineOption m_driver, m_server, m_database, m_user, m_password, m_charset;
 };
 
 // --query SQL or --table NAME, exactly one of them (the commands that read one result).

@@ -189,6 +189,12 @@ void Connection::setConnectionString(const QString &text)
 
 QString Connection::driverId() const { return param(QStringLiteral("DriverID")); }
 
+void Connection::setNoneCharset(const TextCharset &charset)
+{
+    m_noneCharset = charset;
+    if (m_fb) m_fb->setNoneCharset(charset);
+}
+
 QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_connName, false); }
 
 bool Connection::connected() const
@@ -209,6 +215,7 @@ void Connection::open()
         if (!s.hostName.isEmpty())
             target = s.hostName + (s.port > 0 && s.port != 3050 ? u'/' + QString::number(s.port) : QString()) + u':' + target;
         fb->attach(target, s.userName, s.password);
+        fb->setNoneCharset(m_noneCharset);
         m_fb = std::move(fb);
         emit afterConnect();
         return;

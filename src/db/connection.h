@@ -67,6 +67,10 @@ public:
     // "A=1;B=2" replaces all parameters.
     void setConnectionString(const QString &text);
     QString driverId() const;   // the "DriverID" parameter
+    // Firebird: the character set of text in columns declared without one (CHARACTER SET NONE);
+    // UTF8 unless set. Kept when the parameters change; takes effect at once.
+    void setNoneCharset(const TextCharset &charset);
+    const TextCharset &noneCharset() const { return m_noneCharset; }
     DatabaseKind kind() const { return databaseKindOf(driverId()); }
 
     void open();                // raises DatabaseError; emits afterConnect on success
@@ -119,6 +123,7 @@ private:
     void trackCursor(FbCursor *c);
 
     QStringList m_params;
+    TextCharset m_noneCharset;
     QString m_connName;
     bool m_batch = false;
     bool m_closedDuringBatch = false;

@@ -4,7 +4,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTime>
 #include <cstdlib>
 #include <cstring>
@@ -114,19 +113,14 @@ int firebirdBytesPerCharacter(int charsetId)
     }
 }
 
-QString firebirdText(const char *data, int size, int charsetId)
+QString firebirdText(const char *data, int size, int charsetId, const TextCharset &none)
 {
+    // NONE: the bytes as stored, in the connection's set for such text.
+    if (charsetId == CharsetNone) return none.decode(data, size);
     bool ascii = true;
     for (int i = 0; i < size && ascii; ++i) ascii = (unsigned char)data[i] < 0x80;
     if (ascii) return QString::fromLatin1(data, size);
-    if (charsetId != CharsetNone) return QString::fromUtf8(data, size);
-    // NONE: the bytes as stored. UTF-8 when they are valid UTF-8, else the Hungarian 8-bit set.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString s = utf8.decode(QByteArrayView(data, size));
-    if (!utf8.hasError()) return s;
-    QStringDecoder legacy("windows-1250");
-    if (legacy.isValid()) return legacy.decode(QByteArrayView(data, size));
-    return QString::fromLatin1(data, size);
+    return QString::fromUtf8(data, size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,11 +303,11 @@ void FbStatement::rearm() noexcept
 
 void FbStatement::prepare(FbTransaction &tr, const QString &sql)
 {
-    const QByteArray text = sql.toUtf8();
-    if (text.contains('\0')) {
+    if (sql.contains(QChar(0))) {
         throw DatabaseError(QStringLiteral("The statement contains a NUL character at position %1; it was not sent.")
                                 .arg(sql.indexOf(QChar(0)) + 1));
     }
+    const QByteArray text = noneCharsetLiterals(sql, m_att.noneCharset()).toUtf8();
     ISC_STATUS_ARRAY status = {};
     if (!m_stmt) {
         isc_stmt_handle fresh = 0;
@@ -478,22 +472,6 @@ void storeText(XSQLVAR &v, std::vector<char> &buffer, const QByteArray &bytes, s
     v.sqldata = buffer.data();
 }
 
-// Text for a column in NONE: such databases were mostly written by Windows programs in the
-// Hungarian 8-bit set, which is how their bytes are read back as well; text that set cannot hold
-// goes as UTF-8.
-QByteArray noneCharsetBytes(const QString &text)
-{
-    bool ascii = true;
-    for (QChar ch : text) ascii = ascii && ch.unicode() < 0x80;
-    if (ascii) return text.toLatin1();
-    QStringEncoder legacy("windows-1250");
-    if (legacy.isValid()) {
-        QByteArray bytes = legacy(text);
-        if (!legacy.hasError()) return bytes;
-    }
-    return text.toUtf8();
-}
-
 } // namespace
 
 void FbStatement::bind(FbTransaction &tr, const QVector<QVariant> &values)
@@ -522,7 +500,7 @@ void FbStatement::bind(FbTransaction &tr, const QVector<QVariant> &values)
             ISC_QUAD id{};
             const bool none = v.sqlsubtype == 1 && (v.sqlscale & 0xFF) == CharsetNone;
             const QByteArray data = value.metaType().id() == QMetaType::QByteArray ? value.toByteArray()
-                                    : none ? noneCharsetBytes(value.toString())
+                                    : none ? m_att.noneCharset().encode(value.toString())
                                            : value.toString().toUtf8();
             putBlob(m_att, tr, data, &id);
             store(v, buf, SQL_BLOB, id, v.sqlscale);
@@ -568,7 +546,7 @@ void FbStatement::bind(FbTransaction &tr, const QVector<QVariant> &values)
         default:
             // Text, and exact decimals given as text: the server converts them without loss.
             if ((described == SQL_TEXT || described == SQL_VARYING) && (v.sqlsubtype & 0xFF) == CharsetNone)
-                storeText(v, buf, noneCharsetBytes(value.toString()), CharsetNone);
+                storeText(v, buf, m_att.noneCharset().encode(value.toString()), CharsetNone);
             else
                 storeText(v, buf, value.toString().toUtf8(), 4);
             break;
@@ -678,7 +656,7 @@ QVariant FbStatement::value(FbTransaction &tr, int column) const
         std::memcpy(&len, data, sizeof len);
         const int charset = v.sqlsubtype & 0xFF;
         if (charset == CharsetOctets) return QByteArray(data + 2, len);
-        return firebirdText(data + 2, len, charset);
+        return firebirdText(data + 2, len, charset, m_att.noneCharset());
     }
     case SQL_TEXT: {
         const int charset = v.sqlsubtype & 0xFF;
@@ -686,7 +664,7 @@ QVariant FbStatement::value(FbTransaction &tr, int column) const
         // Fixed-length text is padded with blanks to its length; the padding is not part of it.
         int len = v.sqllen;
         while (len > 0 && data[len - 1] == ' ') --len;
-        return firebirdText(data, len, charset);
+        return firebirdText(data, len, charset, m_att.noneCharset());
     }
     case SQL_SHORT: {
         short x;
@@ -742,7 +720,7 @@ QVariant FbStatement::value(FbTransaction &tr, int column) const
         if (v.sqlsubtype != 1) return bytes;
         const int charset = v.sqlscale & 0xFF;
         if (charset == CharsetOctets) return bytes;
-        return firebirdText(bytes.constData(), int(bytes.size()), charset);
+        return firebirdText(bytes.constData(), int(bytes.size()), charset, m_att.noneCharset());
     }
     default:
         return {};

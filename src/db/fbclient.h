@@ -7,13 +7,14 @@
 #include <memory>
 
 #include "db/cursor.h"
+#include "db/textcharset.h"
 
 namespace kvarta {
 
 // Firebird through its own client library (the ISC API of libfbclient): a local file is opened
 // by the embedded engine, "host:path" (or "host/port:path") by the server. Every text goes in and
-// comes out as UTF-8; columns in NONE are decoded as UTF-8 when they are valid UTF-8, otherwise
-// as Windows-1250 (Hungarian legacy data). Scaled integers (NUMERIC/DECIMAL) come out as their
+// comes out as UTF-8, so columns with a declared character set keep every character; text of
+// columns in NONE goes in and comes out in the attachment's TextCharset. Scaled integers (NUMERIC/DECIMAL) come out as their
 // exact text with exactly their scale, never through a double.
 
 class FbAttachment {
@@ -27,12 +28,16 @@ public:
     void attach(const QString &database, const QString &user, const QString &password);
     void detach() noexcept;
     bool attached() const { return m_db != 0; }
+    // The character set of text in NONE columns (UTF8 unless set).
+    void setNoneCharset(const TextCharset &charset) { m_none = charset; }
+    const TextCharset &noneCharset() const { return m_none; }
     unsigned int *handle() { return &m_db; }
     // Makes the statement running on this attachment stop with an error. Safe from any thread.
     void cancel() noexcept;
 
 private:
     unsigned int m_db = 0;
+    TextCharset m_none;
 };
 
 class FbTransaction {
@@ -137,7 +142,7 @@ private:
 QString lockedDatabaseMessage(const QString &database);
 
 int firebirdBytesPerCharacter(int charsetId);
-// A text in a Firebird character set as it arrives over a UTF8 attachment.
-QString firebirdText(const char *data, int size, int charsetId);
+// A text in a Firebird character set as it arrives over a UTF8 attachment; none decodes NONE.
+QString firebirdText(const char *data, int size, int charsetId, const TextCharset &none);
 
 } // namespace kvarta

@@ -133,6 +133,7 @@ void QueryModel::resetFromQuery()
     if (m_windowed) {
         RowReader::Source s;
         s.params = m_query->connection()->params();
+        s.noneCharset = m_query->connection()->noneCharset();
         s.sql = m_query->positionalSql();
         s.values = m_query->boundValues();
         s.fields = m_query->fields();

@@ -116,6 +116,7 @@ void RowReader::run()
 {
     std::unique_ptr<Connection> conn;
     QStringList openParams;
+    QString openCharset;
     int version = -1;
     std::unique_ptr<WindowedResult> result;
     Source src;
@@ -144,15 +145,17 @@ void RowReader::run()
         }
         try {
             if (!result) {
-                if (!conn || openParams != src.params) {
+                if (!conn || openParams != src.params || openCharset != src.noneCharset.name()) {
                     {
                         QMutexLocker lock(&m_mutex);
                         m_conn = nullptr;
                     }
                     conn = std::make_unique<Connection>(nullptr, QStringLiteral("RowReader"));
                     conn->setParams(src.params);
+                    conn->setNoneCharset(src.noneCharset);
                     conn->open();
                     openParams = src.params;
+                    openCharset = src.noneCharset.name();
                     QMutexLocker lock(&m_mutex);
                     m_conn = conn.get();
                 }

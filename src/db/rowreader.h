@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "db/fieldtype.h"
+#include "db/textcharset.h"
 #include "db/windowedresult.h"
 
 namespace kvarta {
@@ -26,6 +27,7 @@ public:
     // statement with "?" markers and their values, and the result's columns.
     struct Source {
         QStringList params;
+        TextCharset noneCharset;   // the connection's set of Firebird NONE text
         QString sql;
         QVector<QVariant> values;
         QVector<FieldDef> fields;

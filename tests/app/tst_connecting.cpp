@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QSettings>
 #include <QTableView>
 #include <QtTest>
 
@@ -17,7 +18,10 @@
 #include "app/mainwindow.h"
 #include "catalogue/tda.h"
 #include "db/dataaccess.h"
+#include "db/query.h"
 #include "db/querymodel.h"
+#include "db/textcharset.h"
+#include "util/scrambler.h"
 #include "testsupport.h"
 #include "windowtest.h"
 #include "util/errors.h"
@@ -57,6 +61,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // The program's settings of these tests stay in their folder.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("settings"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath("settings"));
         setPrompter(&m_prompter);
         setLoginKeyFilePath(m_dir.filePath("secret.key"));
         m_db = testsupport::newFirebirdFile(m_dir, "Firm Data.fdb");   // mixed case and a blank
@@ -131,6 +138,69 @@ private slots:
         QCOMPARE(w->pc_command->currentIndex(), 0);
         QCOMPARE(w->FDConnection1->param("Database"), m_db);   // the path's case is kept
         QCOMPARE(w->FDConnection1->param("User_Name"), QString("SYSDBA"));
+    }
+
+    // The character set of NONE text is chosen on the page, remembered per saved connection in
+    // the program's settings (BELEP.INI keeps its four fields, byte for byte), and used by the
+    // connection made with the entry.
+    void savedConnectionCharset()
+    {
+        const QString none = testsupport::newFirebirdFile(m_dir, "none.fdb", "NONE");
+        testsupport::runFirebird(none, {"CREATE TABLE T (ID INTEGER, S VARCHAR(20))"});
+        const QString belep = m_dir.filePath("BELEP.INI");
+        QFile::remove(belep);
+        auto bytesOf = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        {
+            auto w = newWindow();
+            QCOMPARE(w->cbx_charset->currentText(), QString("UTF8"));
+            QCOMPARE(comboItems(w->cbx_charset), TextCharset::names());
+            QVERIFY(comboItems(w->cbx_charset).contains("ISO8859_2"));
+            w->MySQLdatabaseClick();   // a Firebird matter only
+            QVERIFY(!w->cbx_charset->isVisibleTo(w.get()));
+            w->RemoteInterbaseDataBasefile1Click();
+            QVERIFY(w->cbx_charset->isVisibleTo(w.get()));
+            w->e_dbase->setText(none);
+            w->e_username->setText("SYSDBA");
+            w->e_password->setText("");   // an empty password makes the line the same on every save
+            w->b_saveconnect->click();
+            const QByteArray plain = bytesOf(belep);
+            QCOMPARE(plain, (none + ";;" + Kodol("SYSDBA") + ";\r\n").toUtf8());
+            w->cbx_charset->setCurrentText("WIN1250");
+            w->b_saveconnect->click();
+            QCOMPARE(bytesOf(belep), plain);
+            w->e_dbase->setText(m_db);
+            w->cbx_charset->setCurrentText("UTF8");
+            w->b_saveconnect->click();
+            QVERIFY2(w->werrorstring.isEmpty(), qPrintable(w->werrorstring.join('\n')));
+        }
+        auto w = newWindow();
+        QCOMPARE(comboItems(w->cb_mssql), (QStringList{none, m_db}));
+        w->cb_mssql->setCurrentIndex(1);
+        w->cb_mssqlClick();
+        QCOMPARE(w->cbx_charset->currentText(), QString("UTF8"));
+        w->cb_mssql->setCurrentIndex(0);
+        w->cb_mssqlClick();
+        QCOMPARE(w->cbx_charset->currentText(), QString("WIN1250"));
+        w->RemoteInterbaseDataBasefile1Click();
+        w->b_opendgb->click();
+        QVERIFY2(w->werrorstring.isEmpty(), qPrintable(w->werrorstring.join('\n')));
+        QVERIFY(w->FDConnection1->connected());
+        QCOMPARE(w->FDConnection1->noneCharset().name(), QString("WIN1250"));
+        Query q(nullptr, "q");
+        q.setConnection(w->FDConnection1);
+        q.setSql({"INSERT INTO T VALUES (1, :S)"});
+        q.setParamValue("S", QString("Kürte ő"));
+        q.execSql();
+        q.setSql({"SELECT CAST(S AS VARCHAR(20) CHARACTER SET OCTETS) FROM T"});
+        q.open();
+        QCOMPARE(q.value(0).toByteArray(), QByteArray("K\xFCrte \xF5"));
+        // The same file opened from the menu takes the set saved for it.
+        w->cbx_charset->setCurrentText("UTF8");
+        w->connectToDatabaseFile(none);
+        QCOMPARE(w->FDConnection1->noneCharset().name(), QString("WIN1250"));
     }
 
     void failedConnection()

@@ -201,6 +201,7 @@ private slots:
         const CommandRun help = runCommand(c->run, {QStringLiteral("--help")});
         QCOMPARE(help.code, 0);
         QVERIFY2(help.out.startsWith(QStringLiteral("Usage: kvarta ") + command + u' '), qPrintable(help.out.left(80)));
+        QVERIFY2(help.out.contains(QStringLiteral("\n  --charset NAME ")), qPrintable(command));
         QVERIFY(help.err.isEmpty());
 
         const CommandRun r = runCommand(c->run, args);

@@ -1,6 +1,7 @@
 // "kvarta run" on real embedded Firebird files: the logs on the two streams, the exit codes, the
 // options, the printed result and scripts that are not SQL at all.
 #include <QBuffer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QtTest>
@@ -219,6 +220,8 @@ private slots:
                                         << QStringLiteral("x.sql");
         QTest::newRow("bad driver") << QStringList{QStringLiteral("@db"), QStringLiteral("--driver"), QStringLiteral("Oracle"),
                                                    QStringLiteral("@ok")} << 2 << QStringLiteral("Oracle");
+        QTest::newRow("unknown character set") << QStringList{QStringLiteral("@db"), QStringLiteral("--charset"), QStringLiteral("KLINGON"),
+                                                              QStringLiteral("@ok")} << 2 << QStringLiteral("Unknown character set \"KLINGON\"");
         QTest::newRow("no such database") << QStringList{QStringLiteral("--database"), QStringLiteral("@missingdb"), QStringLiteral("@ok")}
                                           << 2
                                           << QStringLiteral("The Connection named kvarta_run on () raised a(n) EDatabaseError exception.");
@@ -255,7 +258,7 @@ private slots:
         QCOMPARE(o.out.join(u'\n') + u'\n', batchUsage());
         QVERIFY(o.err.isEmpty());
         for (const char *opt : {"--abort-after-error", "--keep-comments", "--unaffected-is-error", "--just-wrong-lines",
-                                "--print-result", "KVARTA_PASSWORD", "--driver", "--server", "--user"})
+                                "--print-result", "KVARTA_PASSWORD", "--driver", "--server", "--user", "--charset NAME"})
             QVERIFY2(batchUsage().contains(QLatin1String(opt)), opt);
     }
 
@@ -311,6 +314,52 @@ private slots:
         const Outcome plain = runBatch({QStringLiteral("--database"), db, QStringLiteral("-")}, "SELECT ID FROM T;\n");
         QCOMPARE(plain.code, 0);
         QCOMPARE(plain.out.size(), 3);
+    }
+
+    // A script's text goes into a database whose columns have no character set as UTF-8, the way
+    // isql-fb writes and reads it, or in the set given with --charset; text a Windows program wrote
+    // there still reads right. The stored bytes are read by isql-fb itself.
+    void charsetOfNoneText_data()
+    {
+        QTest::addColumn<QStringList>("option");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("stored");
+        const QString emoji = QStringLiteral("Kürte ő 😀");
+        QTest::newRow("default") << QStringList() << emoji << emoji.toUtf8();
+        QTest::newRow("UTF8") << QStringList{QStringLiteral("--charset"), QStringLiteral("utf8")} << emoji << emoji.toUtf8();
+        QTest::newRow("WIN1250") << QStringList{QStringLiteral("--charset"), QStringLiteral("WIN1250")} << QStringLiteral("Kürte ő")
+                                 << QByteArray("K\xFCrte \xF5");
+    }
+    void charsetOfNoneText()
+    {
+        QFETCH(QStringList, option);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, stored);
+        const QString db = testsupport::newFirebirdFile(m_dir, QStringLiteral("none-%1.fdb").arg(QTest::currentDataTag()),
+                                                        QStringLiteral("NONE"));
+        testsupport::runFirebird(db, {QStringLiteral("CREATE TABLE T (ID INTEGER, NAME VARCHAR(40))"),
+                                      // Windows-1250 bytes, as a Windows program leaves them
+                                      QStringLiteral("INSERT INTO T VALUES (1, CAST(x'C17276ED7A' AS VARCHAR(5) CHARACTER SET OCTETS))")});
+        const QByteArray script = (QStringLiteral("INSERT INTO T VALUES (2, '") + text + QStringLiteral("');\n")
+                                   + QStringLiteral("SELECT NAME FROM T ORDER BY ID;\n")).toUtf8();
+        const Outcome o = runBatch(QStringList{QStringLiteral("--database"), db, QStringLiteral("--print-result")} + option
+                                       + QStringList{QStringLiteral("-")},
+                                   script);
+        QCOMPARE(o.code, 0);
+        QCOMPARE(o.out.mid(o.out.size() - 3), (QStringList{QStringLiteral("NAME"), QStringLiteral("Árvíz"), text}));
+
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), db});
+        QVERIFY(isql.waitForStarted());
+        isql.write("SELECT CAST(NAME AS VARCHAR(40) CHARACTER SET OCTETS) FROM T WHERE ID = 2;\n");
+        isql.closeWriteChannel();
+        QVERIFY(isql.waitForFinished(30000));
+        // isql-fb shows octets as hex digits, under a line of "=".
+        const QString shown = QString::fromUtf8(isql.readAllStandardOutput());
+        static const QRegularExpression hex(QStringLiteral("=\\s*\\n([0-9A-F]+)\\s"));
+        const QRegularExpressionMatch m = hex.match(shown);
+        QVERIFY2(m.hasMatch(), qPrintable(shown));
+        QCOMPARE(QByteArray::fromHex(m.captured(1).toLatin1()), stored);
     }
 
     // Only regular files (and "-") are read, and none larger than the limit: nothing is run then.

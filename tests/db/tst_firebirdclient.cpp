@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/querymodel.h"
+#include "db/textcharset.h"
 #include "testsupport.h"
 #include "util/errors.h"
 
@@ -14,11 +15,14 @@ class TstFirebirdClient : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_utf8;
+    QString m_none;   // a database whose text columns have no character set
+    int m_rowId = 0;
 
-    std::unique_ptr<Connection> attach(const QString &path)
+    std::unique_ptr<Connection> attach(const QString &path, const QString &noneCharset = QStringLiteral("UTF8"))
     {
         auto c = std::make_unique<Connection>(nullptr, QStringLiteral("fb"));
         c->setParams(testsupport::firebirdParams(path));
+        c->setNoneCharset(TextCharset(noneCharset));
         c->open();
         return c;
     }
@@ -29,6 +33,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         m_utf8 = testsupport::newFirebirdFile(m_dir, QStringLiteral("utf8.fdb"));
+        m_none = testsupport::newFirebirdFile(m_dir, QStringLiteral("none.fdb"), QStringLiteral("NONE"));
+        testsupport::runFirebird(m_none, {"CREATE TABLE T (ID INTEGER, S VARCHAR(40), C CHAR(40), M BLOB SUB_TYPE TEXT,"
+                                          " U VARCHAR(40) CHARACTER SET UTF8)"});
         testsupport::runFirebird(m_utf8, {
             "CREATE TABLE MONEY (ID INTEGER, A NUMERIC(15,2), B NUMERIC(18,4), C NUMERIC(9,3), D NUMERIC(4,1),"
             " E DECIMAL(18,2), F FLOAT, G DOUBLE PRECISION)",
@@ -123,17 +130,20 @@ private slots:
     void characterSets_data()
     {
         QTest::addColumn<QString>("charset");
-        QTest::newRow("NONE") << "NONE";
-        QTest::newRow("WIN1250") << "WIN1250";
-        QTest::newRow("ISO8859_2") << "ISO8859_2";
-        QTest::newRow("UTF8") << "UTF8";
+        QTest::addColumn<QString>("noneText");   // the connection's set for NONE text
+        // A NONE column is measured in bytes: 15 Hungarian letters fit in 15 bytes of WIN1250.
+        QTest::newRow("NONE") << "NONE" << "WIN1250";
+        QTest::newRow("WIN1250") << "WIN1250" << "UTF8";
+        QTest::newRow("ISO8859_2") << "ISO8859_2" << "UTF8";
+        QTest::newRow("UTF8") << "UTF8" << "UTF8";
     }
     void characterSets()
     {
         QFETCH(QString, charset);
+        QFETCH(QString, noneText);
         const QString path = testsupport::newFirebirdFile(m_dir, charset + QStringLiteral(".fdb"), charset);
         testsupport::runFirebird(path, {"CREATE TABLE CUR (NEV VARCHAR(15), KOD CHAR(3), MEGJ BLOB SUB_TYPE TEXT)"});
-        auto c = attach(path);
+        auto c = attach(path, noneText);
         Query q(nullptr, "q");
         q.setConnection(c.get());
         q.setSql({"INSERT INTO CUR VALUES (:N, :K, :M)"});
@@ -151,21 +161,183 @@ private slots:
         QCOMPARE(q.asString("MEGJ"), QStringLiteral("őű ÁÉ"));
     }
 
-    // Text in NONE written by a Windows program (Windows-1250 bytes) reads as the Hungarian
-    // letters it stood for.
-    void legacyBytesInNone()
+    // Text in NONE columns goes in the connection's set, whether a statement's own literal (as a
+    // script runs it) or a bound value (as the import and the forms send it); a column with a
+    // declared set keeps every character whichever set is chosen.
+    void noneTextWritten_data()
     {
-        const QString path = testsupport::newFirebirdFile(m_dir, QStringLiteral("legacy.fdb"), QStringLiteral("NONE"));
-        testsupport::runFirebird(path, {"CREATE TABLE T (S VARCHAR(10))",
-                                        "INSERT INTO T VALUES (CAST(x'C17276ED7A' AS VARCHAR(10) CHARACTER SET OCTETS))"});
-        auto c = attach(path);
+        QTest::addColumn<QString>("noneText");
+        QTest::addColumn<bool>("bound");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("stored");   // what the NONE columns hold
+        const QString emoji = QStringLiteral("Kürte ő 😀");
+        const QString hu = QStringLiteral("Kürte 'ő' Š");
+        const QByteArray win1250("K\xFCrte '\xF5' \x8A");
+        const QByteArray latin2("K\xFCrte '\xF5' \xA9");
+        QTest::newRow("UTF8, literal") << "UTF8" << false << emoji << emoji.toUtf8();
+        QTest::newRow("UTF8, bound") << "UTF8" << true << emoji << emoji.toUtf8();
+        QTest::newRow("UTF8, bound, all in Windows-1250") << "UTF8" << true << hu << hu.toUtf8();
+        QTest::newRow("WIN1250, literal") << "WIN1250" << false << hu << win1250;
+        QTest::newRow("WIN1250, bound") << "WIN1250" << true << hu << win1250;
+        QTest::newRow("ISO8859_2, literal") << "ISO8859_2" << false << hu << latin2;
+        QTest::newRow("ISO8859_2, bound") << "ISO8859_2" << true << hu << latin2;
+        // A literal the set cannot hold may be meant for a declared column: it goes as written.
+        QTest::newRow("WIN1250, literal beyond it") << "WIN1250" << false << emoji << emoji.toUtf8();
+    }
+    void noneTextWritten()
+    {
+        QFETCH(QString, noneText);
+        QFETCH(bool, bound);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, stored);
+        const int id = ++m_rowId;
+        auto c = attach(m_none, noneText);
         Query q(nullptr, "q");
         q.setConnection(c.get());
-        q.setSql({"SELECT S, CAST(x'00FF10' AS VARCHAR(3) CHARACTER SET OCTETS) B FROM T"});
+        if (bound) {
+            q.setSql({"INSERT INTO T (ID, S, C, M, U) VALUES (:ID, :S, :C, :M, :U)"});
+            q.setParamValue("ID", id);
+            for (const char *p : {"S", "C", "M", "U"}) q.setParamValue(p, text);
+        } else {
+            QString literal = text;
+            literal.replace(u'\'', QLatin1String("''"));
+            q.setSql({QStringLiteral("INSERT INTO T (ID, S, C, M, U) VALUES (%1, '%2', '%2', '%2', '%2')").arg(id).arg(literal)});
+        }
+        q.execSql();
+        // The bytes as the server holds them.
+        q.setSql({"SELECT CAST(S AS VARCHAR(40) CHARACTER SET OCTETS) S, CAST(C AS VARCHAR(40) CHARACTER SET OCTETS) C,",
+                  " CAST(M AS BLOB SUB_TYPE 0) M, CAST(U AS VARCHAR(160) CHARACTER SET OCTETS) U FROM T WHERE ID = :ID"});
+        q.setParamValue("ID", id);
         q.open();
-        QCOMPARE(q.asString("S"), QStringLiteral("Árvíz"));
-        QCOMPARE(q.fields().at(1).dataType, FieldType::ftVarBytes);
+        QCOMPARE(q.value("S").toByteArray(), stored);
+        QCOMPARE(q.value("C").toByteArray(), stored + QByteArray(40 - stored.size(), ' '));
+        QCOMPARE(q.value("M").toByteArray(), stored);
+        QCOMPARE(q.value("U").toByteArray(), text.toUtf8());
+        // Read back as the text, and found by it where the set holds it.
+        const bool held = TextCharset(noneText).canEncode(text);
+        q.setSql({"SELECT S, C, M, U FROM T WHERE ID = :ID AND (S = :S OR :ALL = 1)"});
+        q.setParamValue("ID", id);
+        q.setParamValue("S", held ? text : QString());
+        q.setParamValue("ALL", held ? 0 : 1);
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        for (const char *f : {"S", "C", "M", "U"}) QCOMPARE(q.asString(f), text);
+    }
+
+    // A value the chosen set cannot hold is refused with the character named; nothing is stored
+    // in a second encoding.
+    void noneTextBeyondTheSet()
+    {
+        auto c = attach(m_none, QStringLiteral("WIN1250"));
+        Query q(nullptr, "q");
+        q.setConnection(c.get());
+        for (const char *column : {"S", "M"}) {
+            q.setSql({QStringLiteral("INSERT INTO T (ID, %1) VALUES (-1, :V)").arg(column)});
+            q.setParamValue("V", QStringLiteral("Tűz 😀"));
+            try {
+                q.execSql();
+                QFAIL("stored");
+            } catch (const DatabaseError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("U+1F600")) && e.message().contains(QStringLiteral("WIN1250")),
+                         qPrintable(e.message()));
+            }
+        }
+        q.setSql({"SELECT COUNT(*) FROM T WHERE ID = -1"});
+        q.open();
+        QCOMPARE(q.value(0).toInt(), 0);
+        // A column with a declared set takes it.
+        q.setSql({"INSERT INTO T (ID, U) VALUES (-2, :V)"});
+        q.setParamValue("V", QStringLiteral("Tűz 😀"));
+        q.execSql();
+        QCOMPARE(q.rowsAffected(), 1);
+    }
+
+    // Stored bytes read in the connection's set; bytes not valid in it (text written by the other
+    // kind of program) in the other encoding.
+    void noneTextRead_data()
+    {
+        QTest::addColumn<QString>("noneText");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("shown");
+        const QByteArray utf8 = QStringLiteral("Árvíz Őr").toUtf8();
+        const QByteArray win1250("\xC1rv\xEDz \xD5r");
+        QTest::newRow("UTF8 chosen, UTF-8") << "UTF8" << utf8 << "Árvíz Őr";
+        QTest::newRow("UTF8 chosen, Windows-1250") << "UTF8" << win1250 << "Árvíz Őr";
+        QTest::newRow("WIN1250 chosen, Windows-1250") << "WIN1250" << win1250 << "Árvíz Őr";
+        QTest::newRow("WIN1250 chosen, UTF-8 it leaves undefined") << "WIN1250" << utf8 << "Árvíz Őr";
+        QTest::newRow("ISO8859_2 chosen, UTF-8 with control bytes in it") << "ISO8859_2" << utf8 << "Árvíz Őr";
+        QTest::newRow("ISO8859_2 chosen, ISO-8859-2") << "ISO8859_2" << QByteArray("\xA9 \xD5r") << "Š Őr";
+        // Bytes valid in the chosen set are its text, even where they would be UTF-8 as well.
+        QTest::newRow("WIN1250 chosen, its own bytes") << "WIN1250" << QByteArray("\xC3\xBC") << "ĂĽ";
+        QTest::newRow("ASCII") << "WIN1250" << QByteArray("plain") << "plain";
+    }
+    void noneTextRead()
+    {
+        QFETCH(QString, noneText);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, shown);
+        const int id = ++m_rowId;
+        testsupport::runFirebird(m_none, {QStringLiteral("INSERT INTO T (ID, S, M) VALUES (%1, CAST(x'%2' AS VARCHAR(40) "
+                                                         "CHARACTER SET OCTETS), CAST(x'%2' AS BLOB SUB_TYPE 0))")
+                                              .arg(id)
+                                              .arg(QString::fromLatin1(stored.toHex()))});
+        auto c = attach(m_none, noneText);
+        Query q(nullptr, "q");
+        q.setConnection(c.get());
+        q.setSql({"SELECT S, M, CAST(x'00FF10' AS VARCHAR(3) CHARACTER SET OCTETS) B FROM T WHERE ID = :ID"});
+        q.setParamValue("ID", id);
+        q.open();
+        QCOMPARE(q.asString("S"), shown);
+        QCOMPARE(q.asString("M"), shown);
+        QCOMPARE(q.fields().at(2).dataType, FieldType::ftVarBytes);
         QCOMPARE(q.value("B").toByteArray(), QByteArray("\x00\xFF\x10", 3));
+    }
+
+    // With a single-byte set, the literals of data statements go as that set's bytes; everything
+    // else of the statement, and every statement of a UTF8 connection, as written.
+    void literalsOfDataStatements_data()
+    {
+        QTest::addColumn<QString>("noneText");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("UTF8") << "UTF8" << "INSERT INTO T VALUES ('ü')" << "INSERT INTO T VALUES ('ü')";
+        QTest::newRow("insert") << "WIN1250" << "INSERT INTO T VALUES ('ü''a', 'plain')"
+                                << "INSERT INTO T VALUES (_WIN1250 x'FC2761', 'plain')";
+        QTest::newRow("line breaks kept") << "WIN1250" << "UPDATE T SET S = 'ő\nő' WHERE 1 = 1\n AND S = 'x'"
+                                          << "UPDATE T SET S = _WIN1250 x'F50AF5'\n WHERE 1 = 1\n AND S = 'x'";
+        QTest::newRow("q literal, parenthesis first") << "ISO8859_2" << "(SELECT q'{Š'}' FROM RDB$DATABASE)"
+                                                      << "(SELECT _ISO8859_2 x'A927' FROM RDB$DATABASE)";
+        QTest::newRow("named set, hex, comment, quoted name kept") << "WIN1250"
+            << "SELECT _UTF8 'ü', x'FC', \"ü\" /* 'ü' */ FROM T -- 'ü'"
+            << "SELECT _UTF8 'ü', x'FC', \"ü\" /* 'ü' */ FROM T -- 'ü'";
+        QTest::newRow("beyond the set kept") << "WIN1250" << "SELECT 'ü😀', 'é' FROM T" << "SELECT 'ü😀', _WIN1250 x'E9' FROM T";
+        QTest::newRow("structure kept") << "WIN1250" << "ALTER TABLE T ADD S2 VARCHAR(5) DEFAULT 'ü'"
+                                        << "ALTER TABLE T ADD S2 VARCHAR(5) DEFAULT 'ü'";
+        QTest::newRow("not closed") << "WIN1250" << "SELECT 'ü FROM T" << "SELECT 'ü FROM T";
+    }
+    void literalsOfDataStatements()
+    {
+        QFETCH(QString, noneText);
+        QFETCH(QString, sql);
+        QFETCH(QString, sent);
+        QCOMPARE(noneCharsetLiterals(sql, TextCharset(noneText)), sent);
+    }
+
+    // Set names in any letter case; an unknown one is refused with the known ones listed.
+    void charsetNames()
+    {
+        QCOMPARE(TextCharset().name(), QStringLiteral("UTF8"));
+        QCOMPARE(TextCharset(QStringLiteral("win1250")).name(), QStringLiteral("WIN1250"));
+        QCOMPARE(TextCharset(QStringLiteral("utf-8")).name(), QStringLiteral("UTF8"));
+        for (const QString &name : TextCharset::names())
+            QVERIFY2(TextCharset(name).isUtf8() || TextCharset(name).canEncode(QStringLiteral("A")), qPrintable(name));
+        try {
+            TextCharset(QStringLiteral("KLINGON"));
+            QFAIL("accepted");
+        } catch (const DatabaseError &e) {
+            QVERIFY(e.message().startsWith(QStringLiteral("Unknown character set \"KLINGON\"")));
+            QVERIFY(e.message().contains(QStringLiteral("ISO8859_2")));
+        }
     }
 
     // A fetch that fails part-way keeps the rows read so far; the grid's model reports the error

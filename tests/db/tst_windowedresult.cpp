@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/querymodel.h"
+#include "db/textcharset.h"
 #include "db/windowedresult.h"
 #include "testsupport.h"
 #include "util/errors.h"
@@ -261,6 +262,37 @@ private slots:
         QCOMPARE(forwardRows(*m_conn, others).value(0).value(0).toInt(), 1);
         q.close();
         QTRY_COMPARE(forwardRows(*m_conn, others).value(0).value(0).toInt(), 0);
+    }
+
+    // The reading thread's own connection reads NONE text in the set of the query's connection.
+    void modelReadsNoneTextInTheConnectionsSet()
+    {
+        const QString db = testsupport::newFirebirdFile(m_dir, QStringLiteral("none.fdb"), QStringLiteral("NONE"));
+        testsupport::runFirebird(db, {
+            "CREATE TABLE L (ID INTEGER, S VARCHAR(10))",
+            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN"
+                           " INSERT INTO L VALUES (:I, CAST(x'A9D5' AS VARCHAR(2) CHARACTER SET OCTETS)); I = I + 1; END END")
+                .arg(FixtureRows),
+        });
+        Connection c;
+        c.setParams(testsupport::firebirdParams(db));
+        c.setNoneCharset(TextCharset(QStringLiteral("ISO8859_2")));
+        c.open();
+        Query q(this, "q_grid");
+        q.setConnection(&c);
+        q.setPaged(true);
+        q.setSqlText("SELECT ID, S FROM L ORDER BY ID");
+        q.open();
+        QueryModel model;
+        model.setQuery(&q);
+        QVERIFY(model.windowed());
+        QTRY_COMPARE(model.rowCount(), FixtureRows);
+        const QModelIndex last = model.index(FixtureRows - 1, 1);
+        model.data(last);
+        QTRY_VERIFY(model.data(last, QueryModel::LoadedRole).toBool());
+        QCOMPARE(model.data(last).toString(), QStringLiteral("ŠŐ"));   // in Windows-1250 "©Ő"
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("ŠŐ"));
+        q.close();
     }
 
     void modelSortsOnTheServer()
