@@ -310,7 +310,9 @@ private slots:
         QCOMPARE(rows[1][4].value, QVariant(true));
         QCOMPARE(rows[2][0].value, QVariant(12345678901.0));
         QCOMPARE(rows[2][0].text, QStringLiteral("12345678901"));
-        QCOMPARE(rows[2][1].text, QStringLiteral("0.3"));
+        // 16 digits, all the writing library puts into a number, do not carry this double: its
+        // exact digits are kept as text.
+        QCOMPARE(rows[2][1].value, QVariant(QStringLiteral("0.30000000000000004")));
         QCOMPARE(rows[2][2].value.toString(), longText);
         QCOMPARE(rows[4][1].value, QVariant(QStringLiteral("0012")));
         s->selectSheet(1);

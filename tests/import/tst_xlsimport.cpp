@@ -1,9 +1,17 @@
 // The spreadsheet import on real Firebird files and real workbooks: definitions, header checks,
 // row checks, inserts and updates, all-or-nothing runs and the stops before reading.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QtEndian>
 #include <QtTest>
+#include <limits>
 
 #include "catalogue/tda.h"
 #include "db/dataaccess.h"
+#include "db/query.h"
+#include "export/dbfwriter.h"
+#include "export/excelexport.h"
 #include "export/spreadsheet.h"
 #include "import/xlsimport.h"
 #include "testsupport.h"
@@ -80,6 +88,74 @@ QString writeBook(const QString &path, const QVector<QPair<QString, QVector<Row>
 }
 
 const Row Header{"Kód", "Név", "Ár", "Darab", "Dátum", "Csoport"};
+
+// The round trip of every writer that the import reads back: one table per column type holding
+// its edge values, written, read back into an empty copy and compared in the database.
+struct RoundTripCase {
+    const char *name;
+    const char *firebirdType;
+    QVariantList values;   // bound as parameters, so the server holds them exactly
+    bool dbase;            // dBase III keeps this type (N, D and plain C columns)
+};
+
+QVector<RoundTripCase> roundTripCases()
+{
+    const double maxDouble = std::numeric_limits<double>::max();
+    const double minNormal = std::numeric_limits<double>::min();
+    return {
+        {"double", "DOUBLE PRECISION",
+         {0.0001, 47.4979123, 1.2e17, 0.1 + 0.2, -maxDouble, minNormal, 1.0 / 3, -0.0000123456789012345}, false},
+        {"float", "FLOAT", {0.1, 3.4028235e38, -1.17549435e-38, 16777217.0}, false},
+        {"numeric 18,4", "NUMERIC(18,4)",
+         {"99999999999999.9999", "-99999999999999.9999", "0.0001", "-0.0001", "12345678901.2345", "0.1250"}, true},
+        {"bigint", "BIGINT",
+         {qint64(9223372036854775807LL), qint64(-9223372036854775807LL - 1), qint64(9007199254740993LL),
+          qint64(5998765432101LL), qint64(999999999999999LL), qint64(0)}, true},
+        {"integer", "INTEGER", {2147483647, -2147483647 - 1, 7}, true},
+        {"date", "DATE",
+         {QDate(1899, 12, 30), QDate(1899, 12, 31), QDate(1900, 1, 1), QDate(1900, 2, 28), QDate(1900, 3, 1),
+          QDate(1800, 1, 1), QDate(1582, 10, 15), QDate(1000, 6, 15), QDate(2024, 2, 29), QDate(9999, 12, 31)}, true},
+        {"timestamp", "TIMESTAMP",
+         {QDateTime(QDate(1899, 12, 29), QTime(12, 0, 0, 500)), QDateTime(QDate(1900, 2, 28), QTime(0, 0, 0, 1)),
+          QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999)), QDateTime(QDate(1500, 1, 1), QTime(6, 30))}, false},
+        {"time", "TIME", {QTime(0, 0, 0, 1), QTime(23, 59, 59, 999), QTime(12, 0)}, false},
+        {"text", "VARCHAR(60)",
+         {"_x000D_", "a_x005F_b", "sor\r\nsor", QString::fromUtf8("\xF0\x9F\x98\x80 \xC5\x91 \xE2\x82\xAC"), "00123",
+          "0.12345", "=1+1"}, false},
+        {"plain text", "VARCHAR(20)", {"Alma", "00123", "x_x000D_y"}, true},
+        {"binary", "VARCHAR(8) CHARACTER SET OCTETS", {QByteArray("\x00\xFF\x10", 3), QByteArray("AB")}, false},
+    };
+}
+
+// A dBase III file read back: its records as texts, trailing blanks cut (a small reader of the
+// format, so the values go back through nothing of ours).
+QVector<QStringList> readDbase(const QString &path, QVector<char> &types)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.readAll();
+    const quint32 count = qFromLittleEndian<quint32>(b.constData() + 4);
+    const quint16 headerLen = qFromLittleEndian<quint16>(b.constData() + 8);
+    const quint16 recordLen = qFromLittleEndian<quint16>(b.constData() + 10);
+    QVector<int> lengths;
+    types.clear();
+    for (int at = 32; at + 32 <= headerLen && b.at(at) != 0x0D; at += 32) {
+        types << b.at(at + 11);
+        lengths << quint8(b.at(at + 16));
+    }
+    QStringDecoder cp1250("windows-1250");
+    QVector<QStringList> rows;
+    for (quint32 r = 0; r < count; ++r) {
+        int at = headerLen + int(r * recordLen) + 1;   // after the deletion flag
+        QStringList row;
+        for (int len : lengths) {
+            row << QString(cp1250(b.mid(at, len))).trimmed();
+            at += len;
+        }
+        rows << row;
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -328,6 +404,107 @@ private slots:
         QCOMPARE(inner, -1);
         QCOMPARE(m_prompter.messages, (QStringList{"Egy beolvasás már folyamatban van.", "A beolvasás megtörtént"}));
         QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 1);
+    }
+
+
+    // Every type's edge values out through the workbook writer and back through the import, the
+    // same workbook through LibreOffice (saved by it as .ods, read back by the import), and the
+    // dBase file read back: each compared with its source row by row in the database.
+    void roundTrip()
+    {
+        freshDatabase();
+        const QVector<RoundTripCase> cases = roundTripCases();
+        QStringList ddl;
+        for (int c = 0; c < cases.size(); ++c)
+            for (const char *suffix : {"", "_X", "_LO", "_DBF"}) {
+                const QString table = QStringLiteral("RT%1%2").arg(c).arg(QLatin1String(suffix));
+                ddl << QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, V %2)").arg(table, QLatin1String(cases[c].firebirdType));
+                if (*suffix) {
+                    ddl << QStringLiteral("INSERT INTO BEOVEZ VALUES ('RT', '%1', 'ID', 'A', 'ID', 'N', NULL, NULL)").arg(table)
+                        << QStringLiteral("INSERT INTO BEOVEZ VALUES ('RT', '%1', 'V', 'B', 'V', 'I', NULL, NULL)").arg(table);
+                }
+            }
+        testsupport::runFirebird(m_db, ddl);
+        Query ins(nullptr, QStringLiteral("q_rt"));
+        ins.setConnection(m_conn);
+        for (int c = 0; c < cases.size(); ++c)
+            for (int i = 0; i < cases[c].values.size(); ++i) {
+                ins.setSqlText(QStringLiteral("INSERT INTO RT%1 (ID, V) VALUES (:ID, :V)").arg(c));
+                ins.setParamValue(QStringLiteral("ID"), i + 1);
+                ins.setParamValue(QStringLiteral("V"), cases[c].values.at(i));
+                ins.execSql();
+            }
+
+        QStringList workbooks;
+        for (int c = 0; c < cases.size(); ++c) {
+            Query q(nullptr, QStringLiteral("q_rtsource"));
+            q.setConnection(m_conn);
+            q.setSqlText(QStringLiteral("SELECT ID, V FROM RT%1 ORDER BY ID").arg(c));
+            const QString file = m_dir.filePath(QStringLiteral("rt%1.xlsx").arg(c));
+            exportQueryToWorkbook(q, file, QStringLiteral("RT"));
+            workbooks << file;
+            if (cases[c].dbase) {
+                q.close();
+                writeDbaseTable(q, m_dir.filePath(QStringLiteral("rt%1.dbf").arg(c)));
+            }
+        }
+        const bool soffice = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+        if (soffice) {
+            QProcess p;
+            p.start(QStringLiteral("soffice"), QStringList{QStringLiteral("--headless"),
+                                               QStringLiteral("-env:UserInstallation=file:///tmp/kvarta-rt-%1").arg(QCoreApplication::applicationPid()),
+                                               QStringLiteral("--convert-to"), QStringLiteral("ods"), QStringLiteral("--outdir"), m_dir.path()}
+                                                   + workbooks);
+            QVERIFY(p.waitForFinished(300000));
+        }
+
+        // The rows of the copy that differ from their source, with both values.
+        auto differences = [&](int c, const QString &copy) {
+            return value(QStringLiteral("SELECT COALESCE(LIST(S.ID || ': ' || COALESCE(CAST(S.V AS VARCHAR(60)), 'NULL') || ' / ' "
+                                        "|| COALESCE(CAST(D.V AS VARCHAR(60)), 'NULL'), '; '), '') FROM RT%1 S "
+                                        "LEFT JOIN %2 D ON D.ID = S.ID WHERE D.ID IS NULL OR S.V IS DISTINCT FROM D.V")
+                             .arg(c).arg(copy))
+                .toString();
+        };
+        auto importInto = [&](const QString &file, const QString &table) {
+            XlsImport imp;
+            imp.xlsbeoparams.filename = file;
+            imp.xlsbeoparams.beotabla = table;
+            imp.xlsbeoparams.modul = QStringLiteral("RT");
+            const int rejected = imp.XLSBeolvas(nullptr, true);
+            return rejected == 0 ? QString() : imp.m_hiba.join(u'|');
+        };
+        QStringList failures;
+        for (int c = 0; c < cases.size(); ++c) {
+            const QString name = QLatin1String(cases[c].name);
+            QString rejected = importInto(workbooks[c], QStringLiteral("RT%1_X").arg(c));
+            QString diff = differences(c, QStringLiteral("RT%1_X").arg(c));
+            if (!rejected.isEmpty() || !diff.isEmpty()) failures << name + QStringLiteral(" .xlsx: ") + rejected + u' ' + diff;
+            if (soffice) {
+                const QString ods = m_dir.filePath(QStringLiteral("rt%1.ods").arg(c));
+                rejected = QFileInfo::exists(ods) ? importInto(ods, QStringLiteral("RT%1_LO").arg(c)) : QStringLiteral("no .ods");
+                diff = differences(c, QStringLiteral("RT%1_LO").arg(c));
+                if (!rejected.isEmpty() || !diff.isEmpty()) failures << name + QStringLiteral(" LibreOffice: ") + rejected + u' ' + diff;
+            }
+            if (cases[c].dbase) {
+                QVector<char> types;
+                const QVector<QStringList> rows = readDbase(m_dir.filePath(QStringLiteral("rt%1.dbf").arg(c)), types);
+                Query back(nullptr, QStringLiteral("q_rtdbf"));
+                back.setConnection(m_conn);
+                back.setSqlText(QStringLiteral("INSERT INTO RT%1_DBF (ID, V) VALUES (:ID, :V)").arg(c));
+                for (const QStringList &row : rows) {
+                    back.setParamValue(QStringLiteral("ID"), row.value(0));
+                    const QString v = row.value(1);
+                    back.setParamValue(QStringLiteral("V"), types.value(1) == 'D' ? QVariant(QDate::fromString(v, QStringLiteral("yyyyMMdd"))) : QVariant(v));
+                    back.execSql();
+                }
+                diff = differences(c, QStringLiteral("RT%1_DBF").arg(c));
+                if (rows.size() != cases[c].values.size() || !diff.isEmpty())
+                    failures << name + QStringLiteral(" .dbf: %1 rows ").arg(rows.size()) + diff;
+            }
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n"))));
+        if (!soffice) QSKIP("LibreOffice (soffice) not installed: the .ods leg was not run");
     }
 
     // Workbooks saved by LibreOffice in its three formats give the same lists and stored rows:
