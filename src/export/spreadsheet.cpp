@@ -70,12 +70,12 @@ double serialDate(const QDate &d) { return double(QDate(1899, 12, 30).daysTo(d))
 // calendar, so they are written as ISO text instead.
 bool serialDateFits(const QDate &d) { return d.isValid() && d >= QDate(1582, 10, 15); }
 
-// libxlsxwriter writes a number with 16 significant digits: a double that needs 17 to be read
-// back the same is written as text holding its shortest exact digits.
+// Spreadsheet programs keep 15 significant digits of a number (LibreOffice saves no more): a
+// double that needs more to be read back the same is written as text of its shortest digits.
 bool numberCellKeeps(double v)
 {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.16G", v);
+    std::snprintf(buf, sizeof buf, "%.15G", v);
     return std::strtod(buf, nullptr) == v;
 }
 

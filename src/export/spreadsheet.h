@@ -60,7 +60,7 @@ public:
     void setCell(int row, int column, const QString &value);
     void setCell(int row, int column, qint64 value);   // from ±10^15 on (16 digits) stored as its digits (text)
     void setCell(int row, int column, int value) { setCell(row, column, qint64(value)); }
-    // NaN and infinities leave the cell empty; a double that 16 significant digits do not carry
+    // NaN and infinities leave the cell empty; a double that 15 significant digits do not carry
     // is stored as the text of its shortest exact digits.
     void setCell(int row, int column, double value);
     // A value of its own type: strings, whole numbers, doubles, booleans, dates, times and

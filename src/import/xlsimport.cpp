@@ -649,16 +649,23 @@ bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, QStri
             return true;
         }
         if (type == QMetaType::Double && !std::isfinite(own.toDouble())) return reject(QStringLiteral("nem szám: ") + v);
-        QString exact = type == QMetaType::Double ? numberText(own.toDouble())
-                        : type == QMetaType::QString ? exactNumberText(own.toString().trimmed()) : QString();
-        if (exact.isEmpty()) return reject(QStringLiteral("nem szám: ") + v);
         if (scale == FloatingColumn || scale == SingleColumn) {
             // The number itself: a server reading decimal text need not find the nearest double.
-            const double x = type == QMetaType::Double ? own.toDouble() : exact.toDouble();
+            // A text may carry an exponent (a workbook keeps the digits of such a value as text).
+            bool ok = type == QMetaType::Double;
+            double x = ok ? own.toDouble() : 0;
+            if (type == QMetaType::QString) {
+                const QString plain = exactNumberText(own.toString().trimmed());
+                x = plain.isEmpty() ? QLocale::c().toDouble(own.toString().trimmed(), &ok) : plain.toDouble(&ok);
+            }
+            if (!ok || !std::isfinite(x)) return reject(QStringLiteral("nem szám: ") + v);
             if (scale == SingleColumn) put(QVariant::fromValue(float(x)));
             else put(x);
             return true;
         }
+        QString exact = type == QMetaType::Double ? numberText(own.toDouble())
+                        : type == QMetaType::QString ? exactNumberText(own.toString().trimmed()) : QString();
+        if (exact.isEmpty()) return reject(QStringLiteral("nem szám: ") + v);
         const qsizetype dot = exact.indexOf(u'.');
         if (scale >= 0 && dot >= 0 && exact.size() - dot - 1 > scale) {
             // The server keeps the column's decimals: the list shows what it stores.

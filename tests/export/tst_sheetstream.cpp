@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <zip.h>
+#include "sheetfixtures.h"
 
 #include "export/numberformat.h"
 #include "export/sheetstream.h"
@@ -67,49 +67,6 @@ QMap<int, QVector<StreamCell>> readSheet(SheetStream &s, int sheet)
         rows.insert(r.number, r.cells);
     }
     return rows;
-}
-
-// A zip package of the given entries.
-void writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
-{
-    zipFile z = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    QVERIFY(z);
-    for (const auto &e : entries) {
-        zip_fileinfo zi{};
-        QCOMPARE(zipOpenNewFileInZip64(z, e.first.toUtf8().constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 1), ZIP_OK);
-        QCOMPARE(zipWriteInFileInZip(z, e.second.constData(), unsigned(e.second.size())), ZIP_OK);
-        QCOMPARE(zipCloseFileInZip(z), ZIP_OK);
-    }
-    QCOMPARE(zipClose(z, nullptr), ZIP_OK);
-}
-
-const QByteArray MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-
-// A minimal .xlsx with one sheet of the given sheetData, styles and workbook properties.
-void writeXlsx(const QString &path, const QByteArray &sheetData, const QByteArray &numFmtXfs = {},
-               const QByteArray &workbookPr = {}, const QByteArray &shared = {})
-{
-    const QByteArray ct =
-        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
-    const QByteArray rels =
-        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
-        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-        "</Relationships>";
-    const QByteArray wb = "<?xml version=\"1.0\"?><workbook xmlns=\"" + MainNs
-                          + "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" + workbookPr
-                          + "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    const QByteArray styles = "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + MainNs + "\">" + numFmtXfs + "</styleSheet>";
-    const QByteArray sst = "<?xml version=\"1.0\"?><sst xmlns=\"" + MainNs + "\">" + shared + "</sst>";
-    const QByteArray sheet = "<?xml version=\"1.0\"?><worksheet xmlns=\"" + MainNs + "\"><sheetData>" + sheetData + "</sheetData></worksheet>";
-    writeZip(path, {{QStringLiteral("[Content_Types].xml"), ct},
-                    {QStringLiteral("xl/workbook.xml"), wb},
-                    {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
-                    {QStringLiteral("xl/styles.xml"), styles},
-                    {QStringLiteral("xl/sharedStrings.xml"), sst},
-                    {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
 }
 
 // A minimal .ods whose single table holds the given rows; tablePrefix renames the table
@@ -310,8 +267,8 @@ private slots:
         QCOMPARE(rows[1][4].value, QVariant(true));
         QCOMPARE(rows[2][0].value, QVariant(12345678901.0));
         QCOMPARE(rows[2][0].text, QStringLiteral("12345678901"));
-        // 16 digits, all the writing library puts into a number, do not carry this double: its
-        // exact digits are kept as text.
+        // 15 digits, all a spreadsheet keeps of a number, do not carry this double: its exact
+        // digits are kept as text.
         QCOMPARE(rows[2][1].value, QVariant(QStringLiteral("0.30000000000000004")));
         QCOMPARE(rows[2][2].value.toString(), longText);
         QCOMPARE(rows[4][1].value, QVariant(QStringLiteral("0012")));

@@ -14,7 +14,9 @@
 #include "export/excelexport.h"
 #include "export/spreadsheet.h"
 #include "import/xlsimport.h"
+#include "sheetfixtures.h"
 #include "testsupport.h"
+#include "util/errors.h"
 #include "util/prompt.h"
 #include "util/scriptedprompter.h"
 
@@ -96,6 +98,7 @@ struct RoundTripCase {
     const char *firebirdType;
     QVariantList values;   // bound as parameters, so the server holds them exactly
     bool dbase;            // dBase III keeps this type (N, D and plain C columns)
+    bool libreOffice = true;   // LibreOffice keeps these values (it turns CR LF into LF in a cell)
 };
 
 QVector<RoundTripCase> roundTripCases()
@@ -105,7 +108,9 @@ QVector<RoundTripCase> roundTripCases()
     return {
         {"double", "DOUBLE PRECISION",
          {0.0001, 47.4979123, 1.2e17, 0.1 + 0.2, -maxDouble, minNormal, 1.0 / 3, -0.0000123456789012345}, false},
-        {"float", "FLOAT", {0.1, 3.4028235e38, -1.17549435e-38, 16777217.0}, false},
+        {"float", "FLOAT",
+         {QVariant::fromValue(0.1f), QVariant::fromValue(std::numeric_limits<float>::max()),
+          QVariant::fromValue(-std::numeric_limits<float>::min()), QVariant::fromValue(16777216.0f)}, false},
         {"numeric 18,4", "NUMERIC(18,4)",
          {"99999999999999.9999", "-99999999999999.9999", "0.0001", "-0.0001", "12345678901.2345", "0.1250"}, true},
         {"bigint", "BIGINT",
@@ -117,11 +122,14 @@ QVector<RoundTripCase> roundTripCases()
           QDate(1800, 1, 1), QDate(1582, 10, 15), QDate(1000, 6, 15), QDate(2024, 2, 29), QDate(9999, 12, 31)}, true},
         {"timestamp", "TIMESTAMP",
          {QDateTime(QDate(1899, 12, 29), QTime(12, 0, 0, 500)), QDateTime(QDate(1900, 2, 28), QTime(0, 0, 0, 1)),
-          QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999)), QDateTime(QDate(1500, 1, 1), QTime(6, 30))}, false},
+          QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 990)), QDateTime(QDate(1500, 1, 1), QTime(6, 30))}, false},
+        // LibreOffice saves this one as 23:59:59.99.
+        {"timestamp at the end of a day", "TIMESTAMP", {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))}, false, false},
         {"time", "TIME", {QTime(0, 0, 0, 1), QTime(23, 59, 59, 999), QTime(12, 0)}, false},
         {"text", "VARCHAR(60)",
-         {"_x000D_", "a_x005F_b", "sor\r\nsor", QString::fromUtf8("\xF0\x9F\x98\x80 \xC5\x91 \xE2\x82\xAC"), "00123",
+         {"_x000D_", "a_x005F_b", "sor\nsor", QString::fromUtf8("\xF0\x9F\x98\x80 \xC5\x91 \xE2\x82\xAC"), "00123",
           "0.12345", "=1+1"}, false},
+        {"text with CR LF", "VARCHAR(20)", {"sor\r\nsor", "a\rb"}, false, false},
         {"plain text", "VARCHAR(20)", {"Alma", "00123", "x_x000D_y"}, true},
         {"binary", "VARCHAR(8) CHARACTER SET OCTETS", {QByteArray("\x00\xFF\x10", 3), QByteArray("AB")}, false},
     };
@@ -407,6 +415,42 @@ private slots:
     }
 
 
+
+    // Number cells as other programs write them: a 13-digit code and 2^53 into BIGINT exactly, a
+    // number into a text column as the sheet shows it, into NUMERIC(12,2) listed as stored
+    // (rounded to the scale), a formula without a computed result rejects its row.
+    void numberCellsIntoColumns()
+    {
+        freshDatabase();
+        testsupport::runFirebird(m_db, {
+            "CREATE TABLE NUM (KOD VARCHAR(10) NOT NULL PRIMARY KEY, B BIGINT, N NUMERIC(12,2), T VARCHAR(30), F DOUBLE PRECISION)",
+            "INSERT INTO BEOVEZ VALUES ('NUM', 'NUM', 'KOD', 'A', NULL, 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('NUM', 'NUM', 'B', 'B', NULL, 'I', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('NUM', 'NUM', 'N', 'C', NULL, 'I', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('NUM', 'NUM', 'T', 'D', NULL, 'I', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('NUM', 'NUM', 'F', 'E', NULL, 'I', NULL, NULL)"});
+        auto text = [](const char *ref, const char *t) { return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>"; };
+        auto num = [](const char *ref, const char *v) { return QByteArray("<c r=\"") + ref + "\"><v>" + v + "</v></c>"; };
+        const QString file = m_dir.filePath("numbers.xlsx");
+        writeXlsx(file, "<row r=\"1\">" + text("A1", "KOD") + "</row>"
+                        "<row r=\"2\">" + text("A2", "K1") + num("B2", "5998765432101") + num("C2", "0.125") + num("D2", "0.12345")
+                        + num("E2", "1E-4") + "</row>"
+                        "<row r=\"3\">" + text("A3", "K2") + num("B3", "9007199254740992") + num("C3", "-99999.995")
+                        + num("D3", "1234.5") + num("E3", "1.2E+17") + "</row>"
+                        "<row r=\"4\">" + text("A4", "K3") + "<c r=\"B4\"><f>1+1</f></c>" + num("C4", "1") + "</row>");
+        XlsImport imp;
+        imp.xlsbeoparams.filename = file;
+        imp.xlsbeoparams.beotabla = QStringLiteral("NUM");
+        imp.xlsbeoparams.modul = QStringLiteral("NUM");
+        QCOMPARE(imp.XLSBeolvas(nullptr, true), 1);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;5998765432101;0.13;0.12345;0.0001;",
+                                                "3;INSERT;K2;9007199254740992;-100000.00;1234.5;1.2e+17;", ""}));
+        QCOMPARE(imp.m_hiba.mid(2), (QStringList{"4;ERROR;K3;B képlet, kiszámított érték nélkül (mentse újra a munkafüzetet táblázatkezelővel);", ""}));
+        QCOMPARE(value("SELECT LIST(KOD || '/' || B || '/' || N || '/' || T, ' ') FROM (SELECT * FROM NUM ORDER BY KOD)").toString(),
+                 QStringLiteral("K1/5998765432101/0.13/0.12345 K2/9007199254740992/-100000.00/1234.5"));
+        QCOMPARE(value("SELECT COUNT(*) FROM NUM WHERE (KOD = 'K1' AND F = 0.0001e0) OR (KOD = 'K2' AND F = 1.2e17)").toInt(), 2);
+    }
+
     // Every type's edge values out through the workbook writer and back through the import, the
     // same workbook through LibreOffice (saved by it as .ods, read back by the import), and the
     // dBase file read back: each compared with its source row by row in the database.
@@ -432,7 +476,11 @@ private slots:
                 ins.setSqlText(QStringLiteral("INSERT INTO RT%1 (ID, V) VALUES (:ID, :V)").arg(c));
                 ins.setParamValue(QStringLiteral("ID"), i + 1);
                 ins.setParamValue(QStringLiteral("V"), cases[c].values.at(i));
-                ins.execSql();
+                try {
+                    ins.execSql();
+                } catch (const Error &e) {
+                    QFAIL(qPrintable(QStringLiteral("%1, value %2: %3").arg(QLatin1String(cases[c].name)).arg(i + 1).arg(e.message())));
+                }
             }
 
         QStringList workbooks;
@@ -444,8 +492,11 @@ private slots:
             exportQueryToWorkbook(q, file, QStringLiteral("RT"));
             workbooks << file;
             if (cases[c].dbase) {
-                q.close();
-                writeDbaseTable(q, m_dir.filePath(QStringLiteral("rt%1.dbf").arg(c)));
+                Query d(nullptr, QStringLiteral("q_rtdbase"));
+                d.setConnection(m_conn);
+                d.setSqlText(q.sqlText());
+                d.open();
+                writeDbaseTable(d, m_dir.filePath(QStringLiteral("rt%1.dbf").arg(c)));
             }
         }
         const bool soffice = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
@@ -480,7 +531,7 @@ private slots:
             QString rejected = importInto(workbooks[c], QStringLiteral("RT%1_X").arg(c));
             QString diff = differences(c, QStringLiteral("RT%1_X").arg(c));
             if (!rejected.isEmpty() || !diff.isEmpty()) failures << name + QStringLiteral(" .xlsx: ") + rejected + u' ' + diff;
-            if (soffice) {
+            if (soffice && cases[c].libreOffice) {
                 const QString ods = m_dir.filePath(QStringLiteral("rt%1.ods").arg(c));
                 rejected = QFileInfo::exists(ods) ? importInto(ods, QStringLiteral("RT%1_LO").arg(c)) : QStringLiteral("no .ods");
                 diff = differences(c, QStringLiteral("RT%1_LO").arg(c));
