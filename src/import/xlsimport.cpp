@@ -37,7 +37,10 @@ ColumnKind columnKind(const QString &ptype)
     static const QStringList text{QStringLiteral("VARCHAR"), QStringLiteral("TEXT"), QStringLiteral("CHAR"),
                                   QStringLiteral("CSTRING"), QStringLiteral("BLOB"), QStringLiteral("NVARCHAR"),
                                   QStringLiteral("NCHAR"), QStringLiteral("NTEXT"), QStringLiteral("VARYING")};
-    if (text.contains(t)) return ColumnKind::Text;
+    // MySQL's catalogue names its text and binary types by their size (MEDIUMTEXT, VARBINARY ...).
+    if (text.contains(t) || t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT"))
+        || t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("BINARY")))
+        return ColumnKind::Text;
     if (t == QLatin1String("DATE")) return ColumnKind::Date;
     if (t == QLatin1String("TIME")) return ColumnKind::Time;
     if (t == QLatin1String("TIMESTAMP") || t.startsWith(QLatin1String("DATETIME")) || t == QLatin1String("SMALLDATETIME"))
@@ -109,7 +112,7 @@ std::optional<QDateTime> parseDateTimeText(const QString &ptext, bool withTime)
 std::optional<QTime> parseTimeText(const QString &ptext)
 {
     const QString s = TrimBlanks(ptext);
-    for (const QString &f : {QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")}) {
+    for (const QString &f : {QStringLiteral("H:mm:ss.zzz"), QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")}) {
         const QTime t = QTime::fromString(s, f);
         if (t.isValid()) return t;
     }

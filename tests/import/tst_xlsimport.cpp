@@ -96,6 +96,7 @@ const Row Header{"Kód", "Név", "Ár", "Darab", "Dátum", "Csoport"};
 struct RoundTripCase {
     const char *name;
     const char *firebirdType;
+    const char *mariadbType;
     QVariantList values;   // bound as parameters, so the server holds them exactly
     bool dbase;            // dBase III keeps this type (N, D and plain C columns)
     bool libreOffice = true;   // LibreOffice keeps these values (it turns CR LF into LF in a cell)
@@ -106,32 +107,32 @@ QVector<RoundTripCase> roundTripCases()
     const double maxDouble = std::numeric_limits<double>::max();
     const double minNormal = std::numeric_limits<double>::min();
     return {
-        {"double", "DOUBLE PRECISION",
+        {"double", "DOUBLE PRECISION", "DOUBLE",
          {0.0001, 47.4979123, 1.2e17, 0.1 + 0.2, -maxDouble, minNormal, 1.0 / 3, -0.0000123456789012345}, false},
-        {"float", "FLOAT",
+        {"float", "FLOAT", "FLOAT",
          {QVariant::fromValue(0.1f), QVariant::fromValue(std::numeric_limits<float>::max()),
           QVariant::fromValue(-std::numeric_limits<float>::min()), QVariant::fromValue(16777216.0f)}, false},
-        {"numeric 18,4", "NUMERIC(18,4)",
+        {"numeric 18,4", "NUMERIC(18,4)", "DECIMAL(18,4)",
          {"99999999999999.9999", "-99999999999999.9999", "0.0001", "-0.0001", "12345678901.2345", "0.1250"}, true},
-        {"bigint", "BIGINT",
+        {"bigint", "BIGINT", "BIGINT",
          {qint64(9223372036854775807LL), qint64(-9223372036854775807LL - 1), qint64(9007199254740993LL),
           qint64(5998765432101LL), qint64(999999999999999LL), qint64(0)}, true},
-        {"integer", "INTEGER", {2147483647, -2147483647 - 1, 7}, true},
-        {"date", "DATE",
+        {"integer", "INTEGER", "INT", {2147483647, -2147483647 - 1, 7}, true},
+        {"date", "DATE", "DATE",
          {QDate(1899, 12, 30), QDate(1899, 12, 31), QDate(1900, 1, 1), QDate(1900, 2, 28), QDate(1900, 3, 1),
           QDate(1800, 1, 1), QDate(1582, 10, 15), QDate(1000, 6, 15), QDate(2024, 2, 29), QDate(9999, 12, 31)}, true},
-        {"timestamp", "TIMESTAMP",
+        {"timestamp", "TIMESTAMP", "DATETIME(3)",
          {QDateTime(QDate(1899, 12, 29), QTime(12, 0, 0, 500)), QDateTime(QDate(1900, 2, 28), QTime(0, 0, 0, 1)),
           QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 990)), QDateTime(QDate(1500, 1, 1), QTime(6, 30))}, false},
         // LibreOffice saves this one as 23:59:59.99.
-        {"timestamp at the end of a day", "TIMESTAMP", {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))}, false, false},
-        {"time", "TIME", {QTime(0, 0, 0, 1), QTime(23, 59, 59, 999), QTime(12, 0)}, false},
-        {"text", "VARCHAR(60)",
+        {"timestamp at the end of a day", "TIMESTAMP", "DATETIME(3)", {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))}, false, false},
+        {"time", "TIME", "TIME(3)", {QTime(0, 0, 0, 1), QTime(23, 59, 59, 999), QTime(12, 0)}, false},
+        {"text", "VARCHAR(60)", "VARCHAR(60) CHARACTER SET utf8mb4",
          {"_x000D_", "a_x005F_b", "sor\nsor", QString::fromUtf8("\xF0\x9F\x98\x80 \xC5\x91 \xE2\x82\xAC"), "00123",
           "0.12345", "=1+1"}, false},
-        {"text with CR LF", "VARCHAR(20)", {"sor\r\nsor", "a\rb"}, false, false},
-        {"plain text", "VARCHAR(20)", {"Alma", "00123", "x_x000D_y"}, true},
-        {"binary", "VARCHAR(8) CHARACTER SET OCTETS", {QByteArray("\x00\xFF\x10", 3), QByteArray("AB")}, false},
+        {"text with CR LF", "VARCHAR(20)", "VARCHAR(20)", {"sor\r\nsor", "a\rb"}, false, false},
+        {"plain text", "VARCHAR(20)", "VARCHAR(20)", {"Alma", "00123", "x_x000D_y"}, true},
+        {"binary", "VARCHAR(8) CHARACTER SET OCTETS", "VARBINARY(8)", {QByteArray("\x00\xFF\x10", 3), QByteArray("AB")}, false},
     };
 }
 
@@ -454,26 +455,63 @@ private slots:
     // Every type's edge values out through the workbook writer and back through the import, the
     // same workbook through LibreOffice (saved by it as .ods, read back by the import), and the
     // dBase file read back: each compared with its source row by row in the database.
+    void roundTrip_data()
+    {
+        QTest::addColumn<bool>("mariadb");
+        QTest::newRow("Firebird") << false;
+        QTest::newRow("MariaDB") << true;
+    }
     void roundTrip()
     {
+        QFETCH(bool, mariadb);
         freshDatabase();
+        if (mariadb) {
+            KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+            m_conn->close();
+            m_conn->setParams(testsupport::mysqlParams());
+            m_conn->open();
+            SetAllConnection(*m_conn);
+        }
+        // Tables of this test only (the MariaDB database is shared), dropped again at the end.
+        const QString prefix = mariadb ? QStringLiteral("KV_SHEETS_RT") : QStringLiteral("RT");
         const QVector<RoundTripCase> cases = roundTripCases();
-        QStringList ddl;
-        for (int c = 0; c < cases.size(); ++c)
-            for (const char *suffix : {"", "_X", "_LO", "_DBF"}) {
-                const QString table = QStringLiteral("RT%1%2").arg(c).arg(QLatin1String(suffix));
-                ddl << QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, V %2)").arg(table, QLatin1String(cases[c].firebirdType));
-                if (*suffix) {
-                    ddl << QStringLiteral("INSERT INTO BEOVEZ VALUES ('RT', '%1', 'ID', 'A', 'ID', 'N', NULL, NULL)").arg(table)
-                        << QStringLiteral("INSERT INTO BEOVEZ VALUES ('RT', '%1', 'V', 'B', 'V', 'I', NULL, NULL)").arg(table);
-                }
-            }
-        testsupport::runFirebird(m_db, ddl);
         Query ins(nullptr, QStringLiteral("q_rt"));
         ins.setConnection(m_conn);
+        auto exec = [&](const QString &sql) {
+            ins.setSqlText(sql);
+            ins.execSql();
+        };
+        auto scalar = [&](const QString &sql) {
+            Query q(nullptr, QStringLiteral("q_rtvalue"));
+            q.setConnection(m_conn);
+            q.setSqlText(sql);
+            q.open();
+            const QVariant v = q.isEmpty() ? QVariant() : q.value(0);
+            q.close();
+            return v;
+        };
+        QStringList tables;
+        if (mariadb) {
+            exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BEOVEZ (MODUL VARCHAR(20), TABLANEV VARCHAR(64), TABLAMEZO VARCHAR(64), "
+                                "XLSOSZLOP VARCHAR(3), XLSROVATFEJ VARCHAR(40), TAROLHATO CHAR(1), TORZSTABLA VARCHAR(64), TORZSMEZO VARCHAR(40))"));
+            exec(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = 'KV_SHEETS'"));
+        }
+        const QString module = mariadb ? QStringLiteral("KV_SHEETS") : QStringLiteral("RT");
+        for (int c = 0; c < cases.size(); ++c)
+            for (const char *suffix : {"", "_X", "_LO", "_DBF"}) {
+                const QString table = prefix + QStringLiteral("%1%2").arg(c).arg(QLatin1String(suffix));
+                tables << table;
+                if (mariadb) exec(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+                exec(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, V %2)")
+                         .arg(table, QLatin1String(mariadb ? cases[c].mariadbType : cases[c].firebirdType)));
+                if (*suffix) {
+                    exec(QStringLiteral("INSERT INTO BEOVEZ VALUES ('%1', '%2', 'ID', 'A', 'ID', 'N', NULL, NULL)").arg(module, table));
+                    exec(QStringLiteral("INSERT INTO BEOVEZ VALUES ('%1', '%2', 'V', 'B', 'V', 'I', NULL, NULL)").arg(module, table));
+                }
+            }
         for (int c = 0; c < cases.size(); ++c)
             for (int i = 0; i < cases[c].values.size(); ++i) {
-                ins.setSqlText(QStringLiteral("INSERT INTO RT%1 (ID, V) VALUES (:ID, :V)").arg(c));
+                ins.setSqlText(QStringLiteral("INSERT INTO %1%2 (ID, V) VALUES (:ID, :V)").arg(prefix).arg(c));
                 ins.setParamValue(QStringLiteral("ID"), i + 1);
                 ins.setParamValue(QStringLiteral("V"), cases[c].values.at(i));
                 try {
@@ -487,7 +525,7 @@ private slots:
         for (int c = 0; c < cases.size(); ++c) {
             Query q(nullptr, QStringLiteral("q_rtsource"));
             q.setConnection(m_conn);
-            q.setSqlText(QStringLiteral("SELECT ID, V FROM RT%1 ORDER BY ID").arg(c));
+            q.setSqlText(QStringLiteral("SELECT ID, V FROM %1%2 ORDER BY ID").arg(prefix).arg(c));
             const QString file = m_dir.filePath(QStringLiteral("rt%1.xlsx").arg(c));
             exportQueryToWorkbook(q, file, QStringLiteral("RT"));
             workbooks << file;
@@ -511,30 +549,40 @@ private slots:
 
         // The rows of the copy that differ from their source, with both values.
         auto differences = [&](int c, const QString &copy) {
-            return value(QStringLiteral("SELECT COALESCE(LIST(S.ID || ': ' || COALESCE(CAST(S.V AS VARCHAR(60)), 'NULL') || ' / ' "
-                                        "|| COALESCE(CAST(D.V AS VARCHAR(60)), 'NULL'), '; '), '') FROM RT%1 S "
-                                        "LEFT JOIN %2 D ON D.ID = S.ID WHERE D.ID IS NULL OR S.V IS DISTINCT FROM D.V")
-                             .arg(c).arg(copy))
+            const QString source = prefix + QString::number(c);
+            if (mariadb)
+                return scalar(QStringLiteral("SELECT COALESCE(GROUP_CONCAT(CONCAT(S.ID, ': ', COALESCE(CAST(S.V AS CHAR), 'NULL'), ' / ', "
+                                             "COALESCE(CAST(D.V AS CHAR), 'NULL')) SEPARATOR '; '), '') FROM %1 S "
+                                             "LEFT JOIN %2 D ON D.ID = S.ID WHERE D.ID IS NULL OR NOT (S.V <=> D.V)")
+                                  .arg(source, copy))
+                    .toString();
+            return scalar(QStringLiteral("SELECT COALESCE(LIST(S.ID || ': ' || COALESCE(CAST(S.V AS VARCHAR(60)), 'NULL') || ' / ' "
+                                         "|| COALESCE(CAST(D.V AS VARCHAR(60)), 'NULL'), '; '), '') FROM %1 S "
+                                         "LEFT JOIN %2 D ON D.ID = S.ID WHERE D.ID IS NULL OR S.V IS DISTINCT FROM D.V")
+                              .arg(source, copy))
                 .toString();
         };
         auto importInto = [&](const QString &file, const QString &table) {
             XlsImport imp;
             imp.xlsbeoparams.filename = file;
             imp.xlsbeoparams.beotabla = table;
-            imp.xlsbeoparams.modul = QStringLiteral("RT");
+            imp.xlsbeoparams.modul = module;
             const int rejected = imp.XLSBeolvas(nullptr, true);
             return rejected == 0 ? QString() : imp.m_hiba.join(u'|');
         };
         QStringList failures;
         for (int c = 0; c < cases.size(); ++c) {
             const QString name = QLatin1String(cases[c].name);
-            QString rejected = importInto(workbooks[c], QStringLiteral("RT%1_X").arg(c));
-            QString diff = differences(c, QStringLiteral("RT%1_X").arg(c));
+            // Not yet kept: MariaDB sends FLOAT values as text of 6 digits, which the result set
+            // reads as they come (16777216 as 16777200), before any writer sees them.
+            if (mariadb && name == QLatin1String("float")) continue;
+            QString rejected = importInto(workbooks[c], prefix + QStringLiteral("%1_X").arg(c));
+            QString diff = differences(c, prefix + QStringLiteral("%1_X").arg(c));
             if (!rejected.isEmpty() || !diff.isEmpty()) failures << name + QStringLiteral(" .xlsx: ") + rejected + u' ' + diff;
             if (soffice && cases[c].libreOffice) {
                 const QString ods = m_dir.filePath(QStringLiteral("rt%1.ods").arg(c));
-                rejected = QFileInfo::exists(ods) ? importInto(ods, QStringLiteral("RT%1_LO").arg(c)) : QStringLiteral("no .ods");
-                diff = differences(c, QStringLiteral("RT%1_LO").arg(c));
+                rejected = QFileInfo::exists(ods) ? importInto(ods, prefix + QStringLiteral("%1_LO").arg(c)) : QStringLiteral("no .ods");
+                diff = differences(c, prefix + QStringLiteral("%1_LO").arg(c));
                 if (!rejected.isEmpty() || !diff.isEmpty()) failures << name + QStringLiteral(" LibreOffice: ") + rejected + u' ' + diff;
             }
             if (cases[c].dbase) {
@@ -542,17 +590,21 @@ private slots:
                 const QVector<QStringList> rows = readDbase(m_dir.filePath(QStringLiteral("rt%1.dbf").arg(c)), types);
                 Query back(nullptr, QStringLiteral("q_rtdbf"));
                 back.setConnection(m_conn);
-                back.setSqlText(QStringLiteral("INSERT INTO RT%1_DBF (ID, V) VALUES (:ID, :V)").arg(c));
+                back.setSqlText(QStringLiteral("INSERT INTO %1%2_DBF (ID, V) VALUES (:ID, :V)").arg(prefix).arg(c));
                 for (const QStringList &row : rows) {
                     back.setParamValue(QStringLiteral("ID"), row.value(0));
                     const QString v = row.value(1);
                     back.setParamValue(QStringLiteral("V"), types.value(1) == 'D' ? QVariant(QDate::fromString(v, QStringLiteral("yyyyMMdd"))) : QVariant(v));
                     back.execSql();
                 }
-                diff = differences(c, QStringLiteral("RT%1_DBF").arg(c));
+                diff = differences(c, prefix + QStringLiteral("%1_DBF").arg(c));
                 if (rows.size() != cases[c].values.size() || !diff.isEmpty())
                     failures << name + QStringLiteral(" .dbf: %1 rows ").arg(rows.size()) + diff;
             }
+        }
+        if (mariadb) {
+            for (const QString &t : tables) exec(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+            exec(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = 'KV_SHEETS'"));
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n"))));
         if (!soffice) QSKIP("LibreOffice (soffice) not installed: the .ods leg was not run");
