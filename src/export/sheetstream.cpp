@@ -411,7 +411,8 @@ private:
             if (x.hasError()) break;
             StreamCell cell;
             const NumberFormat &fmt = formatOf(style);
-            if (hasFormula && !hasInline && raw.isEmpty()) {
+            // (An empty <v> of a text formula is its result: an empty text.)
+            if (hasFormula && !hasInline && (!hasV || (raw.isEmpty() && type != QLatin1String("str")))) {
                 cell.formulaWithoutValue = true;   // a formula the file keeps no result of
             } else if (type == QLatin1String("inlineStr") || (hasInline && !hasV)) {
                 if (inlineText.isEmpty()) continue;

@@ -230,6 +230,31 @@ private slots:
         QCOMPARE(rows[3][1].value, QVariant(QStringLiteral("x")));
     }
 
+    // Formulas as other programs write them: without a result (flagged, never an empty cell or 0),
+    // with an empty text result, with a number result; "_xHHHH_" escapes in shared and inline texts.
+    void formulasAndEscapes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.xlsx"));
+        writeXlsx(path,
+                  "<row r=\"1\"><c r=\"A1\"><f>1+1</f></c><c r=\"B1\" t=\"str\"><f>\"\"</f><v></v></c>"
+                  "<c r=\"C1\"><f>1+1</f><v>2</v></c><c r=\"D1\" t=\"s\"><v>0</v></c>"
+                  "<c r=\"E1\" t=\"inlineStr\"><is><t>a_x005F_x000D_b</t></is></c></row>",
+                  {}, {}, "<si><t>x_x000D__x000A_y</t></si>");
+        auto s = SheetStream::open(path);
+        const auto rows = readSheet(*s, 0);
+        const auto &r = rows[1];
+        QCOMPARE(r.size(), 5);
+        QVERIFY(r[0].formulaWithoutValue);
+        QVERIFY(r[0].value.isNull());
+        QVERIFY(!r[1].formulaWithoutValue);
+        QVERIFY(r[1].value.isNull());
+        QVERIFY(!r[2].formulaWithoutValue);
+        QCOMPARE(r[2].value, QVariant(2.0));
+        QCOMPARE(r[3].value, QVariant(QStringLiteral("x\r\ny")));
+        QCOMPARE(r[4].value, QVariant(QStringLiteral("a_x000D_b")));
+    }
+
     void ownWriterRoundTrip()
     {
         QTemporaryDir dir;
