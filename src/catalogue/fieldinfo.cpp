@@ -7,8 +7,29 @@ namespace kvarta {
 
 namespace {
 
+// MySQL's catalogue of the connected database, asked on the data module's connection: the rows of
+// information_schema that name the given table (and column), the values bound.
+QStringList mysqlCatalogue(const QString &psql, const QStringList &pnames, const QStringList &pvalues, const QString &pcolumn)
+{
+    Query q(nullptr, QStringLiteral("q_MYcatalogue"));
+    q.setConnection(da().q_IBtablekeys->connection());
+    q.setSqlText(psql);
+    for (int i = 0; i < pnames.size(); ++i) q.setParamValue(pnames.at(i), pvalues.at(i));
+    q.open();
+    QStringList values;
+    for (q.first(); !q.eof(); q.next()) values << q.value(pcolumn).toString();
+    q.close();
+    return values;
+}
 
 } // namespace
+
+QStringList MYTableColumns(const QString &ptable)
+{
+    return mysqlCatalogue(QStringLiteral("SELECT COLUMN_NAME AS N FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                         "AND TABLE_NAME = :PTABLE ORDER BY ORDINAL_POSITION"),
+                          {QStringLiteral("PTABLE")}, {ptable}, QStringLiteral("N"));
+}
 
 QString AnyFieldType(FieldType pdbtipus)
 {
@@ -108,9 +129,29 @@ bool MSFieldInfo(const QString &ptable, const QString &pfield, int &whossz, QStr
     return result;
 }
 
+bool MYFieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull)
+{
+    const QStringList row = mysqlCatalogue(
+        QStringLiteral("SELECT CONCAT(UPPER(DATA_TYPE), '|', COALESCE(CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, 0), '|', "
+                       "IS_NULLABLE) AS I FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                       "AND TABLE_NAME = :PTABLE AND COLUMN_NAME = :PFIELD"),
+        {QStringLiteral("PTABLE"), QStringLiteral("PFIELD")}, {ptable, pfield}, QStringLiteral("I"));
+    if (row.isEmpty()) {
+        whossz = 0;
+        wtipus = QStringLiteral("nil");
+        return false;
+    }
+    const QStringList parts = row.first().split(u'|');
+    wtipus = parts.value(0);
+    whossz = parts.value(1).toInt();
+    wnotnull = parts.value(2) == QLatin1String("NO");
+    return true;
+}
+
 bool FieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull)
 {
     if (catalogueIs(DatabaseKind::Firebird)) return IBFieldInfo(ptable, pfield, whossz, wtipus, wnotnull);
+    if (catalogueIs(DatabaseKind::MySql)) return MYFieldInfo(ptable, pfield, whossz, wtipus, wnotnull);
     return MSFieldInfo(ptable, pfield, whossz, wtipus, wnotnull);
 }
 
@@ -164,6 +205,13 @@ QString Kulcs(const QString &ptablename, int &pkeynum)
         q->setParamValue(QStringLiteral("PKEYTYPE"), QStringLiteral("PRIMARY KEY"));
         q->setParamValue(QStringLiteral("PTABLE"), ptablename);
         column = QStringLiteral("RDB$FIELD_NAME");
+    } else if (catalogueIs(DatabaseKind::MySql)) {
+        const QStringList keys = mysqlCatalogue(
+            QStringLiteral("SELECT COLUMN_NAME AS N FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = DATABASE() "
+                           "AND TABLE_NAME = :PTABLE AND CONSTRAINT_NAME = 'PRIMARY' ORDER BY ORDINAL_POSITION"),
+            {QStringLiteral("PTABLE")}, {ptablename}, QStringLiteral("N"));
+        pkeynum = int(keys.size());
+        return keys.join(u',');
     } else {
         return result;
     }

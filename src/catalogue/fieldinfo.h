@@ -23,10 +23,12 @@ bool IBDomainNotNull(const QString &pdomain);
 
 // One column of one table: whether it exists, its length (whossz), database type name (wtipus)
 // and whether it refuses NULL (wnotnull). A missing column gives false, 0, "nil" and leaves
-// wnotnull alone. FieldInfo picks the catalogue by the driver id: Firebird for "IB", the SQL
-// Server catalogue for every other driver (a server without it raises DatabaseError).
+// wnotnull alone. FieldInfo picks the catalogue by the driver id: Firebird for "IB",
+// information_schema for "MySQL" (type names as DATA_TYPE upper-cased), the SQL Server catalogue
+// for every other driver (a server without it raises DatabaseError).
 bool IBFieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull);
 bool MSFieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull);
+bool MYFieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull);
 bool FieldInfo(const QString &ptable, const QString &pfield, int &whossz, QString &wtipus, bool &wnotnull);
 
 // The columns of a table whose value the database computes (Firebird COMPUTED BY, MySQL and
@@ -35,7 +37,11 @@ bool FieldInfo(const QString &ptable, const QString &pfield, int &whossz, QStrin
 QStringList ComputedColumns(const QString &ptable);
 
 // Primary-key columns of a table joined by "," in key order, empty when none; pkeynum is their
-// number. On SQL Server only a key index named "PK_" + table is found; other drivers give none.
+// number. On SQL Server only a key index named "PK_" + table is found; on MySQL the PRIMARY
+// key of the connected database's table.
 QString Kulcs(const QString &ptablename, int &pkeynum);
+
+// The columns of a MySQL table of the connected database, in their order.
+QStringList MYTableColumns(const QString &ptable);
 
 } // namespace kvarta

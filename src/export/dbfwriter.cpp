@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include "util/altproc.h"
+#include "util/floattext.h"
 #include "util/errors.h"
 #include "util/safefile.h"
 
@@ -86,10 +87,13 @@ QByteArray numberText(const QVariant &v, const DbfColumn &c, const QString &fiel
     if (c.decimals == 0 && v.metaType().id() != QMetaType::Double && v.metaType().id() != QMetaType::Float
         && v.metaType().id() != QMetaType::QString) {
         s = QString::number(v.toLongLong());
+    } else if (v.metaType().id() == QMetaType::QString) {
+        // An exact decimal goes from its own digits: a double would round away the last ones.
+        s = decimalTextAtScale(v.toString(), c.decimals);
+        if (s.isEmpty()) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(v.toString()));
     } else {
         bool ok = false;
-        const double d = v.metaType().id() == QMetaType::QString ? v.toString().replace(u',', u'.').toDouble(&ok)
-                                                                   : v.toDouble(&ok);
+        const double d = v.toDouble(&ok);
         if (!ok) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(v.toString()));
         s = QString::number(d, 'f', c.decimals);
     }

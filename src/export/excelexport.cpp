@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <cmath>
 
 #include "catalogue/fieldinfo.h"
 #include "db/exacttemporal.h"
@@ -95,24 +94,55 @@ void ExportProgress::processEvents() { QCoreApplication::processEvents(); }
 
 void setExcelRowLimitForTesting(int rows) { g_rowLimitForTesting = rows; }
 
+namespace {
+
+// An exact decimal as a number cell when a spreadsheet keeps all of its digits (15 significant
+// digits: every such decimal comes back from a double the same at its scale), otherwise as a
+// text cell of its exact digits.
+QVariant decimalCell(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QString) return value.toDouble();
+    const QString text = value.toString().trimmed();
+    int significant = 0, pendingZeros = 0;
+    bool started = false;
+    for (QChar c : text) {
+        if (!c.isDigit()) continue;
+        if (c == u'0') {
+            if (started) ++pendingZeros;
+            continue;
+        }
+        significant += (started ? pendingZeros : 0) + 1;
+        pendingZeros = 0;
+        started = true;
+    }
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok || significant > 15) return text;
+    return d;
+}
+
+} // namespace
+
 QVariant excelCellValue(const QVariant &value, FieldType type)
 {
     if (value.isNull()) return {};
     const QString kind = AnyFieldType(type);
     if (kind == QLatin1String("VARCHAR") || kind == QLatin1String("MEMO"))
         return QString(u'\'' + value.toString());
+    switch (type) {
+    case FieldType::ftBCD: case FieldType::ftFMTBcd:
+        return decimalCell(value);
+    case FieldType::ftBytes: case FieldType::ftVarBytes: case FieldType::ftBlob:
+        return value.toByteArray();   // hex text
+    default:
+        break;
+    }
     if (kind == QLatin1String("INTEGER")) {
-        // Fixed-point decimals keep their fraction; binary values are not numbers.
-        if (type == FieldType::ftBCD) return value.toDouble();
-        if (type == FieldType::ftBytes || type == FieldType::ftVarBytes) return value.toByteArray();
         if (type == FieldType::ftLongWord && value.metaType().id() == QMetaType::ULongLong) return value.toULongLong();
         return value.toLongLong();
     }
-    if (kind == QLatin1String("FLOAT")) {
-        const double v = value.toDouble();
-        return (std::isfinite(v) && std::fabs(v) < 1e15) ? Kerekit(v, 3) : v;
-    }
-    if (type == FieldType::ftFMTBcd) return value.toDouble();
+    // Floating values with every digit they have.
+    if (kind == QLatin1String("FLOAT")) return value.toDouble();
     if (isExactTemporalText(value)) {
         // A time finer than a millisecond or a MySQL zero date, carried as its text: a date cell
         // as far as a spreadsheet holds it; a zero date stays text.

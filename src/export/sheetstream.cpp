@@ -346,7 +346,7 @@ private:
                     ++depth;
                 } else if (x.name() == QLatin1String("t")) {
                     const QString s = x.readElementText(QXmlStreamReader::IncludeChildElements);
-                    if (phonetic == 0) text += s;
+                    if (phonetic == 0) text += unescapeCellText(s);
                 } else {
                     ++depth;
                 }
@@ -390,7 +390,7 @@ private:
             const QString type = attrs.value(QLatin1String("t")).toString();
             const int style = attrs.hasAttribute(QLatin1String("s")) ? attrs.value(QLatin1String("s")).toInt() : 0;
             QString raw, inlineText;
-            bool hasV = false, hasInline = false;
+            bool hasV = false, hasInline = false, hasFormula = false;
             while (!x.atEnd()) {
                 const auto ct = x.readNext();
                 if (ct == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) break;
@@ -401,6 +401,9 @@ private:
                 } else if (x.name() == QLatin1String("is")) {
                     inlineText = readRichText(x);
                     hasInline = true;
+                } else if (x.name() == QLatin1String("f")) {
+                    hasFormula = true;
+                    x.skipCurrentElement();
                 } else {
                     x.skipCurrentElement();
                 }
@@ -408,7 +411,10 @@ private:
             if (x.hasError()) break;
             StreamCell cell;
             const NumberFormat &fmt = formatOf(style);
-            if (type == QLatin1String("inlineStr") || (hasInline && !hasV)) {
+            // (An empty <v> of a text formula is its result: an empty text.)
+            if (hasFormula && !hasInline && (!hasV || (raw.isEmpty() && type != QLatin1String("str")))) {
+                cell.formulaWithoutValue = true;   // a formula the file keeps no result of
+            } else if (type == QLatin1String("inlineStr") || (hasInline && !hasV)) {
                 if (inlineText.isEmpty()) continue;
                 cell.value = inlineText;
                 cell.text = fmt.formatText(inlineText);

@@ -23,6 +23,9 @@ struct StreamCell {
     // empty for an empty cell. (.ods: the cell's stored paragraph text; .csv: the field as
     // written; .xls: numbers as General and dates as ISO text, FreeXL giving no formats.)
     QString text;
+    // A formula cell whose file holds no computed result (written by a program that does not
+    // calculate): value and text are empty, though the cell is not.
+    bool formulaWithoutValue = false;
 };
 
 struct StreamRow {

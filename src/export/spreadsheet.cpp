@@ -8,6 +8,8 @@
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <cerrno>
+#include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,13 +33,16 @@
 #endif
 
 #include "util/errors.h"
+#include "util/floattext.h"
 #include "util/safefile.h"
 
 namespace kvarta::sheet {
 
 namespace {
 
-constexpr qint64 MaxExactInteger = qint64(1) << 53;
+// A spreadsheet shows and keeps 15 significant digits: whole numbers from 10^15 on are written as
+// their digits (text).
+constexpr qint64 MaxDigitsInteger = 1000000000000000LL;
 
 const char *const WorkbookMainType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 const char *const MacroWorkbookMainType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
@@ -55,16 +60,26 @@ lxw_worksheet *lws(void *p) { return static_cast<lxw_worksheet *>(p); }
 
 QString lxwMessage(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
 
-// Day number of a date on the spreadsheet's 1900 calendar (1 = 1900-01-01, which keeps the
-// calendar's non-existent 1900-02-29 as 60); -1 before 1900.
-double serialDate(const QDate &d)
+// Day number of a date: days since 1899-12-30, as LibreOffice and our reader count every serial
+// (negative before it). Excel's own count differs before 1900-03-01, where it keeps a
+// non-existent 1900-02-29; counting from one day for all dates keeps every date the same in the
+// programs that read the file back.
+double serialDate(const QDate &d) { return double(QDate(1899, 12, 30).daysTo(d)); }
+
+// Dates before the Gregorian calendar began: LibreOffice shows such serials on the Julian
+// calendar, so they are written as ISO text instead.
+bool serialDateFits(const QDate &d) { return d.isValid() && d >= QDate(1582, 10, 15); }
+
+// Spreadsheet programs keep 15 significant digits of a number (LibreOffice saves no more): a
+// double that needs more to be read back the same is written as text of its shortest digits.
+bool numberCellKeeps(double v)
 {
-    if (!d.isValid() || d.year() < 1900) return -1;
-    const qint64 n = QDate(1899, 12, 30).daysTo(d);
-    return double(d < QDate(1900, 3, 1) ? n - 1 : n);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15G", v);
+    return std::strtod(buf, nullptr) == v;
 }
 
-double dayFraction(const QTime &t) { return (t.msecsSinceStartOfDay() / 1000.0) / 86400.0; }
+double dayFraction(const QTime &t) { return t.msecsSinceStartOfDay() / 86400000.0; }
 
 // Sheet names: no [ ] : * ? / \, at most 31 characters, no apostrophe at either end.
 QString cleanSheetName(QString n)
@@ -99,6 +114,47 @@ int refRow(QStringView ref)
 } // namespace
 
 QString layerVersion() { return QStringLiteral("16.0"); }
+
+namespace {
+
+bool isEscapeAt(const QString &t, qsizetype i)
+{
+    if (i + 7 > t.size() || t.at(i) != u'_' || t.at(i + 1) != u'x' || t.at(i + 6) != u'_') return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!isxdigit(t.at(k).unicode() < 0x80 ? char(t.at(k).unicode()) : 'g')) return false;
+    return true;
+}
+
+} // namespace
+
+QString escapeCellText(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x"))) return text;
+    QString out;
+    out.reserve(text.size() + 12);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isEscapeAt(text, i)) out += QLatin1String("_x005F");
+        out += text.at(i);
+    }
+    return out;
+}
+
+QString unescapeCellText(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x"))) return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isEscapeAt(text, i)) {
+            out += QChar(char16_t(text.mid(i + 2, 4).toUShort(nullptr, 16)));
+            i += 6;
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
 
 QString cellText(const QString &text)
 {
@@ -167,7 +223,7 @@ static void check(lxw_error e, const QString &sheet)
 void Worksheet::setCell(int row, int column, const QString &value)
 {
     void *ws = prepareRow(row, column);
-    const QString text = cellText(value.startsWith(u'\'') ? value.mid(1) : value);
+    const QString text = escapeCellText(cellText(value.startsWith(u'\'') ? value.mid(1) : value));
     if (text.isEmpty()) return;
     check(worksheet_write_string(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), text.toUtf8().constData(), nullptr),
           m_name);
@@ -175,7 +231,7 @@ void Worksheet::setCell(int row, int column, const QString &value)
 
 void Worksheet::setCell(int row, int column, qint64 value)
 {
-    if (value > MaxExactInteger || value < -MaxExactInteger) {
+    if (value >= MaxDigitsInteger || value <= -MaxDigitsInteger) {
         setCell(row, column, QString::number(value));
         return;
     }
@@ -185,6 +241,10 @@ void Worksheet::setCell(int row, int column, qint64 value)
 
 void Worksheet::setCell(int row, int column, double value)
 {
+    if (std::isfinite(value) && !numberCellKeeps(value)) {
+        setCell(row, column, shortestDoubleText(value));
+        return;
+    }
     void *ws = prepareRow(row, column);
     if (!std::isfinite(value)) return;
     check(worksheet_write_number(lws(ws), lxw_row_t(row - 1), lxw_col_t(column - 1), value, nullptr), m_name);
@@ -215,7 +275,7 @@ void Worksheet::setCell(int row, int column, const QVariant &value)
     case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::UShort: case QMetaType::UChar:
     case QMetaType::ULong: {
         const quint64 u = value.toULongLong();
-        if (u > quint64(MaxExactInteger)) setCell(row, column, QString::number(u));
+        if (u >= quint64(MaxDigitsInteger)) setCell(row, column, QString::number(u));
         else setCell(row, column, qint64(u));
         return;
     }
@@ -223,9 +283,9 @@ void Worksheet::setCell(int row, int column, const QVariant &value)
         setCell(row, column, value.toDouble());
         return;
     case QMetaType::QDate: {
-        const double s = serialDate(value.toDate());
-        if (s < 0) setCell(row, column, value.toDate().toString(QStringLiteral("yyyy.MM.dd")));
-        else number(s, FmtDate);
+        const QDate d = value.toDate();
+        if (!serialDateFits(d)) setCell(row, column, d.toString(Qt::ISODate));
+        else number(serialDate(d), FmtDate);
         return;
     }
     case QMetaType::QTime:
@@ -233,13 +293,13 @@ void Worksheet::setCell(int row, int column, const QVariant &value)
         return;
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        const double s = serialDate(dt.date());
-        if (s < 0) setCell(row, column, dt.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")));
-        else number(s + dayFraction(dt.time()), FmtDateTime);
+        if (!serialDateFits(dt.date())) setCell(row, column, dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+        else number(serialDate(dt.date()) + dayFraction(dt.time()), FmtDateTime);
         return;
     }
     case QMetaType::QByteArray:
-        setCell(row, column, QString::fromUtf8(value.toByteArray()));
+        // Binary values as upper-case hex, as the other exports write them.
+        setCell(row, column, QString::fromLatin1(value.toByteArray().toHex().toUpper()));
         return;
     default:
         setCell(row, column, value.toString());
@@ -595,7 +655,7 @@ void WorkbookReader::readZip(const QString &fileName)
         if (t == QXmlStreamReader::StartElement) {
             if (sx.name() == QLatin1String("si")) cur.clear();
             else if (sx.name() == QLatin1String("rPh")) ++depthRph;
-            else if (sx.name() == QLatin1String("t") && depthRph == 0) cur += sx.readElementText();
+            else if (sx.name() == QLatin1String("t") && depthRph == 0) cur += unescapeCellText(sx.readElementText());
         } else if (t == QXmlStreamReader::EndElement) {
             if (sx.name() == QLatin1String("si")) shared << cur;
             else if (sx.name() == QLatin1String("rPh")) --depthRph;
@@ -636,7 +696,7 @@ void WorkbookReader::readZip(const QString &fileName)
                     raw = x.readElementText();
                     hasValue = true;
                 } else if (n == QLatin1String("t")) {
-                    inl += x.readElementText();
+                    inl += unescapeCellText(x.readElementText());
                     hasValue = true;
                 }
             } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("c") && hasValue) {

@@ -32,6 +32,12 @@ constexpr int MaxColumns = 16384;
 // is cut to MaxCellChars without splitting a surrogate pair.
 QString cellText(const QString &text);
 
+// Cell text in the file: a text that looks like the file format's character escape "_xHHHH_"
+// gets its "_" escaped as "_x005F_", so that spreadsheet programs show it as it is; reading
+// turns every escape back into its character.
+QString escapeCellText(const QString &text);
+QString unescapeCellText(const QString &text);
+
 // The file kind is chosen by the extension.
 enum class FileKind { Xlsx, Xlsm, Xls, Other };
 FileKind fileKindOf(const QString &fileName);
@@ -52,11 +58,14 @@ public:
     // variant and an empty string leave the cell empty. Raises ProgramError for a row before one
     // already written and for a position outside the sheet.
     void setCell(int row, int column, const QString &value);
-    void setCell(int row, int column, qint64 value);   // beyond ±2^53 stored as its digits (text)
+    void setCell(int row, int column, qint64 value);   // from ±10^15 on (16 digits) stored as its digits (text)
     void setCell(int row, int column, int value) { setCell(row, column, qint64(value)); }
-    void setCell(int row, int column, double value);   // NaN and infinities leave the cell empty
+    // NaN and infinities leave the cell empty; a double that 15 significant digits do not carry
+    // is stored as the text of its shortest exact digits.
+    void setCell(int row, int column, double value);
     // A value of its own type: strings, whole numbers, doubles, booleans, dates, times and
-    // date-times (shown as yyyy.mm.dd, hh:mm:ss, yyyy.mm.dd hh:mm:ss), byte arrays as UTF-8 text;
+    // date-times (serial numbers counted from 1899-12-30, shown as yyyy.mm.dd, hh:mm:ss,
+    // yyyy.mm.dd hh:mm:ss; dates before 1582-10-15 as ISO text), byte arrays as upper-case hex;
     // any other type by its text.
     void setCell(int row, int column, const QVariant &value);
 

@@ -18,6 +18,7 @@
 #include "export/sheetstream.h"
 #include "maintenance/sqlgen.h"
 #include "util/altproc.h"
+#include "util/floattext.h"
 #include "util/errors.h"
 #include "util/prompt.h"
 
@@ -36,7 +37,10 @@ ColumnKind columnKind(const QString &ptype)
     static const QStringList text{QStringLiteral("VARCHAR"), QStringLiteral("TEXT"), QStringLiteral("CHAR"),
                                   QStringLiteral("CSTRING"), QStringLiteral("BLOB"), QStringLiteral("NVARCHAR"),
                                   QStringLiteral("NCHAR"), QStringLiteral("NTEXT"), QStringLiteral("VARYING")};
-    if (text.contains(t)) return ColumnKind::Text;
+    // MySQL's catalogue names its text and binary types by their size (MEDIUMTEXT, VARBINARY ...).
+    if (text.contains(t) || t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT"))
+        || t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("BINARY")))
+        return ColumnKind::Text;
     if (t == QLatin1String("DATE")) return ColumnKind::Date;
     if (t == QLatin1String("TIME")) return ColumnKind::Time;
     if (t == QLatin1String("TIMESTAMP") || t.startsWith(QLatin1String("DATETIME")) || t == QLatin1String("SMALLDATETIME"))
@@ -44,6 +48,10 @@ ColumnKind columnKind(const QString &ptype)
     if (t == QLatin1String("BOOLEAN") || t == QLatin1String("BIT")) return ColumnKind::Boolean;
     return ColumnKind::Number;
 }
+
+// Markers of floating columns among the scales of XlsImport::m_colScale.
+constexpr int FloatingColumn = -2;
+constexpr int SingleColumn = -3;
 
 // The day a spreadsheet serial number counts from.
 const QDate SerialEpoch(1899, 12, 30);
@@ -79,7 +87,7 @@ QString numberText(double d)
 std::optional<QDateTime> parseDateTimeText(const QString &ptext, bool withTime)
 {
     const QString s = TrimBlanks(ptext);
-    for (const QString &f : {QStringLiteral("yyyy.MM.dd HH:mm:ss"), QStringLiteral("yyyy.MM.dd HH:mm"),
+    for (const QString &f : {QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy.MM.dd HH:mm:ss"), QStringLiteral("yyyy.MM.dd HH:mm"),
                              QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
                              QStringLiteral("yyyy-MM-dd HH:mm")}) {
         if (!withTime) break;
@@ -104,7 +112,7 @@ std::optional<QDateTime> parseDateTimeText(const QString &ptext, bool withTime)
 std::optional<QTime> parseTimeText(const QString &ptext)
 {
     const QString s = TrimBlanks(ptext);
-    for (const QString &f : {QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")}) {
+    for (const QString &f : {QStringLiteral("H:mm:ss.zzz"), QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")}) {
         const QTime t = QTime::fromString(s, f);
         if (t.isValid()) return t;
     }
@@ -451,6 +459,7 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
         m_defColumn << int(m_columns.indexOf(d.mezonev));
         m_defKey << int(m_keyColumns.indexOf(d.mezonev));
     }
+    readColumnShapes();
     m_hasExistenceTest = !m_keyColumns.isEmpty();
     const GeneratedStatements g = sqlGenLines(m_target, m_columns, m_keyColumns.join(u','), kind);
     q_insert->setSql(g.insert);
@@ -550,6 +559,13 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
         QString c;
         if (fromSheet) c = cell ? cell->text : QString();
         else if (d.torzstabla == FixTable) c = d.torzsmezo;
+        if (cell && cell->formulaWithoutValue) {
+            // Nothing to store: the value was never calculated (the file's program does not
+            // calculate); 0 or an empty text would be a value the sheet does not hold.
+            ++w.e;
+            w.t += d.mezonev + QStringLiteral(" képlet, kiszámított érték nélkül (mentse újra a munkafüzetet táblázatkezelővel);");
+            continue;
+        }
         if ((d.kulcs || !d.tarolhato) && c.isEmpty()) {
             ++w.e;
             w.t += d.mezonev + QStringLiteral(" üres;");
@@ -565,26 +581,36 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
         if (w.e != 0) continue;
         QString v;
         if (fromSheet) {
-            v = cell ? TrimBlanks(AnyToText(cell->value)) : QString();
-            // Dates, times and booleans have no plain text of their own: they are listed (and
-            // stored in a text column) as the sheet shows them.
-            if (v.isEmpty() && cell && !cell->value.isNull()) v = TrimBlanks(cell->text);
+            // A text as it is; a number into a number column with all its digits; anything else
+            // (a number into a text column, dates, times, booleans) as the sheet shows it.
+            const int type = cell ? cell->value.typeId() : QMetaType::UnknownType;
+            if (type == QMetaType::QString) v = TrimBlanks(cell->value.toString());
+            else if (type == QMetaType::Double && columnKind(d.mezotipus) == ColumnKind::Number)
+                v = AnyToText(cell->value);
+            else if (cell && !cell->value.isNull()) v = TrimBlanks(cell->text);
         } else {
             v = c;
         }
-        w.t += v + u';';
         if (v.isEmpty() && !d.tarolhato) {
+            w.t += u';';
             ++w.e;
             continue;
         }
-        if (!bindValue(d, cell, v, w)) continue;
+        // The list shows the value as the column stores it (a number rounded to its scale).
+        QString why;
+        const bool bound = bindValue(d, cell, v, w, why);
+        w.t += v + u';';
+        if (!bound) {
+            ++w.e;
+            w.t += d.mezonev + u' ' + why + u';';
+        }
     }
     return w.e == 0;
 }
 
 // The value of one definition into the statements' parameters; false (the row rejected, the
 // reason in its text) for a value its column cannot hold.
-bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, const QString &v, RowWork &w)
+bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, QString &v, RowWork &w, QString &why)
 {
     const int def = int(&d - m_defs.constData());
     const int col = m_defColumn.at(def);
@@ -596,17 +622,20 @@ bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, const
             w.keyText += v + QChar(0x1F);
         }
     };
-    auto reject = [&](const QString &why) {
-        ++w.e;
-        w.t += d.mezonev + u' ' + why + u';';
+    auto reject = [&](const QString &reason) {
+        why = reason;
         return false;
     };
+    const int scale = col < m_colScale.size() ? m_colScale.at(col) : -1;
     const ColumnKind kind = columnKind(d.mezotipus);
     const QVariant own = cell ? cell->value : QVariant(v);
     // A key of a number or date column is bound as such too (a text would be read by the
     // server's rules, where "1234,5" is no number).
     if (kind == ColumnKind::Text) {
-        put(v);
+        // A binary column takes the hex text binary values are exported as.
+        static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
+        if (col < m_colBinary.size() && m_colBinary.at(col) && hex.match(v).hasMatch()) put(QByteArray::fromHex(v.toLatin1()));
+        else put(v);
         return true;
     }
     if (v.isEmpty()) {
@@ -618,18 +647,34 @@ bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, const
     const int type = own.typeId();
     switch (kind) {
     case ColumnKind::Number: {
-        if (type == QMetaType::Double) {
-            const double x = own.toDouble();
-            if (!std::isfinite(x)) return reject(QStringLiteral("nem szám: ") + v);
-            put(numberText(x));
-            return true;
-        }
         if (type == QMetaType::Bool) {
             put(own.toBool() ? 1 : 0);
             return true;
         }
-        const QString exact = type == QMetaType::QString ? exactNumberText(own.toString().trimmed()) : QString();
+        if (type == QMetaType::Double && !std::isfinite(own.toDouble())) return reject(QStringLiteral("nem szám: ") + v);
+        if (scale == FloatingColumn || scale == SingleColumn) {
+            // The number itself: a server reading decimal text need not find the nearest double.
+            // A text may carry an exponent (a workbook keeps the digits of such a value as text).
+            bool ok = type == QMetaType::Double;
+            double x = ok ? own.toDouble() : 0;
+            if (type == QMetaType::QString) {
+                const QString plain = exactNumberText(own.toString().trimmed());
+                x = plain.isEmpty() ? QLocale::c().toDouble(own.toString().trimmed(), &ok) : plain.toDouble(&ok);
+            }
+            if (!ok || !std::isfinite(x)) return reject(QStringLiteral("nem szám: ") + v);
+            if (scale == SingleColumn) put(QVariant::fromValue(float(x)));
+            else put(x);
+            return true;
+        }
+        QString exact = type == QMetaType::Double ? numberText(own.toDouble())
+                        : type == QMetaType::QString ? exactNumberText(own.toString().trimmed()) : QString();
         if (exact.isEmpty()) return reject(QStringLiteral("nem szám: ") + v);
+        const qsizetype dot = exact.indexOf(u'.');
+        if (scale >= 0 && dot >= 0 && exact.size() - dot - 1 > scale) {
+            // The server keeps the column's decimals: the list shows what it stores.
+            exact = decimalTextAtScale(exact, scale);
+            v = QString(exact).replace(u'.', QLocale().decimalPoint());
+        }
         put(exact);
         return true;
     }
@@ -701,6 +746,49 @@ bool XlsImport::dictionaryHas(const TXLSdef &d, const QString &value)
         m_dictionaryCache.insert(key, found);
     }
     return found;
+}
+
+// What each defined column does with a value: the decimals a number keeps there (the servers
+// round to them), whether it is a floating column, whether it holds bytes.
+void XlsImport::readColumnShapes()
+{
+    const std::optional<DatabaseKind> kind = catalogueKind();
+    QStringList idents;
+    for (const QString &c : m_columns) idents << sqlIdentifier(c, kind);
+    Query q(nullptr, QStringLiteral("q_columnshapes"));
+    q.setConnection(dataModule()->q_sql->connection());
+    q.setSqlText(QStringLiteral("SELECT ") + idents.join(u',') + QStringLiteral(" FROM ")
+                 + sqlIdentifier(xlsbeoparams.beotabla, kind) + QStringLiteral(" WHERE 1 = 0"));
+    q.open();
+    m_colScale = QVector<int>(m_columns.size(), -1);
+    m_colBinary = QVector<bool>(m_columns.size(), false);
+    for (int i = 0; i < m_columns.size() && i < q.fields().size(); ++i) {
+        const FieldDef &f = q.fields().at(i);
+        switch (f.dataType) {
+        case FieldType::ftSmallint: case FieldType::ftInteger: case FieldType::ftLargeint: case FieldType::ftWord:
+        case FieldType::ftLongWord: case FieldType::ftShortint: case FieldType::ftByte: case FieldType::ftAutoInc:
+            m_colScale[i] = 0;
+            break;
+        case FieldType::ftBCD: case FieldType::ftFMTBcd:
+            m_colScale[i] = f.scale;
+            break;
+        case FieldType::ftSingle:
+            m_colScale[i] = SingleColumn;
+            break;
+        case FieldType::ftFloat: case FieldType::ftExtended:
+            m_colScale[i] = FloatingColumn;
+            break;
+        case FieldType::ftBlob: case FieldType::ftBytes: case FieldType::ftVarBytes: {
+            // MySQL reports text of a binary collation as bytes too; its catalogue type tells.
+            const QString t = m_defs.value(m_defColumn.indexOf(i)).mezotipus.toUpper();
+            m_colBinary[i] = kind != DatabaseKind::MySql || t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("BINARY"));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    q.close();
 }
 
 // Inserts or updates a checked row; a row the database refuses is rejected with its message.

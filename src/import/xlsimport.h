@@ -106,7 +106,9 @@ private:
     bool prepare();
     void readRows(sheet::SheetStream &book, ExportProgress *pbar, int &result, int &currentRow);
     bool checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w);
-    bool bindValue(const TXLSdef &d, const sheet::StreamCell *cell, const QString &v, RowWork &w);
+    // v may change to the value as the column stores it; why gets the reason of a refusal.
+    bool bindValue(const TXLSdef &d, const sheet::StreamCell *cell, QString &v, RowWork &w, QString &why);
+    void readColumnShapes();
     bool dictionaryHas(const TXLSdef &d, const QString &value);
     void storeRow(int rowNumber, RowWork &w, int &result);
     void writeLog();
@@ -130,6 +132,8 @@ private:
     QStringList m_keyColumns;  // the defined key columns in definition order
     QVector<int> m_defColumn;  // per definition: its place in m_columns
     QVector<int> m_defKey;     // per definition: its place in m_keyColumns, or -1
+    QVector<int> m_colScale;   // per defined column: the decimals a number keeps there, -1 for any
+    QVector<bool> m_colBinary; // per defined column: it holds bytes (given as hex text)
     bool m_hasExistenceTest = false;
     bool m_upsert = false;     // rows go to the target through q_upsert (no existence test of their own)
     QSet<QString> m_seenKeys;  // all-or-nothing: keys already in the working table

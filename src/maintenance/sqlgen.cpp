@@ -183,6 +183,7 @@ std::optional<DatabaseKind> statementKind(Query *pfallback)
 QStringList catalogueColumns(const QString &ptable, Query *pfallback)
 {
     Tda &d = da();
+    if (statementKind(pfallback) == DatabaseKind::MySql) return MYTableColumns(ptable);
     const bool ib = statementKind(pfallback) == DatabaseKind::Firebird;
     Query &q = ib ? *d.q_IBtabledef : *d.q_MStabledef;
     if (!q.connection() && pfallback) q.setConnection(pfallback->connection());

@@ -1,4 +1,5 @@
 #include "util/altproc.h"
+#include "util/floattext.h"
 
 #include "util/errors.h"
 #include "util/prompt.h"
@@ -377,10 +378,14 @@ QString AnyToText(const QVariant &pany)
     case QMetaType::Float:
     case QMetaType::Double: {
         const double d = pany.toDouble();
-        // A whole number comes out of the rounding as it went in, and in plain digits.
-        if (std::fabs(d) < 1e12 && d == std::floor(d))
+        // Every digit the value has (rounding here lost data): whole numbers in plain digits,
+        // others in the fewest digits that read back as the same value, the locale's separator.
+        if (!std::isfinite(d)) return GeneralFloatText(d);
+        if (std::fabs(d) < 9007199254740992.0 && d == std::floor(d))
             return QString::number(qint64(d));
-        return GeneralFloatText(Kerekit(d, 3));
+        QString t = pany.typeId() == QMetaType::Float ? shortestSingleText(pany.toFloat()) : shortestDoubleText(d);
+        t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+        return t;
     }
     default:
         return QString();

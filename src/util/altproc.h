@@ -82,7 +82,8 @@ qint64 Round(long double pmit);
 // Rounds to ptiz decimal places (see Round).
 double Kerekit(double pmit, int ptiz);
 // Text of a variant: strings as they are, signed integers and 16/32-bit unsigned integers in
-// decimal, floating values rounded to 3 places; empty for null and every other type.
+// decimal, floating values with all their digits (the shortest text that reads back the same,
+// the locale's decimal separator); empty for null and every other type.
 QString AnyToText(const QVariant &pany);
 // Splits a comma-separated text into exactly pa.size() trimmed fields; false (pa untouched)
 // when the text is empty or the number of commas does not fit.

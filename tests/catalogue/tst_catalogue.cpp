@@ -306,8 +306,8 @@ private slots:
         m_da->q_sql->execSql();
     }
 
-    // MySQL has no catalogue of its own: keys are none, field information sends the SQL Server
-    // query and the server's error comes back as DatabaseError; the connection stays usable.
+    // MySQL's keys and field information come from information_schema (the import needs both);
+    // table cloning stays with Firebird and SQL Server; the connection stays usable.
     void mysqlBehaviour()
     {
         KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
@@ -315,25 +315,28 @@ private slots:
 
         m_da->q_sql->setSql({"DROP TABLE IF EXISTS KV_CAT"});
         m_da->q_sql->execSql();
-        m_da->q_sql->setSql({"CREATE TABLE KV_CAT (A INT NOT NULL, B VARCHAR(10), PRIMARY KEY (A))"});
+        m_da->q_sql->setSql({"CREATE TABLE KV_CAT (A INT NOT NULL, C INT NOT NULL, B VARCHAR(10), PRIMARY KEY (C, A))"});
         m_da->q_sql->execSql();
 
         int n = -1;
-        QCOMPARE(Kulcs("KV_CAT", n), QString());
+        QCOMPARE(Kulcs("KV_CAT", n), QString("C,A"));   // in key order
+        QCOMPARE(n, 2);
+        QCOMPARE(Kulcs("KV_NO_SUCH_TABLE", n), QString());
         QCOMPARE(n, 0);
 
         int len = 7;
         QString type = "before";
-        bool nn = true;
-        try {
-            FieldInfo("KV_CAT", "A", len, type, nn);
-            QFAIL("the SQL Server catalogue query must fail on MySQL");
-        } catch (const DatabaseError &e) {
-            QVERIFY2(e.message().contains("SYSCOLUMNS", Qt::CaseInsensitive), qPrintable(e.message()));
-            QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
-        }
-        QCOMPARE(len, 7);
-        QCOMPARE(type, QStringLiteral("before"));
+        bool nn = false;
+        QVERIFY(FieldInfo("KV_CAT", "A", len, type, nn));
+        QCOMPARE(type, QStringLiteral("INT"));
+        QVERIFY(nn);
+        QVERIFY(FieldInfo("KV_CAT", "B", len, type, nn));
+        QCOMPARE(type, QStringLiteral("VARCHAR"));
+        QCOMPARE(len, 10);
+        QVERIFY(!nn);
+        QVERIFY(!FieldInfo("KV_CAT", "X", len, type, nn));
+        QCOMPARE(type, QStringLiteral("nil"));
+        QCOMPARE(MYTableColumns("KV_CAT"), (QStringList{"A", "C", "B"}));
 
         m_da->q_sql->setSql({"SELECT 1 X"});
         QVERIFY(!TableClone("KV_CAT", "KV_CAT2", true, true));

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <zip.h>
+#include "sheetfixtures.h"
 
 #include "export/numberformat.h"
 #include "export/sheetstream.h"
@@ -67,49 +67,6 @@ QMap<int, QVector<StreamCell>> readSheet(SheetStream &s, int sheet)
         rows.insert(r.number, r.cells);
     }
     return rows;
-}
-
-// A zip package of the given entries.
-void writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
-{
-    zipFile z = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-    QVERIFY(z);
-    for (const auto &e : entries) {
-        zip_fileinfo zi{};
-        QCOMPARE(zipOpenNewFileInZip64(z, e.first.toUtf8().constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 1), ZIP_OK);
-        QCOMPARE(zipWriteInFileInZip(z, e.second.constData(), unsigned(e.second.size())), ZIP_OK);
-        QCOMPARE(zipCloseFileInZip(z), ZIP_OK);
-    }
-    QCOMPARE(zipClose(z, nullptr), ZIP_OK);
-}
-
-const QByteArray MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-
-// A minimal .xlsx with one sheet of the given sheetData, styles and workbook properties.
-void writeXlsx(const QString &path, const QByteArray &sheetData, const QByteArray &numFmtXfs = {},
-               const QByteArray &workbookPr = {}, const QByteArray &shared = {})
-{
-    const QByteArray ct =
-        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
-    const QByteArray rels =
-        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
-        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-        "</Relationships>";
-    const QByteArray wb = "<?xml version=\"1.0\"?><workbook xmlns=\"" + MainNs
-                          + "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" + workbookPr
-                          + "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    const QByteArray styles = "<?xml version=\"1.0\"?><styleSheet xmlns=\"" + MainNs + "\">" + numFmtXfs + "</styleSheet>";
-    const QByteArray sst = "<?xml version=\"1.0\"?><sst xmlns=\"" + MainNs + "\">" + shared + "</sst>";
-    const QByteArray sheet = "<?xml version=\"1.0\"?><worksheet xmlns=\"" + MainNs + "\"><sheetData>" + sheetData + "</sheetData></worksheet>";
-    writeZip(path, {{QStringLiteral("[Content_Types].xml"), ct},
-                    {QStringLiteral("xl/workbook.xml"), wb},
-                    {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
-                    {QStringLiteral("xl/styles.xml"), styles},
-                    {QStringLiteral("xl/sharedStrings.xml"), sst},
-                    {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
 }
 
 // A minimal .ods whose single table holds the given rows; tablePrefix renames the table
@@ -273,6 +230,31 @@ private slots:
         QCOMPARE(rows[3][1].value, QVariant(QStringLiteral("x")));
     }
 
+    // Formulas as other programs write them: without a result (flagged, never an empty cell or 0),
+    // with an empty text result, with a number result; "_xHHHH_" escapes in shared and inline texts.
+    void formulasAndEscapes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.xlsx"));
+        writeXlsx(path,
+                  "<row r=\"1\"><c r=\"A1\"><f>1+1</f></c><c r=\"B1\" t=\"str\"><f>\"\"</f><v></v></c>"
+                  "<c r=\"C1\"><f>1+1</f><v>2</v></c><c r=\"D1\" t=\"s\"><v>0</v></c>"
+                  "<c r=\"E1\" t=\"inlineStr\"><is><t>a_x005F_x000D_b</t></is></c></row>",
+                  {}, {}, "<si><t>x_x000D__x000A_y</t></si>");
+        auto s = SheetStream::open(path);
+        const auto rows = readSheet(*s, 0);
+        const auto &r = rows[1];
+        QCOMPARE(r.size(), 5);
+        QVERIFY(r[0].formulaWithoutValue);
+        QVERIFY(r[0].value.isNull());
+        QVERIFY(!r[1].formulaWithoutValue);
+        QVERIFY(r[1].value.isNull());
+        QVERIFY(!r[2].formulaWithoutValue);
+        QCOMPARE(r[2].value, QVariant(2.0));
+        QCOMPARE(r[3].value, QVariant(QStringLiteral("x\r\ny")));
+        QCOMPARE(r[4].value, QVariant(QStringLiteral("a_x000D_b")));
+    }
+
     void ownWriterRoundTrip()
     {
         QTemporaryDir dir;
@@ -310,7 +292,9 @@ private slots:
         QCOMPARE(rows[1][4].value, QVariant(true));
         QCOMPARE(rows[2][0].value, QVariant(12345678901.0));
         QCOMPARE(rows[2][0].text, QStringLiteral("12345678901"));
-        QCOMPARE(rows[2][1].text, QStringLiteral("0.3"));
+        // 15 digits, all a spreadsheet keeps of a number, do not carry this double: its exact
+        // digits are kept as text.
+        QCOMPARE(rows[2][1].value, QVariant(QStringLiteral("0.30000000000000004")));
         QCOMPARE(rows[2][2].value.toString(), longText);
         QCOMPARE(rows[4][1].value, QVariant(QStringLiteral("0012")));
         s->selectSheet(1);

@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(rows[1].value(1), QVariant(QString("00123")));          // text, not the number 123
         QCOMPARE(rows[1].value(2).toString(), QString("9007199254740993")); // whole, beyond double
         QCOMPARE(rows[1].value(3).toDouble(), 1234567.89);
-        QCOMPARE(rows[1].value(4).toDouble(), 2.346);
+        QCOMPARE(rows[1].value(4).toDouble(), 2.34567);                   // every digit
         QCOMPARE(rows[1].value(5).toDouble(), 45351.0);                   // 2024-02-29
         QVERIFY(qAbs(rows[1].value(6).toDouble() - (45293 + (3 * 3600 + 4 * 60 + 5) / 86400.0)) < 1e-9);
         QCOMPARE(rows[1].value(7), QVariant(QString("memo text")));
@@ -150,8 +150,8 @@ private slots:
         QCOMPARE(rows[2].value(0).toDouble(), 2.0);
         QCOMPARE(rows[3].value(2).toDouble(), -5000000000.0);
         QCOMPARE(rows[3].value(3).toDouble(), -0.05);
-        QCOMPARE(rows[3].value(4).toDouble(), -1.001);                    // halves away from zero
-        QCOMPARE(rows[3].value(5), QVariant(QString("1899.12.31")));      // before the sheet calendar
+        QCOMPARE(rows[3].value(4).toDouble(), -1.0005);
+        QCOMPARE(rows[3].value(5), QVariant(1.0));                        // days from 1899-12-30
 
         if (!m_soffice) QSKIP("LibreOffice (soffice) not installed");
         QTemporaryDir out;
@@ -163,9 +163,12 @@ private slots:
         QVERIFY2(first.value(5).contains("2024") && first.value(5).contains("29"), qPrintable(first.value(5)));
         QVERIFY2(first.value(6).contains("2024") && first.value(6).contains("03:04:05"), qPrintable(first.value(6)));
         first[5] = first[6] = "*";
-        QCOMPARE(first.join(','), QString("1,00123,9007199254740993,1234567.89,2.346,*,*,memo text,-7,TRUE,ab"));
+        QCOMPARE(first.join(','), QString("1,00123,9007199254740993,1234567.89,2.34567,*,*,memo text,-7,TRUE,ab"));
         QCOMPARE(lines.value(2), QString("2,,,,,,,,,,"));
-        QCOMPARE(lines.value(3), QString("3,árvíztűrő,-5000000000,-0.05,-1.001,1899.12.31,,,0,FALSE,x"));
+        QStringList third = lines.value(3).split(',');
+        QVERIFY2(third.value(5).contains("1899") && third.value(5).contains("31"), qPrintable(third.value(5)));
+        third[5] = "*";
+        QCOMPARE(third.join(','), QString("3,árvíztűrő,-5000000000,-0.05,-1.0005,*,,,0,FALSE,x"));
     }
 
     // Rows beyond the limit go to name_1, name_2 ...; each begins with the header; a data set that

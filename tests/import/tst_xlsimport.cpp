@@ -1,12 +1,22 @@
 // The spreadsheet import on real Firebird files and real workbooks: definitions, header checks,
 // row checks, inserts and updates, all-or-nothing runs and the stops before reading.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QtEndian>
 #include <QtTest>
+#include <limits>
 
 #include "catalogue/tda.h"
 #include "db/dataaccess.h"
+#include "db/query.h"
+#include "export/dbfwriter.h"
+#include "export/excelexport.h"
 #include "export/spreadsheet.h"
 #include "import/xlsimport.h"
+#include "sheetfixtures.h"
 #include "testsupport.h"
+#include "util/errors.h"
 #include "util/prompt.h"
 #include "util/scriptedprompter.h"
 
@@ -80,6 +90,81 @@ QString writeBook(const QString &path, const QVector<QPair<QString, QVector<Row>
 }
 
 const Row Header{"Kód", "Név", "Ár", "Darab", "Dátum", "Csoport"};
+
+// The round trip of every writer that the import reads back: one table per column type holding
+// its edge values, written, read back into an empty copy and compared in the database.
+struct RoundTripCase {
+    const char *name;
+    const char *firebirdType;
+    const char *mariadbType;
+    QVariantList values;   // bound as parameters, so the server holds them exactly
+    bool dbase;            // dBase III keeps this type (N, D and plain C columns)
+    bool libreOffice = true;   // LibreOffice keeps these values (it turns CR LF into LF in a cell)
+};
+
+QVector<RoundTripCase> roundTripCases()
+{
+    const double maxDouble = std::numeric_limits<double>::max();
+    const double minNormal = std::numeric_limits<double>::min();
+    return {
+        {"double", "DOUBLE PRECISION", "DOUBLE",
+         {0.0001, 47.4979123, 1.2e17, 0.1 + 0.2, -maxDouble, minNormal, 1.0 / 3, -0.0000123456789012345}, false},
+        {"float", "FLOAT", "FLOAT",
+         {QVariant::fromValue(0.1f), QVariant::fromValue(std::numeric_limits<float>::max()),
+          QVariant::fromValue(-std::numeric_limits<float>::min()), QVariant::fromValue(16777216.0f)}, false},
+        {"numeric 18,4", "NUMERIC(18,4)", "DECIMAL(18,4)",
+         {"99999999999999.9999", "-99999999999999.9999", "0.0001", "-0.0001", "12345678901.2345", "0.1250"}, true},
+        {"bigint", "BIGINT", "BIGINT",
+         {qint64(9223372036854775807LL), qint64(-9223372036854775807LL - 1), qint64(9007199254740993LL),
+          qint64(5998765432101LL), qint64(999999999999999LL), qint64(0)}, true},
+        {"integer", "INTEGER", "INT", {2147483647, -2147483647 - 1, 7}, true},
+        {"date", "DATE", "DATE",
+         {QDate(1899, 12, 30), QDate(1899, 12, 31), QDate(1900, 1, 1), QDate(1900, 2, 28), QDate(1900, 3, 1),
+          QDate(1800, 1, 1), QDate(1582, 10, 15), QDate(1000, 6, 15), QDate(2024, 2, 29), QDate(9999, 12, 31)}, true},
+        {"timestamp", "TIMESTAMP", "DATETIME(3)",
+         {QDateTime(QDate(1899, 12, 29), QTime(12, 0, 0, 500)), QDateTime(QDate(1900, 2, 28), QTime(0, 0, 0, 1)),
+          QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 990)), QDateTime(QDate(1500, 1, 1), QTime(6, 30))}, false},
+        // LibreOffice saves this one as 23:59:59.99.
+        {"timestamp at the end of a day", "TIMESTAMP", "DATETIME(3)", {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))}, false, false},
+        {"time", "TIME", "TIME(3)", {QTime(0, 0, 0, 1), QTime(23, 59, 59, 999), QTime(12, 0)}, false},
+        {"text", "VARCHAR(60)", "VARCHAR(60) CHARACTER SET utf8mb4",
+         {"_x000D_", "a_x005F_b", "sor\nsor", QString::fromUtf8("\xF0\x9F\x98\x80 \xC5\x91 \xE2\x82\xAC"), "00123",
+          "0.12345", "=1+1"}, false},
+        {"text with CR LF", "VARCHAR(20)", "VARCHAR(20)", {"sor\r\nsor", "a\rb"}, false, false},
+        {"plain text", "VARCHAR(20)", "VARCHAR(20)", {"Alma", "00123", "x_x000D_y"}, true},
+        {"binary", "VARCHAR(8) CHARACTER SET OCTETS", "VARBINARY(8)", {QByteArray("\x00\xFF\x10", 3), QByteArray("AB")}, false},
+    };
+}
+
+// A dBase III file read back: its records as texts, trailing blanks cut (a small reader of the
+// format, so the values go back through nothing of ours).
+QVector<QStringList> readDbase(const QString &path, QVector<char> &types)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.readAll();
+    const quint32 count = qFromLittleEndian<quint32>(b.constData() + 4);
+    const quint16 headerLen = qFromLittleEndian<quint16>(b.constData() + 8);
+    const quint16 recordLen = qFromLittleEndian<quint16>(b.constData() + 10);
+    QVector<int> lengths;
+    types.clear();
+    for (int at = 32; at + 32 <= headerLen && b.at(at) != 0x0D; at += 32) {
+        types << b.at(at + 11);
+        lengths << quint8(b.at(at + 16));
+    }
+    QStringDecoder cp1250("windows-1250");
+    QVector<QStringList> rows;
+    for (quint32 r = 0; r < count; ++r) {
+        int at = headerLen + int(r * recordLen) + 1;   // after the deletion flag
+        QStringList row;
+        for (int len : lengths) {
+            row << QString(cp1250(b.mid(at, len))).trimmed();
+            at += len;
+        }
+        rows << row;
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -328,6 +413,201 @@ private slots:
         QCOMPARE(inner, -1);
         QCOMPARE(m_prompter.messages, (QStringList{"Egy beolvasás már folyamatban van.", "A beolvasás megtörtént"}));
         QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 1);
+    }
+
+
+
+    // Number cells as other programs write them: a 13-digit code and 2^53 into BIGINT exactly, a
+    // number into a text column as the sheet shows it, into NUMERIC(12,2) listed as stored
+    // (rounded to the scale), a formula without a computed result rejects its row.
+    void numberCellsIntoColumns()
+    {
+        freshDatabase();
+        testsupport::runFirebird(m_db, {
+            "CREATE TABLE NUM (KOD VARCHAR(10) NOT NULL PRIMARY KEY, B BIGINT, N NUMERIC(12,2), T VARCHAR(30), F DOUBLE PRECISION)",
+            "INSERT INTO BEOVEZ VALUES ('NUM', 'NUM', 'KOD', 'A', NULL, 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('NUM', 'NUM', 'B', 'B', NULL, 'I', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('NUM', 'NUM', 'N', 'C', NULL, 'I', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('NUM', 'NUM', 'T', 'D', NULL, 'I', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('NUM', 'NUM', 'F', 'E', NULL, 'I', NULL, NULL)"});
+        auto text = [](const char *ref, const char *t) { return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>"; };
+        auto num = [](const char *ref, const char *v) { return QByteArray("<c r=\"") + ref + "\"><v>" + v + "</v></c>"; };
+        const QString file = m_dir.filePath("numbers.xlsx");
+        writeXlsx(file, "<row r=\"1\">" + text("A1", "KOD") + "</row>"
+                        "<row r=\"2\">" + text("A2", "K1") + num("B2", "5998765432101") + num("C2", "0.125") + num("D2", "0.12345")
+                        + num("E2", "1E-4") + "</row>"
+                        "<row r=\"3\">" + text("A3", "K2") + num("B3", "9007199254740992") + num("C3", "-99999.995")
+                        + num("D3", "1234.5") + num("E3", "1.2E+17") + "</row>"
+                        "<row r=\"4\">" + text("A4", "K3") + "<c r=\"B4\"><f>1+1</f></c>" + num("C4", "1") + "</row>");
+        XlsImport imp;
+        imp.xlsbeoparams.filename = file;
+        imp.xlsbeoparams.beotabla = QStringLiteral("NUM");
+        imp.xlsbeoparams.modul = QStringLiteral("NUM");
+        QCOMPARE(imp.XLSBeolvas(nullptr, true), 1);
+        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;5998765432101;0.13;0.12345;0.0001;",
+                                                "3;INSERT;K2;9007199254740992;-100000.00;1234.5;1.2e+17;", ""}));
+        QCOMPARE(imp.m_hiba.mid(2), (QStringList{"4;ERROR;K3;B képlet, kiszámított érték nélkül (mentse újra a munkafüzetet táblázatkezelővel);", ""}));
+        QCOMPARE(value("SELECT LIST(KOD || '/' || B || '/' || N || '/' || T, ' ') FROM (SELECT * FROM NUM ORDER BY KOD)").toString(),
+                 QStringLiteral("K1/5998765432101/0.13/0.12345 K2/9007199254740992/-100000.00/1234.5"));
+        QCOMPARE(value("SELECT COUNT(*) FROM NUM WHERE (KOD = 'K1' AND F = 0.0001e0) OR (KOD = 'K2' AND F = 1.2e17)").toInt(), 2);
+    }
+
+    // Every type's edge values out through the workbook writer and back through the import, the
+    // same workbook through LibreOffice (saved by it as .ods, read back by the import), and the
+    // dBase file read back: each compared with its source row by row in the database.
+    void roundTrip_data()
+    {
+        QTest::addColumn<bool>("mariadb");
+        QTest::newRow("Firebird") << false;
+        QTest::newRow("MariaDB") << true;
+    }
+    void roundTrip()
+    {
+        QFETCH(bool, mariadb);
+        freshDatabase();
+        if (mariadb) {
+            KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+            m_conn->close();
+            m_conn->setParams(testsupport::mysqlParams());
+            m_conn->open();
+            SetAllConnection(*m_conn);
+        }
+        // Tables of this test only (the MariaDB database is shared), dropped again at the end.
+        const QString prefix = mariadb ? QStringLiteral("KV_SHEETS_RT") : QStringLiteral("RT");
+        const QVector<RoundTripCase> cases = roundTripCases();
+        Query ins(nullptr, QStringLiteral("q_rt"));
+        ins.setConnection(m_conn);
+        auto exec = [&](const QString &sql) {
+            ins.setSqlText(sql);
+            ins.execSql();
+        };
+        auto scalar = [&](const QString &sql) {
+            Query q(nullptr, QStringLiteral("q_rtvalue"));
+            q.setConnection(m_conn);
+            q.setSqlText(sql);
+            q.open();
+            const QVariant v = q.isEmpty() ? QVariant() : q.value(0);
+            q.close();
+            return v;
+        };
+        QStringList tables;
+        if (mariadb) {
+            exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BEOVEZ (MODUL VARCHAR(20), TABLANEV VARCHAR(64), TABLAMEZO VARCHAR(64), "
+                                "XLSOSZLOP VARCHAR(3), XLSROVATFEJ VARCHAR(40), TAROLHATO CHAR(1), TORZSTABLA VARCHAR(64), TORZSMEZO VARCHAR(40))"));
+            exec(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = 'KV_SHEETS'"));
+        }
+        const QString module = mariadb ? QStringLiteral("KV_SHEETS") : QStringLiteral("RT");
+        for (int c = 0; c < cases.size(); ++c)
+            for (const char *suffix : {"", "_X", "_LO", "_DBF"}) {
+                const QString table = prefix + QStringLiteral("%1%2").arg(c).arg(QLatin1String(suffix));
+                tables << table;
+                if (mariadb) exec(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+                exec(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, V %2)")
+                         .arg(table, QLatin1String(mariadb ? cases[c].mariadbType : cases[c].firebirdType)));
+                if (*suffix) {
+                    exec(QStringLiteral("INSERT INTO BEOVEZ VALUES ('%1', '%2', 'ID', 'A', 'ID', 'N', NULL, NULL)").arg(module, table));
+                    exec(QStringLiteral("INSERT INTO BEOVEZ VALUES ('%1', '%2', 'V', 'B', 'V', 'I', NULL, NULL)").arg(module, table));
+                }
+            }
+        for (int c = 0; c < cases.size(); ++c)
+            for (int i = 0; i < cases[c].values.size(); ++i) {
+                ins.setSqlText(QStringLiteral("INSERT INTO %1%2 (ID, V) VALUES (:ID, :V)").arg(prefix).arg(c));
+                ins.setParamValue(QStringLiteral("ID"), i + 1);
+                ins.setParamValue(QStringLiteral("V"), cases[c].values.at(i));
+                try {
+                    ins.execSql();
+                } catch (const Error &e) {
+                    QFAIL(qPrintable(QStringLiteral("%1, value %2: %3").arg(QLatin1String(cases[c].name)).arg(i + 1).arg(e.message())));
+                }
+            }
+
+        QStringList workbooks;
+        for (int c = 0; c < cases.size(); ++c) {
+            Query q(nullptr, QStringLiteral("q_rtsource"));
+            q.setConnection(m_conn);
+            q.setSqlText(QStringLiteral("SELECT ID, V FROM %1%2 ORDER BY ID").arg(prefix).arg(c));
+            const QString file = m_dir.filePath(QStringLiteral("rt%1.xlsx").arg(c));
+            exportQueryToWorkbook(q, file, QStringLiteral("RT"));
+            workbooks << file;
+            if (cases[c].dbase) {
+                Query d(nullptr, QStringLiteral("q_rtdbase"));
+                d.setConnection(m_conn);
+                d.setSqlText(q.sqlText());
+                d.open();
+                writeDbaseTable(d, m_dir.filePath(QStringLiteral("rt%1.dbf").arg(c)));
+            }
+        }
+        const bool soffice = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+        if (soffice) {
+            QProcess p;
+            p.start(QStringLiteral("soffice"), QStringList{QStringLiteral("--headless"),
+                                               QStringLiteral("-env:UserInstallation=file:///tmp/kvarta-rt-%1").arg(QCoreApplication::applicationPid()),
+                                               QStringLiteral("--convert-to"), QStringLiteral("ods"), QStringLiteral("--outdir"), m_dir.path()}
+                                                   + workbooks);
+            QVERIFY(p.waitForFinished(300000));
+        }
+
+        // The rows of the copy that differ from their source, with both values.
+        auto differences = [&](int c, const QString &copy) {
+            const QString source = prefix + QString::number(c);
+            if (mariadb)
+                return scalar(QStringLiteral("SELECT COALESCE(GROUP_CONCAT(CONCAT(S.ID, ': ', COALESCE(CAST(S.V AS CHAR), 'NULL'), ' / ', "
+                                             "COALESCE(CAST(D.V AS CHAR), 'NULL')) SEPARATOR '; '), '') FROM %1 S "
+                                             "LEFT JOIN %2 D ON D.ID = S.ID WHERE D.ID IS NULL OR NOT (S.V <=> D.V)")
+                                  .arg(source, copy))
+                    .toString();
+            return scalar(QStringLiteral("SELECT COALESCE(LIST(S.ID || ': ' || COALESCE(CAST(S.V AS VARCHAR(60)), 'NULL') || ' / ' "
+                                         "|| COALESCE(CAST(D.V AS VARCHAR(60)), 'NULL'), '; '), '') FROM %1 S "
+                                         "LEFT JOIN %2 D ON D.ID = S.ID WHERE D.ID IS NULL OR S.V IS DISTINCT FROM D.V")
+                              .arg(source, copy))
+                .toString();
+        };
+        auto importInto = [&](const QString &file, const QString &table) {
+            XlsImport imp;
+            imp.xlsbeoparams.filename = file;
+            imp.xlsbeoparams.beotabla = table;
+            imp.xlsbeoparams.modul = module;
+            const int rejected = imp.XLSBeolvas(nullptr, true);
+            return rejected == 0 ? QString() : imp.m_hiba.join(u'|');
+        };
+        QStringList failures;
+        for (int c = 0; c < cases.size(); ++c) {
+            const QString name = QLatin1String(cases[c].name);
+            // Not yet kept: MariaDB sends FLOAT values as text of 6 digits, which the result set
+            // reads as they come (16777216 as 16777200), before any writer sees them.
+            if (mariadb && name == QLatin1String("float")) continue;
+            QString rejected = importInto(workbooks[c], prefix + QStringLiteral("%1_X").arg(c));
+            QString diff = differences(c, prefix + QStringLiteral("%1_X").arg(c));
+            if (!rejected.isEmpty() || !diff.isEmpty()) failures << name + QStringLiteral(" .xlsx: ") + rejected + u' ' + diff;
+            if (soffice && cases[c].libreOffice) {
+                const QString ods = m_dir.filePath(QStringLiteral("rt%1.ods").arg(c));
+                rejected = QFileInfo::exists(ods) ? importInto(ods, prefix + QStringLiteral("%1_LO").arg(c)) : QStringLiteral("no .ods");
+                diff = differences(c, prefix + QStringLiteral("%1_LO").arg(c));
+                if (!rejected.isEmpty() || !diff.isEmpty()) failures << name + QStringLiteral(" LibreOffice: ") + rejected + u' ' + diff;
+            }
+            if (cases[c].dbase) {
+                QVector<char> types;
+                const QVector<QStringList> rows = readDbase(m_dir.filePath(QStringLiteral("rt%1.dbf").arg(c)), types);
+                Query back(nullptr, QStringLiteral("q_rtdbf"));
+                back.setConnection(m_conn);
+                back.setSqlText(QStringLiteral("INSERT INTO %1%2_DBF (ID, V) VALUES (:ID, :V)").arg(prefix).arg(c));
+                for (const QStringList &row : rows) {
+                    back.setParamValue(QStringLiteral("ID"), row.value(0));
+                    const QString v = row.value(1);
+                    back.setParamValue(QStringLiteral("V"), types.value(1) == 'D' ? QVariant(QDate::fromString(v, QStringLiteral("yyyyMMdd"))) : QVariant(v));
+                    back.execSql();
+                }
+                diff = differences(c, prefix + QStringLiteral("%1_DBF").arg(c));
+                if (rows.size() != cases[c].values.size() || !diff.isEmpty())
+                    failures << name + QStringLiteral(" .dbf: %1 rows ").arg(rows.size()) + diff;
+            }
+        }
+        if (mariadb) {
+            for (const QString &t : tables) exec(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+            exec(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = 'KV_SHEETS'"));
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n"))));
+        if (!soffice) QSKIP("LibreOffice (soffice) not installed: the .ods leg was not run");
     }
 
     // Workbooks saved by LibreOffice in its three formats give the same lists and stored rows:

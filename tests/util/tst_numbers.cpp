@@ -315,7 +315,11 @@ void TestNumbers::anyToText_data()
     QTest::newRow("uint64 not shown") << QVariant::fromValue<quint64>(7) << "";
     QTest::newRow("bool not shown") << QVariant(true) << "";
     QTest::newRow("date not shown") << QVariant(QDate(2023, 1, 1)) << "";
-    QTest::newRow("double rounded") << QVariant(1.23456) << "1#235";
+    QTest::newRow("double every digit") << QVariant(1.23456) << "1#23456";
+    QTest::newRow("double small") << QVariant(0.0001) << "0#0001";
+    QTest::newRow("double 17 digits") << QVariant(0.1 + 0.2) << "0#30000000000000004";
+    QTest::newRow("double 13-digit code") << QVariant(5998765432101.0) << "5998765432101";
+    QTest::newRow("double large") << QVariant(1.2e17) << "1#2e+17";
     QTest::newRow("double whole") << QVariant(2.0) << "2";
     QTest::newRow("float") << QVariant::fromValue<float>(0.5f) << "0#5";
 }
