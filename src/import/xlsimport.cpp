@@ -16,6 +16,7 @@
 #include "db/query.h"
 #include "export/excelexport.h"
 #include "export/sheetstream.h"
+#include "export/spreadsheet.h"
 #include "maintenance/sqlgen.h"
 #include "util/altproc.h"
 #include "util/errors.h"
@@ -117,6 +118,34 @@ QString oneLine(const QString &ptext)
     QString s = ptext.simplified();
     s.replace(u';', u',');
     return s;
+}
+
+// A list line with each of its ";"-separated fields cut to ListFieldChars characters and the
+// length of a cut one told, so that a huge value never floods a list, a stream or a list file.
+constexpr qsizetype ListFieldChars = 200;
+
+QString cutLongFields(const QString &pline)
+{
+    if (pline.size() <= ListFieldChars) return pline;
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype to = pline.indexOf(u';', from);
+        const bool last = to < 0;
+        if (last) to = pline.size();
+        QStringView field = QStringView(pline).mid(from, to - from);
+        if (field.size() > ListFieldChars) {
+            QStringView part = field.left(ListFieldChars);
+            if (part.back().isHighSurrogate()) part.chop(1);
+            out += part;
+            out += QStringLiteral("… (%1 karakter)").arg(field.size());
+        } else {
+            out += field;
+        }
+        if (last) return out;
+        out += u';';
+        from = to + 1;
+    }
 }
 
 class BatchGuard {
@@ -550,6 +579,12 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
         QString c;
         if (fromSheet) c = cell ? cell->text : QString();
         else if (d.torzstabla == FixTable) c = d.torzsmezo;
+        if (cell && cell->tooLong) {
+            // The reader kept only its beginning: such a value is never stored cut.
+            ++w.e;
+            w.t += d.mezonev + QStringLiteral(" túl hosszú (több mint %1 karakter);").arg(sheet::MaxCellChars);
+            continue;
+        }
         if ((d.kulcs || !d.tarolhato) && c.isEmpty()) {
             ++w.e;
             w.t += d.mezonev + QStringLiteral(" üres;");
@@ -838,14 +873,14 @@ void XlsImport::Veglegesit()
 
 void XlsImport::addOke(const QString &pline)
 {
-    if (okeLine) okeLine(pline);
-    else m_oke << pline;
+    if (okeLine) okeLine(cutLongFields(pline));
+    else m_oke << cutLongFields(pline);
 }
 
 void XlsImport::addHiba(const QString &pline)
 {
-    if (hibaLine) hibaLine(pline);
-    else m_hiba << pline;
+    if (hibaLine) hibaLine(cutLongFields(pline));
+    else m_hiba << cutLongFields(pline);
 }
 
 void XlsImport::writeLog()

@@ -5,6 +5,7 @@
 #include "cli/importcommand.h"
 #include "commandrun.h"
 #include "export/spreadsheet.h"
+#include "fixtures/hostilebooks.h"
 #include "testsupport.h"
 
 using namespace kvarta;
@@ -35,6 +36,9 @@ private slots:
             "INSERT INTO BEOVEZ VALUES ('PARTNER', 'PARTNER', 'KOD', 'A', 'Kód', 'N', NULL, NULL)",
             "INSERT INTO BEOVEZ VALUES ('PARTNER', 'PARTNER', 'NEV', 'B', 'Név', 'N', NULL, NULL)",
             "INSERT INTO BEOVEZ VALUES ('NOKEY', 'NOKEY', 'A', 'A', NULL, 'I', NULL, NULL)",
+            // The key first with no header check: the hostile workbooks' header is "Kód", "Név".
+            "INSERT INTO BEOVEZ VALUES ('HOSSZ', 'PARTNER', 'NEV', 'B', 'Név', 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('HOSSZ', 'PARTNER', 'KOD', 'A', NULL, 'N', NULL, NULL)",
         });
         m_book = m_dir.filePath("partner.xlsx");
         sheet::Workbook book(m_book);
@@ -62,6 +66,47 @@ private slots:
         QCOMPARE(r.code, 1);
         QCOMPARE(testsupport::firebirdValue(m_db, "SELECT NEV FROM PARTNER WHERE KOD = 1").toString(), QStringLiteral("Régi"));
         QVERIFY(!r.err.contains("A beolvasás megtörtént"));
+    }
+
+    // A cell beyond a cell's limit rejects its row with the reason and the run goes on, in every
+    // format; a long value the table refuses is listed cut, with its length.
+    void hugeCells_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("xlsx inline") << "inline-cell";
+        QTest::newRow("xlsx shared") << "shared-cell";
+        QTest::newRow("ods") << "ods-cell";
+        QTest::newRow("csv") << "csv-cell";
+    }
+
+    void hugeCells()
+    {
+        QFETCH(QString, kind);
+        testsupport::runFirebird(m_db, {"DELETE FROM PARTNER"});
+        const QString file = hostile::make(kind, m_dir.path(), 2 << 20);
+        CommandRun r = import({"--table", "PARTNER", "--module", "HOSSZ", file});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.errLines().mid(2, 1), QStringList{"2;ERROR;NEV túl hosszú (több mint 32767 karakter);"});
+        QCOMPARE(r.outLines().mid(2, 1), QStringList{"3;INSERT;Harmadik;3;"});
+        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT LIST(KOD || NEV) FROM PARTNER").toString(), QStringLiteral("3Harmadik"));
+    }
+
+    void longValueListedCut()
+    {
+        testsupport::runFirebird(m_db, {"DELETE FROM PARTNER"});
+        const QString file = m_dir.filePath("long.xlsx");
+        sheet::Workbook book(file);
+        sheet::Worksheet &ws = book.sheet(1);
+        ws.setCell(1, 1, QStringLiteral("Kód"));
+        ws.setCell(1, 2, QStringLiteral("Név"));
+        ws.setCell(2, 1, 1);
+        ws.setCell(2, 2, QString(5000, u'é'));
+        book.saveAs(file);
+        CommandRun r = import({"--table", "PARTNER", file});
+        QCOMPARE(r.code, 1);
+        const QString line = r.errLines().value(2);
+        QVERIFY2(line.startsWith("2;ERROR;1;" + QString(200, u'é') + "… (5000 karakter);"), qPrintable(line.left(300)));
+        QVERIFY2(line.size() < 600, qPrintable(line.left(300)));
     }
 
     void stops_data()
