@@ -42,7 +42,7 @@ for kind in "${KINDS[@]}"; do
     rrss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$WORK/rtime.txt")
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$WORK/time.txt")
     # Row 2's line, or the message that stopped the run; never longer than the lists make it.
-    outcome=$(cat "$WORK/hiba.txt" "$WORK/oke.txt" | grep -m1 -E "^2;|megszakadt" | cut -c1-110)
+    outcome=$(awk '/^2;|megszakadt/ { print substr($0, 1, 110); exit }' "$WORK/hiba.txt" "$WORK/oke.txt")
     longest=$(awk '{ if (length($0) > m) m = length($0) } END { print m + 0 }' "$WORK/oke.txt" "$WORK/hiba.txt")
     printf '%-16s %10s %4s %7s %13s %13s  %s [longest line %s]\n' "$kind" "$size" "$code" "$wall" "$rss" "$rrss" "$outcome" "$longest"
     rm -f "$file"

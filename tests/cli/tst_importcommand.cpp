@@ -1,5 +1,7 @@
 // "kvarta import" on a real Firebird file: the lists on the two streams and the exit codes.
+#include <QProcess>
 #include <QtTest>
+#include <csignal>
 
 #include "catalogue/tda.h"
 #include "cli/importcommand.h"
@@ -66,6 +68,69 @@ private slots:
         QCOMPARE(r.code, 1);
         QCOMPARE(testsupport::firebirdValue(m_db, "SELECT NEV FROM PARTNER WHERE KOD = 1").toString(), QStringLiteral("Régi"));
         QVERIFY(!r.err.contains("A beolvasás megtörtént"));
+    }
+
+    int workTables()
+    {
+        return testsupport::firebirdValue(m_db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'TMP_ZID_'")
+            .toInt();
+    }
+
+    QString bookOf(const QString &name, int rows)
+    {
+        const QString path = m_dir.filePath(name);
+        sheet::Workbook book(path);
+        sheet::Worksheet &ws = book.sheet(1);
+        ws.setCell(1, 1, QStringLiteral("Kód"));
+        ws.setCell(1, 2, QStringLiteral("Név"));
+        for (int r = 2; r <= rows + 1; ++r) {
+            ws.setCell(r, 1, r);
+            ws.setCell(r, 2, QStringLiteral("Név %1").arg(r));
+        }
+        book.saveAs(path);
+        return path;
+    }
+
+    // The working table of an all-or-nothing run is gone when the run ends: with rejected rows,
+    // stopped by a damaged workbook, after success, and, left by a killed run, after the next run.
+    void allOrNothingLeavesNoWorkTable()
+    {
+        testsupport::runFirebird(m_db, {"DELETE FROM PARTNER"});
+        QCOMPARE(import({"--table", "PARTNER", "--all-or-nothing", m_book}).code, 1);
+        QCOMPARE(workTables(), 0);
+        const QString damaged = hostile::make(QStringLiteral("deep-nesting"), m_dir.path(), 1 << 16);
+        CommandRun r = import({"--table", "PARTNER", "--module", "HOSSZ", "--all-or-nothing", damaged});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("nested deeper"), qPrintable(r.err));
+        QCOMPARE(workTables(), 0);
+        QCOMPARE(import({"--table", "PARTNER", "--all-or-nothing", bookOf("good.xlsx", 3)}).code, 0);
+        QCOMPARE(workTables(), 0);
+        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT COUNT(*) FROM PARTNER").toInt(), 3);
+
+        // kill -9 while the rows go into the working table.
+        const QString big = bookOf("big.xlsx", 100000);
+        QProcess p;
+        p.start(QStringLiteral(KVARTA_PROGRAM), {"import", "--database", m_db, "--table", "PARTNER", "--all-or-nothing", big});
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (out.count('\n') < 100 && p.state() == QProcess::Running && t.elapsed() < 120000) {
+            p.waitForReadyRead(200);
+            out += p.readAllStandardOutput();
+        }
+        QVERIFY2(p.state() == QProcess::Running, "the import ended before it could be killed");
+        QVERIFY2(out.count('\n') >= 100, out.constData());
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        // Its definition is left: a global temporary table, whose rows went with its connection.
+        QCOMPARE(workTables(), 1);
+        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT RDB$RELATION_TYPE FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'TMP_ZID_'")
+                     .toInt(), 4);
+        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT COUNT(*) FROM PARTNER").toInt(), 3);
+        QCOMPARE(import({"--table", "PARTNER", "--all-or-nothing", bookOf("good2.xlsx", 2)}).code, 0);
+        QCOMPARE(workTables(), 0);
     }
 
     // A cell beyond a cell's limit rejects its row with the reason and the run goes on, in every
