@@ -1284,7 +1284,7 @@ private:
                 cell.value = boolValue == QLatin1String("true");
             } else if (!type.isEmpty()) {
                 cell.value = hasStringValue ? stringValue.text : text;
-                if (hasStringValue) cell.tooLong = stringValue.cut;
+                if (hasStringValue) cell.tooLong = cell.tooLong || stringValue.cut;
             } else if (!text.isEmpty()) {
                 cell.value = text;   // a cell without a value type shows text only
             }
