@@ -534,7 +534,7 @@ private slots:
         QTest::newRow("inline cell") << "inline-cell" << qint64(3 << 20) << "*" << "";
         QTest::newRow("shared cell") << "shared-cell" << qint64(3 << 20) << "*" << "";
         QTest::newRow("shared texts beyond memory") << "shared-many" << qint64(16 << 20) << "x" << "";
-        QTest::newRow("long shared texts") << "shared-long" << qint64(10 << 20) << "x" << "";
+        QTest::newRow("long shared texts beyond memory") << "shared-long" << qint64(10 << 20) << "*" << "";
         QTest::newRow("empty cells") << "empty-cells" << qint64(4 << 20) << "Második" << "";
         QTest::newRow("ods cell") << "ods-cell" << qint64(3 << 20) << "*" << "";
         QTest::newRow("ods spaces") << "ods-spaces" << qint64(1 << 20) << "*" << "";
