@@ -264,6 +264,23 @@ private slots:
         QCOMPARE(value(workTables).toInt(), 0);
     }
 
+    // The window's lists, and the list file made from them, cut a long value and tell its length.
+    void listsCutLongValues()
+    {
+        freshDatabase();
+        const QString file = writeBook(m_dir.filePath("long.xlsx"), {{"Lap1", {Header, {"K1", QString(5000, u'é'), 1}}}});
+        XlsImport imp;
+        QCOMPARE(run(imp, file), 1);
+        const QString cut = "2;ERROR;K1;" + QString(200, u'é') + "… (5000 karakter);";
+        QVERIFY2(imp.m_hiba.value(2).startsWith(cut) && imp.m_hiba.value(2).size() < 600, qPrintable(imp.m_hiba.value(2).left(300)));
+        const QString listFile = importListFileName(m_dir.path());
+        writeImportList(listFile, imp.m_hiba);
+        QFile f(listFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(f.readAll()).contains("\r\n" + cut));
+        QVERIFY(f.size() < 2000);
+    }
+
     // Stops before the workbook is read: the message, nothing stored, the lists as they were.
     void stopsBeforeReading_data()
     {
