@@ -911,11 +911,12 @@ void XlsImport::dropLeftWorkTables()
     Connection *conn = dataModule()->q_sql->connection();
     Query q(nullptr, QStringLiteral("q_tmplist"));
     q.setConnection(conn);
-    q.setSqlText(QStringLiteral("SELECT TRIM(R.RDB$RELATION_NAME), CAST(R.RDB$DESCRIPTION AS VARCHAR(60)) FROM RDB$RELATIONS R "
-                                "WHERE R.RDB$RELATION_NAME STARTING WITH 'TMP_ZID_' AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 "
-                                "AND CAST(R.RDB$DESCRIPTION AS VARCHAR(60)) STARTING WITH '")
-                 + WorkTableMark
-                 + QStringLiteral("' AND NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A WHERE CAST(R.RDB$DESCRIPTION AS VARCHAR(60)) = '")
+    // A description of any length is compared by its beginning only.
+    const QString description = QStringLiteral("CAST(SUBSTRING(R.RDB$DESCRIPTION FROM 1 FOR 60) AS VARCHAR(60))");
+    q.setSqlText(QStringLiteral("SELECT TRIM(R.RDB$RELATION_NAME) FROM RDB$RELATIONS R "
+                                "WHERE R.RDB$RELATION_NAME STARTING WITH 'TMP_ZID_' AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND ")
+                 + description + QStringLiteral(" STARTING WITH '") + WorkTableMark
+                 + QStringLiteral("' AND NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A WHERE ") + description + QStringLiteral(" = '")
                  + WorkTableMark + QStringLiteral("' || A.MON$ATTACHMENT_ID)"));
     q.open();
     QStringList left;

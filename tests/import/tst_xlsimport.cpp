@@ -226,7 +226,7 @@ private slots:
         QVERIFY(m_prompter.messages.isEmpty());
         QCOMPARE(value("SELECT COUNT(*) || NEV FROM ARU GROUP BY NEV").toString(), QStringLiteral("1Régi"));
         QVERIFY(imp.wtmpname.startsWith("TMP_ZID_"));
-        const QString workTables = "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'TMP_ZID_'";
+        const QString workTables = "SELECT COUNT(*) FROM RDB$RELATIONS WHERE TRIM(RDB$RELATION_NAME) SIMILAR TO 'TMP#_ZID#_[0-9]+' ESCAPE '#'";
         QCOMPARE(value(workTables).toInt(), 0);
         QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;", ""}));
 
@@ -245,6 +245,9 @@ private slots:
             other.execute("COMMENT ON TABLE TMP_ZID_000000000000001 IS 'kvarta import, connection " + row.value(0).toString() + "'");
         }
         other.execute("INSERT INTO TMP_ZID_000000000000001 VALUES (1)");
+        // A table of the user's own with a long description is neither a working table nor a trouble.
+        other.execute("CREATE TABLE TMP_ZID_SAJAT (A INTEGER)");
+        other.execute("COMMENT ON TABLE TMP_ZID_SAJAT IS '" + QString(300, u'h') + "'");
         kvarta::Execution using_ = other.execute("SELECT A FROM TMP_ZID_000000000000001");
         QCOMPARE(run(imp, good, true), 0);
         QCOMPARE(value(workTables).toInt(), 1);
@@ -262,6 +265,7 @@ private slots:
         // The next all-or-nothing run removes what no run uses any more.
         QCOMPARE(run(imp, bad, true), 1);
         QCOMPARE(value(workTables).toInt(), 0);
+        QCOMPARE(value("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TMP_ZID_SAJAT'").toInt(), 1);
     }
 
     // The window's lists, and the list file made from them, cut a long value and tell its length.
