@@ -2,6 +2,8 @@
 // workbook through the reader, printing what it read (so that a reader that skips work shows).
 //   kvarta_sheetstreambench write ROWS FILE.xlsx
 //   kvarta_sheetstreambench read FILE
+//   kvarta_sheetstreambench hostile KIND DIR BYTES   (a workbook of tests/fixtures/hostilebooks.h
+//                                                      unpacking to about BYTES; prints its path)
 //   kvarta_sheetstreambench csv FILE     (the displayed texts of the first sheet as CSV, to compare
 //                                         with LibreOffice's own CSV of the same file)
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 
 #include "export/sheetstream.h"
 #include "export/spreadsheet.h"
+#include "fixtures/hostilebooks.h"
 #include "util/errors.h"
 
 using namespace kvarta::sheet;
@@ -39,6 +42,10 @@ int main(int argc, char **argv)
                 ws.setCell(r, 10, qint64(r % 1000));
             }
             wb.saveAs(args[3]);
+            return 0;
+        }
+        if (args.size() == 5 && args[1] == QLatin1String("hostile")) {
+            std::printf("%s\n", qPrintable(kvarta::hostile::make(args[2], args[3], args[4].toLongLong())));
             return 0;
         }
         if (args.size() == 3 && args[1] == QLatin1String("csv")) {
@@ -81,7 +88,10 @@ int main(int argc, char **argv)
     } catch (const kvarta::Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
-    std::fprintf(stderr, "usage: %s write ROWS FILE.xlsx | read FILE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s write ROWS FILE.xlsx | read FILE | csv FILE | hostile KIND DIR BYTES\n", argv[0]);
     return 2;
 }

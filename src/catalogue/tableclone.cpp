@@ -14,11 +14,12 @@ QString cloneName(const QString &pfrom, const QString &pto, bool pdoit)
 }
 
 // The common frame: CREATE TABLE line, the column lines, the key line, ")"; executed when asked.
-void finishClone(const QString &pfrom, const QString &name, const QStringList &columns, bool pdoit, bool pkulcsis)
+void finishClone(const QString &pfrom, const QString &name, const QStringList &columns, bool pdoit, bool pkulcsis,
+                 bool ptemporary = false)
 {
     Query &q = *da().q_sql;
     QStringList lines;
-    lines << QStringLiteral("CREATE TABLE ") + name + QStringLiteral(" (");
+    lines << (ptemporary ? QStringLiteral("CREATE GLOBAL TEMPORARY TABLE ") : QStringLiteral("CREATE TABLE ")) + name + QStringLiteral(" (");
     lines << columns;
     if (pkulcsis) {
         int keys = 0;
@@ -26,14 +27,14 @@ void finishClone(const QString &pfrom, const QString &name, const QStringList &c
         if (!key.isEmpty())
             lines << QStringLiteral(",Constraint Pk_") + name + QStringLiteral(" Primary Key (") + key + u')';
     }
-    lines << QStringLiteral(")");
+    lines << (ptemporary ? QStringLiteral(") ON COMMIT PRESERVE ROWS") : QStringLiteral(")"));
     q.setSql(lines);
     if (pdoit) q.execSql();
 }
 
 } // namespace
 
-bool IBTableClone(const QString &pfrom, const QString &pto, bool pdoit, bool pkulcsis)
+bool IBTableClone(const QString &pfrom, const QString &pto, bool pdoit, bool pkulcsis, bool ptemporary)
 {
     Tda &d = da();
     Query &t = *d.q_ibtable;
@@ -70,7 +71,7 @@ bool IBTableClone(const QString &pfrom, const QString &pto, bool pdoit, bool pku
         }
         columns << line;
     }
-    finishClone(pfrom, cloneName(pfrom, pto, pdoit), columns, pdoit, pkulcsis);
+    finishClone(pfrom, cloneName(pfrom, pto, pdoit), columns, pdoit, pkulcsis, ptemporary);
     return true;
 }
 
@@ -114,9 +115,9 @@ bool MSTableClone(const QString &pfrom, const QString &pto, bool pdoit, bool pku
     return true;
 }
 
-bool TableClone(const QString &pfrom, const QString &pto, bool pdoit, bool pkulcsis)
+bool TableClone(const QString &pfrom, const QString &pto, bool pdoit, bool pkulcsis, bool ptemporary)
 {
-    if (catalogueIs(DatabaseKind::Firebird)) return IBTableClone(pfrom, pto, pdoit, pkulcsis);
+    if (catalogueIs(DatabaseKind::Firebird)) return IBTableClone(pfrom, pto, pdoit, pkulcsis, ptemporary);
     if (catalogueIs(DatabaseKind::SqlServer)) return MSTableClone(pfrom, pto, pdoit, pkulcsis);
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include <freexl.h>
 #include <unzip.h>
@@ -117,34 +119,307 @@ private:
     bool m_failed = false;
 };
 
+// ---- Limits on package XML ---------------------------------------------------------------------
+
+// The XML of a package passes through XmlGuard on its way to the parser, which holds every token
+// whole: a text run longer than MaxTextRun bytes is cut there (the rest is skipped unread and the
+// processing instruction CutMark takes its place, so that the reader knows the cell was longer),
+// and a tag, comment or processing instruction longer than MaxMarkup bytes, nesting deeper than
+// MaxDepth or a document type declaration (no workbook has one; it could define entities) make the
+// part damaged.
+constexpr qint64 MaxTextRun = qint64(1) << 20;
+constexpr qint64 MaxMarkup = qint64(1) << 20;
+constexpr int MaxDepth = 1000;
+constexpr char CutTarget[] = "kvarta-cut";
+
+class XmlGuard : public QIODevice {
+public:
+    explicit XmlGuard(QIODevice *source) : m_source(source) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    // Why the part was refused; empty while it is sound.
+    QString refusal() const { return m_refusal; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        while (m_outPos >= m_out.size()) {
+            if (!m_refusal.isEmpty()) return -1;
+            m_out.clear();
+            m_outPos = 0;
+            const qint64 n = m_source->read(m_in, sizeof m_in);
+            if (n < 0) return -1;
+            if (n == 0) return 0;
+            filter(m_in, n);
+            if (!m_refusal.isEmpty()) return -1;
+        }
+        const qint64 n = qMin<qint64>(maxSize, m_out.size() - m_outPos);
+        std::memcpy(data, m_out.constData() + m_outPos, size_t(n));
+        m_outPos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    enum class State { Text, Skip, Lt, Bang, Tag, Comment, Pi, CData, SkipCData };
+
+    void refuse(const QString &why) { m_refusal = why; }
+
+    static bool continuation(char b) { return (uchar(b) & 0xC0) == 0x80; }
+
+    void filter(const char *p, qint64 n)
+    {
+        for (qint64 i = 0; i < n && m_refusal.isEmpty(); ++i) {
+            const char b = p[i];
+            switch (m_state) {
+            case State::Text: {
+                // The common case in bulk: plain characters up to the next markup.
+                if (b != '<' && b != '&' && !m_inRef && m_run < MaxTextRun) {
+                    qint64 j = i;
+                    while (j < n && p[j] != '<' && p[j] != '&' && m_run < MaxTextRun) {
+                        ++j;
+                        ++m_run;
+                    }
+                    m_out.append(p + i, j - i);
+                    i = j - 1;
+                    break;
+                }
+                if (b == '<') {
+                    startMarkup();
+                    break;
+                }
+                if (m_run >= MaxTextRun && !m_inRef && !continuation(b)) {
+                    m_out.append("<?");
+                    m_out.append(CutTarget);
+                    m_out.append("?>");
+                    m_state = State::Skip;
+                    break;
+                }
+                trackReference(b);
+                ++m_run;
+                m_out.append(b);
+                break;
+            }
+            case State::Skip:
+                if (b == '<') startMarkup();
+                break;
+            case State::Lt:
+                m_out.append(b);
+                if (b == '?') {
+                    m_state = State::Pi;
+                } else if (b == '!') {
+                    m_state = State::Bang;
+                    m_prefix.clear();
+                } else {
+                    m_state = State::Tag;
+                    m_closing = b == '/';
+                    m_quote = 0;
+                    m_last = b;
+                }
+                break;
+            case State::Bang:
+                m_out.append(b);
+                m_prefix.append(b);
+                if (m_prefix == "--") {
+                    m_state = State::Comment;
+                    m_tail = 0;
+                } else if (m_prefix == "[CDATA[") {
+                    m_state = State::CData;
+                    m_run = 0;
+                    m_tail = 0;
+                } else if (!QByteArrayLiteral("--").startsWith(m_prefix) && !QByteArrayLiteral("[CDATA[").startsWith(m_prefix)) {
+                    refuse(QStringLiteral("a document type declaration"));
+                }
+                break;
+            case State::Tag:
+                m_out.append(b);
+                if (++m_markup > MaxMarkup) {
+                    refuse(QStringLiteral("a tag longer than %1 bytes").arg(MaxMarkup));
+                } else if (m_quote) {
+                    if (b == m_quote) m_quote = 0;
+                } else if (b == '"' || b == '\'') {
+                    m_quote = b;
+                } else if (b == '>') {
+                    if (m_closing) --m_depth;
+                    else if (m_last != '/' && ++m_depth > MaxDepth) refuse(QStringLiteral("elements nested deeper than %1").arg(MaxDepth));
+                    endMarkup();
+                } else if (b != ' ' && b != '\t' && b != '\r' && b != '\n') {
+                    m_last = b;
+                }
+                break;
+            case State::Comment:
+            case State::Pi:
+                m_out.append(b);
+                if (++m_markup > MaxMarkup) {
+                    refuse(m_state == State::Comment ? QStringLiteral("a comment longer than %1 bytes").arg(MaxMarkup)
+                                                     : QStringLiteral("a processing instruction longer than %1 bytes").arg(MaxMarkup));
+                } else if (b == '>' && (m_state == State::Comment ? m_tail == ('-' << 8 | '-') : (m_tail & 0xFF) == '?')) {
+                    endMarkup();
+                }
+                m_tail = (m_tail << 8 | uchar(b)) & 0xFFFF;
+                break;
+            case State::CData:
+                if (b == '>' && m_tail == (']' << 8 | ']')) {
+                    m_out.append(b);
+                    endMarkup();
+                } else if (m_run >= MaxTextRun && !continuation(b)) {
+                    m_out.append("]]><?");
+                    m_out.append(CutTarget);
+                    m_out.append("?>");
+                    m_state = State::SkipCData;
+                } else {
+                    m_out.append(b);
+                    ++m_run;
+                }
+                m_tail = (m_tail << 8 | uchar(b)) & 0xFFFF;
+                break;
+            case State::SkipCData:
+                if (b == '>' && m_tail == (']' << 8 | ']')) endMarkup();
+                m_tail = (m_tail << 8 | uchar(b)) & 0xFFFF;
+                break;
+            }
+        }
+    }
+
+    void startMarkup()
+    {
+        m_out.append('<');
+        m_state = State::Lt;
+        m_markup = 1;
+        m_inRef = false;
+    }
+
+    void endMarkup()
+    {
+        m_state = State::Text;
+        m_run = 0;
+        m_tail = 0;
+    }
+
+    // A text is never cut inside a character or entity reference ("&amp;", "&#x20AC;").
+    void trackReference(char b)
+    {
+        if (b == '&') {
+            m_inRef = true;
+            m_refLength = 0;
+        } else if (m_inRef && (b == ';' || ++m_refLength > 64)) {
+            m_inRef = false;
+        }
+    }
+
+    QIODevice *m_source;
+    char m_in[1 << 16];
+    QByteArray m_out;
+    qsizetype m_outPos = 0;
+    State m_state = State::Text;
+    qint64 m_run = 0;      // bytes of the current text run
+    qint64 m_markup = 0;   // bytes of the current tag, comment or processing instruction
+    int m_depth = 0;
+    bool m_closing = false;
+    bool m_inRef = false;
+    int m_refLength = 0;
+    char m_quote = 0;
+    char m_last = 0;
+    int m_tail = 0;        // the last two bytes, for the ends of comments and CDATA sections
+    QByteArray m_prefix;
+    QString m_refusal;
+};
+
+// The text of a cell as it is read: at most MaxCellChars characters, marking what was longer.
+struct CellText {
+    QString text;
+    bool cut = false;
+
+    void add(QStringView s)
+    {
+        if (cut || s.isEmpty()) return;
+        const qsizetype room = MaxCellChars - text.size();
+        if (s.size() <= room) {
+            text += s;
+            return;
+        }
+        QStringView part = s.left(room);
+        if (!part.isEmpty() && part.back().isHighSurrogate()) part.chop(1);
+        text += part;
+        cut = true;
+    }
+};
+
+// The processing instruction XmlGuard puts where it cut a text.
+bool isCutMark(const QXmlStreamReader &x)
+{
+    return x.tokenType() == QXmlStreamReader::ProcessingInstruction && x.processingInstructionTarget() == QLatin1String(CutTarget);
+}
+
+// The text of the element the reader is at (its start) up to its end, child elements included,
+// cut to MaxCellChars.
+CellText readCappedText(QXmlStreamReader &x)
+{
+    CellText out;
+    int depth = 1;
+    while (depth > 0 && !x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::Characters) out.add(x.text());
+        else if (t == QXmlStreamReader::StartElement) ++depth;
+        else if (t == QXmlStreamReader::EndElement) --depth;
+        else if (isCutMark(x)) out.cut = true;
+    }
+    return out;
+}
+
+// Keeps the characters a row holds within MaxRowChars: a cell beyond them keeps only its
+// beginning and counts as too long.
+void limitRow(StreamCell &cell, qsizetype &rowChars)
+{
+    const qsizetype n = cell.text.size() + (cell.value.typeId() == QMetaType::QString ? cell.value.toString().size() : 0);
+    if (rowChars + n <= MaxRowChars) {
+        rowChars += n;
+        return;
+    }
+    cell.text.truncate(100);
+    if (cell.value.typeId() == QMetaType::QString) cell.value = cell.value.toString().left(100);
+    cell.tooLong = true;
+    rowChars = MaxRowChars;
+}
+
 class ZipPackage {
 public:
     explicit ZipPackage(const QString &fileName) : m_name(fileName), m_zip(unzOpen64(QFile::encodeName(fileName).constData())) {}
     ~ZipPackage()
     {
+        m_guard.reset();
         m_device.reset();
         if (m_zip) unzClose(m_zip);
     }
     bool isOpen() const { return m_zip != nullptr; }
     bool has(const QString &entry) const { return unzLocateFile(m_zip, entry.toUtf8().constData(), 1) == UNZ_OK; }
 
-    // Opens an entry for streaming; the device stays valid until the next call.
-    UnzDevice *stream(const QString &entry)
+    // Opens an entry for streaming, through XmlGuard; the device stays valid until the next call.
+    QIODevice *stream(const QString &entry)
     {
+        m_guard.reset();
         m_device.reset();
         if (unzLocateFile(m_zip, entry.toUtf8().constData(), 1) != UNZ_OK)
             throw InOutError(QStringLiteral("%1: the workbook is damaged (%2 is missing)").arg(m_name, entry));
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             throw InOutError(QStringLiteral("%1: the workbook is damaged (%2 cannot be read)").arg(m_name, entry));
         m_device = std::make_unique<UnzDevice>(m_zip);
-        return m_device.get();
+        m_guard = std::make_unique<XmlGuard>(m_device.get());
+        return m_guard.get();
+    }
+
+    // Raises InOutError when the entry being streamed could not be unpacked or was refused.
+    void checkDevice(const QString &entry) const
+    {
+        if (m_device && m_device->failed())
+            throw InOutError(QStringLiteral("%1: the workbook is damaged (%2 cannot be unpacked)").arg(m_name, entry));
+        if (m_guard && !m_guard->refusal().isEmpty())
+            throw InOutError(QStringLiteral("%1: the workbook is damaged (%2 has %3)").arg(m_name, entry, m_guard->refusal()));
     }
 
     // Raises InOutError when the XML of an entry was not read to its end.
     void check(const QXmlStreamReader &x, const QString &entry) const
     {
-        if (m_device && m_device->failed())
-            throw InOutError(QStringLiteral("%1: the workbook is damaged (%2 cannot be unpacked)").arg(m_name, entry));
+        checkDevice(entry);
         if (x.hasError())
             throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, line %3: %4)")
                                  .arg(m_name, entry).arg(x.lineNumber()).arg(x.errorString()));
@@ -156,6 +431,7 @@ private:
     QString m_name;
     unzFile m_zip;
     std::unique_ptr<UnzDevice> m_device;
+    std::unique_ptr<XmlGuard> m_guard;
 };
 
 QString attr(const QXmlStreamReader &x, QLatin1String name) { return x.attributes().value(name).toString(); }
@@ -173,6 +449,173 @@ QString joinPart(const QString &dir, const QString &target)
     if (target.startsWith(u'/')) return QDir::cleanPath(target.mid(1));
     return QDir::cleanPath(dir.isEmpty() ? target : dir + u'/' + target);
 }
+
+// The shared texts of a workbook, each cut to MaxCellChars. They stay in memory up to
+// MemoryChars characters or MemoryTexts texts; beyond that all of them move to a temporary file
+// (nameless: it goes with the process) and are read back by their offsets, so that a table of any
+// size costs little memory. A table beyond MaxTexts texts or MaxFileBytes bytes is refused.
+class SharedTexts {
+public:
+    static constexpr qsizetype MemoryChars = qsizetype(1) << 22;
+    static constexpr qsizetype MemoryTexts = qsizetype(1) << 19;
+    static constexpr qsizetype MaxTexts = qsizetype(1) << 24;
+    static constexpr qint64 MaxFileBytes = qint64(1) << 30;
+
+    SharedTexts() = default;
+    SharedTexts(const SharedTexts &) = delete;
+    SharedTexts &operator=(const SharedTexts &) = delete;
+    ~SharedTexts()
+    {
+        if (m_data >= 0) ::close(m_data);
+        if (m_index >= 0) ::close(m_index);
+    }
+
+    qsizetype size() const { return m_count; }
+
+    // False when the table has grown beyond its limits; the message says which.
+    bool add(const CellText &t, QString *refusal)
+    {
+        if (m_count >= MaxTexts) {
+            *refusal = QStringLiteral("more than %1 shared texts").arg(MaxTexts);
+            return false;
+        }
+        if (m_data < 0 && (m_pool.size() + t.text.size() > MemoryChars || qsizetype(m_ends.size()) >= MemoryTexts)) spill();
+        if (m_data < 0) {
+            m_pool += t.text;
+            m_ends.push_back(quint64(m_pool.size()) | (t.cut ? CutBit : 0));
+        } else {
+            const QByteArray bytes = t.text.toUtf8();
+            if (m_fileBytes + bytes.size() > MaxFileBytes) {
+                *refusal = QStringLiteral("shared texts of more than %1 MB").arg(MaxFileBytes >> 20);
+                return false;
+            }
+            m_dataBuf += bytes;
+            m_fileBytes += bytes.size();
+            const quint64 end = quint64(m_fileBytes) | (t.cut ? CutBit : 0);
+            m_indexBuf.append(reinterpret_cast<const char *>(&end), sizeof end);
+            if (m_dataBuf.size() >= (1 << 20) || m_indexBuf.size() >= (1 << 16)) flush();
+        }
+        ++m_count;
+        return true;
+    }
+
+    // Writes what is still buffered; the table is complete.
+    void finish()
+    {
+        if (m_data >= 0) flush();
+    }
+
+    void get(qsizetype i, StreamCell &cell)
+    {
+        Cached &c = m_cache[size_t(i) % CacheSize];
+        if (c.index == i) {
+            cell.value = c.text;
+            cell.tooLong = c.cut;
+            return;
+        }
+        QString text;
+        bool cut = false;
+        if (m_data < 0) {
+            const qsizetype begin = i == 0 ? 0 : qsizetype(m_ends[size_t(i - 1)] & ~CutBit);
+            const quint64 end = m_ends[size_t(i)];
+            text = m_pool.mid(begin, qsizetype(end & ~CutBit) - begin);
+            cut = end & CutBit;
+        } else {
+            quint64 ends[2] = {0, 0};
+            if (i == 0) readAt(m_index, &ends[1], sizeof(quint64), 0);
+            else readAt(m_index, ends, sizeof ends, qint64(i - 1) * qint64(sizeof(quint64)));
+            const qint64 begin = qint64(ends[0] & ~CutBit), end = qint64(ends[1] & ~CutBit);
+            if (end < begin || end - begin > qint64(MaxCellChars) * 4) throw InOutError(QStringLiteral("the shared texts' temporary file is damaged"));
+            QByteArray bytes(end - begin, Qt::Uninitialized);
+            readAt(m_data, bytes.data(), size_t(bytes.size()), begin);
+            text = QString::fromUtf8(bytes);
+            cut = ends[1] & CutBit;
+        }
+        if (text.size() <= 256) c = Cached{i, text, cut};
+        cell.value = text;
+        cell.tooLong = cut;
+    }
+
+private:
+    static constexpr quint64 CutBit = quint64(1) << 63;
+    static constexpr size_t CacheSize = 4096;
+    struct Cached {
+        qsizetype index = -1;
+        QString text;
+        bool cut = false;
+    };
+
+    static int tempFile()
+    {
+        const QByteArray dir = QFile::encodeName(QDir::tempPath());
+        int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            QByteArray name = dir + "/kvarta-shared-XXXXXX";
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0) ::unlink(name.constData());
+        }
+        if (fd < 0) throw InOutError(QStringLiteral("the shared texts need a temporary file in %1: %2").arg(QDir::tempPath(), sysError(errno)));
+        return fd;
+    }
+
+    // Moves the texts held in memory to the files.
+    void spill()
+    {
+        m_data = tempFile();
+        m_index = tempFile();
+        qsizetype begin = 0;
+        for (const quint64 end : m_ends) {
+            const qsizetype e = qsizetype(end & ~CutBit);
+            m_dataBuf += QStringView(m_pool).mid(begin, e - begin).toUtf8();
+            begin = e;
+            m_fileBytes = m_writtenData + m_dataBuf.size();
+            const quint64 fileEnd = quint64(m_fileBytes) | (end & CutBit);
+            m_indexBuf.append(reinterpret_cast<const char *>(&fileEnd), sizeof fileEnd);
+            if (m_dataBuf.size() >= (1 << 20)) flush();
+        }
+        flush();
+        m_pool = QString();
+        m_ends = std::vector<quint64>();
+    }
+
+    void flush()
+    {
+        writeAll(m_data, m_dataBuf, m_writtenData);
+        writeAll(m_index, m_indexBuf, m_writtenIndex);
+    }
+
+    static void writeAll(int fd, QByteArray &buf, qint64 &at)
+    {
+        qsizetype done = 0;
+        while (done < buf.size()) {
+            const ssize_t w = ::pwrite(fd, buf.constData() + done, size_t(buf.size() - done), at);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) throw InOutError(QStringLiteral("the shared texts' temporary file: %1").arg(sysError(w < 0 ? errno : ENOSPC)));
+            done += w;
+            at += w;
+        }
+        buf.clear();
+    }
+
+    static void readAt(int fd, void *p, size_t n, qint64 at)
+    {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd, static_cast<char *>(p) + got, n - got, at + qint64(got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) throw InOutError(QStringLiteral("the shared texts' temporary file: %1").arg(sysError(r < 0 ? errno : EIO)));
+            got += size_t(r);
+        }
+    }
+
+    qsizetype m_count = 0;
+    QString m_pool;
+    std::vector<quint64> m_ends;
+    int m_data = -1, m_index = -1;
+    QByteArray m_dataBuf, m_indexBuf;
+    qint64 m_fileBytes = 0, m_writtenData = 0, m_writtenIndex = 0;
+    std::array<Cached, CacheSize> m_cache;
+};
 
 // ---- Office Open XML ---------------------------------------------------------------------------
 
@@ -205,6 +648,7 @@ public:
                 const QString type = attr(x, QLatin1String("Type"));
                 const QString target = joinPart(dir, attr(x, QLatin1String("Target")));
                 targets.insert(attr(x, QLatin1String("Id")), target);
+                if (targets.size() > MaxParts) throw tooMany(relsPart, QStringLiteral("relationships"));
                 if (type.endsWith(QLatin1String("/styles"))) stylesPart = target;
                 else if (type.endsWith(QLatin1String("/sharedStrings"))) sharedPart = target;
             }
@@ -220,6 +664,7 @@ public:
                 } else if (x.name() == QLatin1String("sheet")) {
                     m_names << attr(x, QLatin1String("name"));
                     m_parts << targets.value(attrLocal(x, QLatin1String("id")));
+                    if (m_names.size() > MaxParts) throw tooMany(workbookPart, QStringLiteral("sheets"));
                 }
             }
             m_zip.check(x, workbookPart);
@@ -307,6 +752,7 @@ private:
                 if (x.name() == QLatin1String("numFmt")) codes.insert(attr(x, QLatin1String("numFmtId")).toInt(), attr(x, QLatin1String("formatCode")));
                 else if (x.name() == QLatin1String("cellXfs")) inCellXfs = true;
                 else if (inCellXfs && x.name() == QLatin1String("xf")) xfIds << attr(x, QLatin1String("numFmtId")).toInt();
+                if (codes.size() > MaxParts || xfIds.size() > MaxParts) throw tooMany(part, QStringLiteral("cell formats"));
             } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
                 inCellXfs = false;
             }
@@ -326,17 +772,20 @@ private:
     void readShared(const QString &part)
     {
         QXmlStreamReader x(m_zip.stream(part));
+        QString refusal;
         while (!x.atEnd()) {
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si")) m_shared << readRichText(x);
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si") && !m_shared.add(readRichText(x), &refusal))
+                throw InOutError(QStringLiteral("%1: the workbook cannot be read: %2 holds %3").arg(m_zip.name(), part, refusal));
         }
         m_zip.check(x, part);
+        m_shared.finish();
     }
 
     // The text of an <si> or <is> element (at its start): its <t> and its runs' <t>, without the
-    // phonetic hints; the reader ends on the element's end.
-    static QString readRichText(QXmlStreamReader &x)
+    // phonetic hints, cut to MaxCellChars; the reader ends on the element's end.
+    static CellText readRichText(QXmlStreamReader &x)
     {
-        QString text;
+        CellText text;
         int depth = 1, phonetic = 0;
         while (depth > 0 && !x.atEnd()) {
             const auto t = x.readNext();
@@ -345,17 +794,29 @@ private:
                     ++phonetic;
                     ++depth;
                 } else if (x.name() == QLatin1String("t")) {
-                    const QString s = x.readElementText(QXmlStreamReader::IncludeChildElements);
-                    if (phonetic == 0) text += unescapeCellText(s);
+                    const CellText s = readCappedText(x);
+                    if (phonetic == 0) {
+                        text.add(unescapeCellText(s.text));
+                        text.cut = text.cut || s.cut;
+                    }
                 } else {
                     ++depth;
                 }
             } else if (t == QXmlStreamReader::EndElement) {
                 if (x.name() == QLatin1String("rPh")) --phonetic;
                 --depth;
+            } else if (phonetic == 0 && isCutMark(x)) {
+                text.cut = true;
             }
         }
         return text;
+    }
+
+    // A list of a workbook part beyond any real workbook's.
+    static constexpr int MaxParts = 65536;
+    InOutError tooMany(const QString &part, const QString &what) const
+    {
+        return InOutError(QStringLiteral("%1: the workbook is damaged (%2 has more than %3 %4)").arg(m_zip.name(), part).arg(MaxParts).arg(what));
     }
 
     const NumberFormat &formatOf(int style) const
@@ -368,6 +829,7 @@ private:
     {
         QXmlStreamReader &x = *m_xml;
         int col = 0;   // the last cell's column, 1-based
+        qsizetype rowChars = 0;
         while (!x.atEnd()) {
             const auto t = x.readNext();
             if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row")) return;
@@ -389,14 +851,14 @@ private:
                                      .arg(m_zip.name(), m_part).arg(row.number));
             const QString type = attrs.value(QLatin1String("t")).toString();
             const int style = attrs.hasAttribute(QLatin1String("s")) ? attrs.value(QLatin1String("s")).toInt() : 0;
-            QString raw, inlineText;
+            CellText rawText, inlineText;
             bool hasV = false, hasInline = false, hasFormula = false;
             while (!x.atEnd()) {
                 const auto ct = x.readNext();
                 if (ct == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) break;
                 if (ct != QXmlStreamReader::StartElement) continue;
                 if (x.name() == QLatin1String("v")) {
-                    raw = x.readElementText();
+                    rawText = readCappedText(x);
                     hasV = true;
                 } else if (x.name() == QLatin1String("is")) {
                     inlineText = readRichText(x);
@@ -409,30 +871,34 @@ private:
                 }
             }
             if (x.hasError()) break;
+            const QString &raw = rawText.text;
             StreamCell cell;
             const NumberFormat &fmt = formatOf(style);
             // (An empty <v> of a text formula is its result: an empty text.)
             if (hasFormula && !hasInline && (!hasV || (raw.isEmpty() && type != QLatin1String("str")))) {
                 cell.formulaWithoutValue = true;   // a formula the file keeps no result of
             } else if (type == QLatin1String("inlineStr") || (hasInline && !hasV)) {
-                if (inlineText.isEmpty()) continue;
-                cell.value = inlineText;
-                cell.text = fmt.formatText(inlineText);
+                if (inlineText.text.isEmpty()) continue;
+                cell.value = inlineText.text;
+                cell.text = fmt.formatText(inlineText.text);
+                cell.tooLong = inlineText.cut;
             } else if (!hasV) {
                 continue;   // a formatted empty cell
             } else if (type == QLatin1String("s")) {
                 bool ok = false;
-                const int i = raw.trimmed().toInt(&ok);
+                const qsizetype i = raw.trimmed().toLongLong(&ok);
                 if (!ok || i < 0 || i >= m_shared.size())
                     throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, cell %3 refers to shared text %4 of %5)")
-                                         .arg(m_zip.name(), m_part, ref, raw).arg(m_shared.size()));
-                if (m_shared[i].isEmpty()) continue;
-                cell.value = m_shared[i];
-                cell.text = fmt.formatText(m_shared[i]);
+                                         .arg(m_zip.name(), m_part, ref, raw.left(40)).arg(m_shared.size()));
+                m_shared.get(i, cell);
+                const QString text = cell.value.toString();
+                if (text.isEmpty()) continue;
+                cell.text = fmt.formatText(text);
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
                 if (raw.isEmpty()) continue;
                 cell.value = raw;
                 cell.text = type == QLatin1String("e") ? raw : fmt.formatText(raw);
+                cell.tooLong = rawText.cut;
             } else if (type == QLatin1String("b")) {
                 const bool b = raw.trimmed() == QLatin1String("1") || raw.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
                 cell.value = b;
@@ -442,7 +908,7 @@ private:
                 QDateTime dt = QDateTime::fromString(raw.trimmed(), Qt::ISODateWithMs);
                 if (!dt.isValid()) dt = QDateTime(QDate::fromString(raw.trimmed(), Qt::ISODate), QTime(0, 0));
                 if (!dt.isValid())
-                    throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, cell %3 has the date \"%4\")").arg(m_zip.name(), m_part, ref, raw));
+                    throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, cell %3 has the date \"%4\")").arg(m_zip.name(), m_part, ref, raw.left(40)));
                 const QDate base = m_date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
                 const double serial = double(base.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
                 cell.value = fmt.kind() == NumberFormat::Kind::Date || dt.time() == QTime(0, 0) ? QVariant(dt.date())
@@ -460,6 +926,7 @@ private:
                 cell.value = fmt.typedValue(v, m_date1904);
                 cell.text = fmt.format(v, m_date1904);
             }
+            limitRow(cell, rowChars);
             placeCell(row, col - 1, std::move(cell));
         }
         m_zip.check(x, m_part);
@@ -469,7 +936,7 @@ private:
     ZipPackage m_zip;
     QStringList m_names, m_parts;
     bool m_date1904 = false;
-    QStringList m_shared;
+    SharedTexts m_shared;
     QVector<std::shared_ptr<NumberFormat>> m_xfFormats;
     std::shared_ptr<NumberFormat> m_general;
     std::unique_ptr<QXmlStreamReader> m_xml;
@@ -492,8 +959,10 @@ public:
         QHash<QString, QString> cellStyles;
         if (m_zip.has(QStringLiteral("styles.xml"))) {
             QXmlStreamReader st(m_zip.stream(QStringLiteral("styles.xml")));
-            while (!st.atEnd())
+            while (!st.atEnd()) {
                 if (st.readNext() == QXmlStreamReader::StartElement) readStyle(st, dataStyles, cellStyles);
+                if (dataStyles.size() + cellStyles.size() > MaxStyles) tooMany(QStringLiteral("styles"));
+            }
             m_zip.check(st, QStringLiteral("styles.xml"));
         }
         // The styles come before the body. The sheet names are then found by a plain scan of the
@@ -511,6 +980,7 @@ public:
                     break;
                 } else {
                     readStyle(x, dataStyles, cellStyles);
+                    if (dataStyles.size() + cellStyles.size() > MaxStyles) tooMany(QStringLiteral("styles"));
                 }
             }
             m_zip.check(x, Content);
@@ -522,6 +992,7 @@ public:
             while (!x.atEnd()) {
                 if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("table") && x.namespaceUri() == TableNs) {
                     m_names << x.attributes().value(TableNs, QLatin1String("name")).toString();
+                    if (m_names.size() > MaxStyles) tooMany(QStringLiteral("sheets"));
                     x.skipCurrentElement();
                 }
             }
@@ -594,10 +1065,11 @@ public:
                 return true;
             } else if (x.name() == QLatin1String("table-column")) {
                 // A column's default cell style formats the cells that name no style of their own.
-                const qint64 repeat = qMax<qint64>(1, x.attributes().value(TableNs, QLatin1String("number-columns-repeated")).toLongLong());
+                const qint64 repeat = qBound<qint64>(1, x.attributes().value(TableNs, QLatin1String("number-columns-repeated")).toLongLong(), qint64(MaxColumns));
                 const qint64 start = m_columnStyles.isEmpty() ? 0 : m_columnStyles.last().first;
-                m_columnStyles.append({qMin<qint64>(start + repeat, MaxColumns),
-                                       x.attributes().value(TableNs, QLatin1String("default-cell-style-name")).toString()});
+                if (start < MaxColumns)
+                    m_columnStyles.append({qMin<qint64>(start + repeat, MaxColumns),
+                                           x.attributes().value(TableNs, QLatin1String("default-cell-style-name")).toString()});
                 x.skipCurrentElement();
             } else if (x.name() == QLatin1String("shapes") || x.name() == QLatin1String("named-expressions")) {
                 x.skipCurrentElement();
@@ -615,6 +1087,12 @@ private:
     static constexpr QLatin1String NumberNs{"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"};
     static constexpr QLatin1String StyleNs{"urn:oasis:names:tc:opendocument:xmlns:style:1.0"};
     enum { DateParts = 1, TimeParts = 2, Elapsed = 4 };
+    // Styles or sheets beyond any real workbook's.
+    static constexpr qsizetype MaxStyles = 262144;
+    [[noreturn]] void tooMany(const QString &what) const
+    {
+        throw InOutError(QStringLiteral("%1: the workbook is damaged (it has more than %2 %3)").arg(m_zip.name()).arg(MaxStyles).arg(what));
+    }
     inline static const QString Content = QStringLiteral("content.xml");
 
     // The names of the <table:table> elements of content.xml, found in its bytes.
@@ -627,8 +1105,8 @@ private:
         char buf[1 << 16];
         for (;;) {
             const qint64 n = dev->read(buf, sizeof buf);
-            if (n < 0 || static_cast<UnzDevice *>(dev)->failed())
-                throw InOutError(QStringLiteral("%1: the workbook is damaged (content.xml cannot be unpacked)").arg(m_zip.name()));
+            m_zip.checkDevice(Content);
+            if (n < 0) throw InOutError(QStringLiteral("%1: the workbook is damaged (content.xml cannot be unpacked)").arg(m_zip.name()));
             const bool end = n == 0;
             data.append(buf, n);
             qsizetype from = 0, keep = qMax<qsizetype>(0, data.size() - tag.size());
@@ -658,6 +1136,7 @@ private:
                     if (e > 0) name = unescape(QString::fromUtf8(element.mid(a + nameAttr.size() + 1, e - a - nameAttr.size() - 1)));
                 }
                 m_names << name;
+                if (m_names.size() > MaxStyles) tooMany(QStringLiteral("sheets"));
                 from = close + 1;
                 keep = from;
             }
@@ -707,25 +1186,27 @@ private:
         }
     }
 
-    // The text of a text:p (at its start), with its spaces, tabs and line breaks; ends on its end.
-    static QString readParagraph(QXmlStreamReader &x)
+    // The text of a text:p (at its start), with its spaces, tabs and line breaks, added to text;
+    // ends on its end.
+    static void readParagraph(QXmlStreamReader &x, CellText &text)
     {
-        QString text;
         int depth = 1;
         while (depth > 0 && !x.atEnd()) {
             const auto t = x.readNext();
             if (t == QXmlStreamReader::Characters) {
-                text += x.text();
+                text.add(x.text());
+            } else if (isCutMark(x)) {
+                text.cut = true;
             } else if (t == QXmlStreamReader::StartElement) {
                 if (x.namespaceUri() == TextNs && x.name() == QLatin1String("s")) {
                     const int c = x.attributes().value(TextNs, QLatin1String("c")).toInt();
-                    text += QString(qBound(1, c, MaxCellChars), u' ');
+                    if (!text.cut) text.add(QString(qBound(1, c, MaxCellChars + 1), u' '));
                     x.skipCurrentElement();
                 } else if (x.namespaceUri() == TextNs && x.name() == QLatin1String("tab")) {
-                    text += u'\t';
+                    text.add(u"\t");
                     x.skipCurrentElement();
                 } else if (x.namespaceUri() == TextNs && x.name() == QLatin1String("line-break")) {
-                    text += u'\n';
+                    text.add(u"\n");
                     x.skipCurrentElement();
                 } else if (x.namespaceUri() == OfficeNs && x.name() == QLatin1String("annotation")) {
                     x.skipCurrentElement();
@@ -736,13 +1217,13 @@ private:
                 --depth;
             }
         }
-        return text;
     }
 
     void readRowCells(StreamRow &row)
     {
         QXmlStreamReader &x = *m_xml;
         qint64 col = 0;   // 0-based column of the next cell
+        qsizetype rowChars = 0;
         while (!x.atEnd()) {
             const auto t = x.readNext();
             if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("table-row")) return;
@@ -753,27 +1234,35 @@ private:
                 continue;
             }
             const auto a = x.attributes();
-            const qint64 repeat = qMax<qint64>(1, a.value(TableNs, QLatin1String("number-columns-repeated")).toLongLong());
+            const qint64 repeat = qBound<qint64>(1, a.value(TableNs, QLatin1String("number-columns-repeated")).toLongLong(), qint64(MaxColumns));
             const QString type = a.value(OfficeNs, QLatin1String("value-type")).toString();
             const QString value = a.value(OfficeNs, QLatin1String("value")).toString();
             const QString dateValue = a.value(OfficeNs, QLatin1String("date-value")).toString();
             const QString timeValue = a.value(OfficeNs, QLatin1String("time-value")).toString();
             const QString boolValue = a.value(OfficeNs, QLatin1String("boolean-value")).toString();
-            const QString stringValue = a.value(OfficeNs, QLatin1String("string-value")).toString();
+            CellText stringValue;
+            stringValue.add(a.value(OfficeNs, QLatin1String("string-value")));
             const bool hasStringValue = a.hasAttribute(OfficeNs, QLatin1String("string-value"));
             QString styleName = a.value(TableNs, QLatin1String("style-name")).toString();
             if (styleName.isEmpty()) styleName = columnStyle(col);
-            QStringList paragraphs;
+            CellText paragraphs;
+            bool firstParagraph = true;
             while (!x.atEnd()) {
                 const auto ct = x.readNext();
                 if (ct == QXmlStreamReader::EndElement) break;   // the cell's end
                 if (ct != QXmlStreamReader::StartElement) continue;
-                if (x.namespaceUri() == TextNs && x.name() == QLatin1String("p")) paragraphs << readParagraph(x);
-                else x.skipCurrentElement();
+                if (x.namespaceUri() == TextNs && x.name() == QLatin1String("p")) {
+                    if (!firstParagraph) paragraphs.add(u"\n");
+                    firstParagraph = false;
+                    readParagraph(x, paragraphs);
+                } else {
+                    x.skipCurrentElement();
+                }
             }
-            const QString text = paragraphs.join(u'\n');
+            const QString text = paragraphs.text;
             StreamCell cell;
             cell.text = text;
+            cell.tooLong = paragraphs.cut;
             if (type == QLatin1String("float") || type == QLatin1String("percentage") || type == QLatin1String("currency")) {
                 bool ok = false;
                 const double v = value.toDouble(&ok);
@@ -800,7 +1289,8 @@ private:
             } else if (type == QLatin1String("boolean")) {
                 cell.value = boolValue == QLatin1String("true");
             } else if (!type.isEmpty()) {
-                cell.value = hasStringValue ? stringValue : text;
+                cell.value = hasStringValue ? stringValue.text : text;
+                if (hasStringValue) cell.tooLong = cell.tooLong || stringValue.cut;
             } else if (!text.isEmpty()) {
                 cell.value = text;   // a cell without a value type shows text only
             }
@@ -808,6 +1298,7 @@ private:
                 col += repeat;
                 continue;
             }
+            limitRow(cell, rowChars);
             for (qint64 k = 0; k < repeat && col < MaxColumns; ++k) placeCell(row, int(col++), cell);
         }
         m_zip.check(x, Content);
@@ -998,7 +1489,8 @@ private:
     void readRecord(StreamRow &row)
     {
         int col = 0;
-        QString field;
+        qsizetype rowChars = 0;
+        QString field;   // at most one character more than a cell holds: that marks it too long
         bool quoted = false, wasQuoted = false;
         auto finish = [&]() {
             // A quoted empty field ("") is an empty text; an empty field is no cell (null).
@@ -1006,8 +1498,11 @@ private:
                 if (col >= MaxColumns)
                     throw InOutError(QStringLiteral("%1: record %2 has more than %3 fields").arg(m_file.fileName()).arg(m_record).arg(MaxColumns));
                 StreamCell cell;
+                cell.tooLong = field.size() > MaxCellChars;
                 cell.text = field.left(MaxCellChars);
-                cell.value = wasQuoted ? QVariant(cell.text) : typed(cell.text);
+                if (cell.tooLong && cell.text.back().isHighSurrogate()) cell.text.chop(1);
+                cell.value = wasQuoted || cell.tooLong ? QVariant(cell.text) : typed(cell.text);
+                limitRow(cell, rowChars);
                 placeCell(row, col, std::move(cell));
             }
             ++col;
@@ -1026,7 +1521,7 @@ private:
                 if (c == '"') {
                     if (peekChar() == '"') {
                         nextChar();
-                        field += u'"';
+                        if (field.size() <= MaxCellChars) field += u'"';
                     } else {
                         quoted = false;
                     }
@@ -1176,6 +1671,16 @@ private:
     bool m_ok = false;
 };
 
+// A cell's UTF-8 text cut after MaxCellChars + 1 characters: enough to tell a text too long.
+QByteArray cappedUtf8(const char *text)
+{
+    if (!text) return {};
+    qsizetype chars = 0, i = 0;
+    for (; text[i]; ++i)
+        if ((uchar(text[i]) & 0xC0) != 0x80 && ++chars > MaxCellChars + 1) break;
+    return QByteArray(text, i);
+}
+
 class XlsStream : public SheetStream {
 public:
     explicit XlsStream(const QString &fileName) : m_fileName(fileName)
@@ -1247,7 +1752,7 @@ public:
                     case FREEXL_CELL_DOUBLE: st << qint32(c) << qint32(0) << cell.value.double_value << QByteArray(); ++cells; break;
                     case FREEXL_CELL_TEXT: case FREEXL_CELL_SST_TEXT: case FREEXL_CELL_DATE:
                     case FREEXL_CELL_DATETIME: case FREEXL_CELL_TIME:
-                        st << qint32(c) << qint32(cell.type) << 0.0 << QByteArray(cell.value.text_value ? cell.value.text_value : "");
+                        st << qint32(c) << qint32(cell.type) << 0.0 << cappedUtf8(cell.value.text_value);
                         ++cells;
                         break;
                     default: break;
@@ -1270,6 +1775,7 @@ public:
         st >> number;
         row.number = number;
         row.cells.clear();
+        qsizetype rowChars = 0;
         while (!st.atEnd()) {
             qint32 col = 0, kind = 0;
             double num = 0;
@@ -1277,7 +1783,12 @@ public:
             st >> col >> kind >> num >> text;
             if (st.status() != QDataStream::Ok || col < 0 || col > 255) throw m_child->unreadable();
             StreamCell cell;
-            const QString s = QString::fromUtf8(text);
+            QString s = QString::fromUtf8(text);
+            if (s.size() > MaxCellChars) {
+                s.truncate(MaxCellChars);
+                if (s.back().isHighSurrogate()) s.chop(1);
+                cell.tooLong = true;
+            }
             switch (kind) {
             case 0:
                 cell.value = num;
@@ -1307,6 +1818,7 @@ public:
                 cell.text = s;
                 break;
             }
+            limitRow(cell, rowChars);
             placeCell(row, col, std::move(cell));
         }
         return true;

@@ -1,6 +1,9 @@
 #pragma once
 // Reading a spreadsheet row by row without holding the sheet in memory: .xlsx/.xlsm (the XML is
 // streamed out of the zip), legacy .xls (FreeXL, in a child process), OpenDocument .ods and .csv.
+// Memory stays small whatever a file holds: a cell's text is cut while it is read, a package's
+// XML is refused when a tag, a comment or the nesting grows beyond reason, and a large table of
+// shared texts goes to a temporary file.
 //
 // For every cell the reader gives the value of its own type and the text the spreadsheet program
 // shows for it (its number format applied).
@@ -26,7 +29,14 @@ struct StreamCell {
     // A formula cell whose file holds no computed result (written by a program that does not
     // calculate): value and text are empty, though the cell is not.
     bool formulaWithoutValue = false;
+    // The cell holds more characters than a spreadsheet cell can (MaxCellChars): value and text
+    // hold only its beginning, the rest was never read into memory. Also set for the cells of a
+    // row after its first MaxRowChars characters.
+    bool tooLong = false;
 };
+
+// The characters of one row the reader holds; cells beyond them count as too long.
+constexpr qsizetype MaxRowChars = qsizetype(1) << 22;
 
 struct StreamRow {
     int number = 0;              // the row's number in the sheet, from 1

@@ -16,6 +16,7 @@
 #include "db/query.h"
 #include "export/excelexport.h"
 #include "export/sheetstream.h"
+#include "export/spreadsheet.h"
 #include "maintenance/sqlgen.h"
 #include "util/altproc.h"
 #include "util/floattext.h"
@@ -125,6 +126,34 @@ QString oneLine(const QString &ptext)
     QString s = ptext.simplified();
     s.replace(u';', u',');
     return s;
+}
+
+// A list line with each of its ";"-separated fields cut to ListFieldChars characters and the
+// length of a cut one told, so that a huge value never floods a list, a stream or a list file.
+constexpr qsizetype ListFieldChars = 200;
+
+QString cutLongFields(const QString &pline)
+{
+    if (pline.size() <= ListFieldChars) return pline;
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype to = pline.indexOf(u';', from);
+        const bool last = to < 0;
+        if (last) to = pline.size();
+        QStringView field = QStringView(pline).mid(from, to - from);
+        if (field.size() > ListFieldChars) {
+            QStringView part = field.left(ListFieldChars);
+            if (part.back().isHighSurrogate()) part.chop(1);
+            out += part;
+            out += QStringLiteral("… (%1 karakter)").arg(field.size());
+        } else {
+            out += field;
+        }
+        if (last) return out;
+        out += u';';
+        from = to + 1;
+    }
 }
 
 class BatchGuard {
@@ -283,9 +312,10 @@ bool XlsImport::prepare()
         }
     }
     if (p.hibatlan) {
-        if (wtmpname.isEmpty()) {
-            wtmpname = Tmpname(QStringLiteral("ZID"), QStringLiteral("TMP_"));
-        } else if (TableExists(wtmpname)) {
+        if (wtmpname.isEmpty()) wtmpname = Tmpname(QStringLiteral("ZID"), QStringLiteral("TMP_"));
+        dropLeftWorkTables();
+        if (TableExists(wtmpname)) {
+            // One that could not be dropped is emptied.
             Query del(nullptr, QStringLiteral("q_tmpdelete"));
             del.setConnection(dataModule()->q_sql->connection());
             del.setSqlText(QStringLiteral("DELETE FROM ") + sqlIdentifier(wtmpname, catalogueKind()));
@@ -321,6 +351,14 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
         q->setConnection(conn);
     }
 
+    // The working table goes when the run ends, however it ends.
+    struct DropAtEnd {
+        XlsImport *imp;
+        ~DropAtEnd()
+        {
+            if (imp) imp->dropWorkTable();
+        }
+    } dropAtEnd{xlsbeoparams.hibatlan ? this : nullptr};
     try {
         if (!prepare()) return 0;
     } catch (const Error &e) {
@@ -428,7 +466,8 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
     if (p.hibatlan && !TableExists(wtmpname)) {
         bool made = false;
         try {
-            made = TableClone(p.tmpfromtable.isEmpty() ? p.beotabla : p.tmpfromtable, wtmpname, true, false);
+            made = TableClone(p.tmpfromtable.isEmpty() ? p.beotabla : p.tmpfromtable, wtmpname, true, false, true);
+            if (made) markWorkTable();
         } catch (const Error &) {
             made = false;
         }
@@ -559,6 +598,12 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
         QString c;
         if (fromSheet) c = cell ? cell->text : QString();
         else if (d.torzstabla == FixTable) c = d.torzsmezo;
+        if (cell && cell->tooLong) {
+            // The reader kept only its beginning: such a value is never stored cut.
+            ++w.e;
+            w.t += d.mezonev + QStringLiteral(" túl hosszú (több mint %1 karakter);").arg(sheet::MaxCellChars);
+            continue;
+        }
         if (cell && cell->formulaWithoutValue) {
             // Nothing to store: the value was never calculated (the file's program does not
             // calculate); 0 or an empty text would be a value the sheet does not hold.
@@ -924,16 +969,89 @@ void XlsImport::Veglegesit()
                .arg(m_updated));
 }
 
+// A working table's description on Firebird: the connection that made it, so that a later run can
+// tell the table of a live run from one left by a run that was killed.
+const QString WorkTableMark = QStringLiteral("kvarta import, connection ");
+
+void XlsImport::markWorkTable()
+{
+    if (!catalogueIs(DatabaseKind::Firebird)) return;
+    Query q(nullptr, QStringLiteral("q_tmpmark"));
+    q.setConnection(dataModule()->q_sql->connection());
+    q.setSqlText(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    q.open();
+    const qint64 connection = q.value(0).toLongLong();
+    q.close();
+    q.setSqlText(QStringLiteral("COMMENT ON TABLE ") + sqlIdentifier(wtmpname, catalogueKind()) + QStringLiteral(" IS '")
+                 + WorkTableMark + QString::number(connection) + u'\'');
+    q.execSql();
+}
+
+// Working tables left by runs that were killed: global temporary tables on Firebird, whose rows
+// went with the killed run's connection; their definitions are dropped here. Only a table whose
+// connection is gone: a live run's table is in use, and dropping it would wait for that run.
+void XlsImport::dropLeftWorkTables()
+{
+    if (!catalogueIs(DatabaseKind::Firebird)) {
+        dropWorkTable();
+        return;
+    }
+    Connection *conn = dataModule()->q_sql->connection();
+    Query q(nullptr, QStringLiteral("q_tmplist"));
+    q.setConnection(conn);
+    // A description of any length is compared by its beginning only.
+    const QString description = QStringLiteral("CAST(SUBSTRING(R.RDB$DESCRIPTION FROM 1 FOR 60) AS VARCHAR(60))");
+    q.setSqlText(QStringLiteral("SELECT TRIM(R.RDB$RELATION_NAME) FROM RDB$RELATIONS R "
+                                "WHERE R.RDB$RELATION_NAME STARTING WITH 'TMP_ZID_' AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND ")
+                 + description + QStringLiteral(" STARTING WITH '") + WorkTableMark
+                 + QStringLiteral("' AND NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A WHERE ") + description + QStringLiteral(" = '")
+                 + WorkTableMark + QStringLiteral("' || A.MON$ATTACHMENT_ID)"));
+    q.open();
+    QStringList left;
+    for (q.first(); !q.eof(); q.next()) left << q.value(0).toString();
+    q.close();
+    for (const QString &name : left) {
+        try {
+            Query drop(nullptr, QStringLiteral("q_tmpdrop"));
+            drop.setConnection(conn);
+            drop.setSqlText(QStringLiteral("DROP TABLE ") + sqlIdentifier(name, catalogueKind()));
+            drop.execSql();
+        } catch (const DatabaseError &) {
+            // Another user's table (only its owner may drop it) stays.
+            if (!conn->connected()) throw;
+        }
+    }
+}
+
+void XlsImport::dropWorkTable()
+{
+    try {
+        // The run's statements on the table hold it in use.
+        for (Query *q : {q_select.get(), q_insert.get(), q_update.get(), q_upsert.get()}) {
+            q->close();
+            q->clearSql();
+        }
+        Connection *conn = dataModule()->q_sql->connection();
+        if (wtmpname.isEmpty() || !conn || !conn->connected() || !TableExists(wtmpname)) return;
+        Query drop(nullptr, QStringLiteral("q_tmpdrop"));
+        drop.setConnection(conn);
+        drop.setSqlText(QStringLiteral("DROP TABLE ") + sqlIdentifier(wtmpname, catalogueKind()));
+        drop.execSql();
+    } catch (const Error &) {
+        // Left for the next run, which drops or empties it.
+    }
+}
+
 void XlsImport::addOke(const QString &pline)
 {
-    if (okeLine) okeLine(pline);
-    else m_oke << pline;
+    if (okeLine) okeLine(cutLongFields(pline));
+    else m_oke << cutLongFields(pline);
 }
 
 void XlsImport::addHiba(const QString &pline)
 {
-    if (hibaLine) hibaLine(pline);
-    else m_hiba << pline;
+    if (hibaLine) hibaLine(cutLongFields(pline));
+    else m_hiba << cutLongFields(pline);
 }
 
 void XlsImport::writeLog()

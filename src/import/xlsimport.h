@@ -69,7 +69,9 @@ public:
     XlsImport &operator=(const XlsImport &) = delete;
 
     TXLSbeoparams xlsbeoparams;
-    QString wtmpname;       // the working table of all-or-nothing runs, made by the first one
+    // The working table of all-or-nothing runs (its name made by the first one): made by each run
+    // and dropped when it ends, however it ends.
+    QString wtmpname;
     QStringList m_hiba;     // the rejected rows
     QStringList m_oke;      // the processed rows
 
@@ -115,6 +117,9 @@ private:
     void addOke(const QString &pline);
     void addHiba(const QString &pline);
     void stopBeforeReading(const QString &message);
+    void markWorkTable();
+    void dropLeftWorkTables();
+    void dropWorkTable();
 
     SheetOpener m_opener;
     bool m_running = false;

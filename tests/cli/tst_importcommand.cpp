@@ -1,10 +1,13 @@
 // "kvarta import" on a real Firebird file: the lists on the two streams and the exit codes.
+#include <QProcess>
 #include <QtTest>
+#include <csignal>
 
 #include "catalogue/tda.h"
 #include "cli/importcommand.h"
 #include "commandrun.h"
 #include "export/spreadsheet.h"
+#include "fixtures/hostilebooks.h"
 #include "testsupport.h"
 
 using namespace kvarta;
@@ -35,6 +38,9 @@ private slots:
             "INSERT INTO BEOVEZ VALUES ('PARTNER', 'PARTNER', 'KOD', 'A', 'Kód', 'N', NULL, NULL)",
             "INSERT INTO BEOVEZ VALUES ('PARTNER', 'PARTNER', 'NEV', 'B', 'Név', 'N', NULL, NULL)",
             "INSERT INTO BEOVEZ VALUES ('NOKEY', 'NOKEY', 'A', 'A', NULL, 'I', NULL, NULL)",
+            // The key first with no header check: the hostile workbooks' header is "Kód", "Név".
+            "INSERT INTO BEOVEZ VALUES ('HOSSZ', 'PARTNER', 'NEV', 'B', 'Név', 'N', NULL, NULL)",
+            "INSERT INTO BEOVEZ VALUES ('HOSSZ', 'PARTNER', 'KOD', 'A', NULL, 'N', NULL, NULL)",
         });
         m_book = m_dir.filePath("partner.xlsx");
         sheet::Workbook book(m_book);
@@ -62,6 +68,110 @@ private slots:
         QCOMPARE(r.code, 1);
         QCOMPARE(testsupport::firebirdValue(m_db, "SELECT NEV FROM PARTNER WHERE KOD = 1").toString(), QStringLiteral("Régi"));
         QVERIFY(!r.err.contains("A beolvasás megtörtént"));
+    }
+
+    int workTables()
+    {
+        return testsupport::firebirdValue(m_db, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'TMP_ZID_'")
+            .toInt();
+    }
+
+    QString bookOf(const QString &name, int rows)
+    {
+        const QString path = m_dir.filePath(name);
+        sheet::Workbook book(path);
+        sheet::Worksheet &ws = book.sheet(1);
+        ws.setCell(1, 1, QStringLiteral("Kód"));
+        ws.setCell(1, 2, QStringLiteral("Név"));
+        for (int r = 2; r <= rows + 1; ++r) {
+            ws.setCell(r, 1, r);
+            ws.setCell(r, 2, QStringLiteral("Név %1").arg(r));
+        }
+        book.saveAs(path);
+        return path;
+    }
+
+    // The working table of an all-or-nothing run is gone when the run ends: with rejected rows,
+    // stopped by a damaged workbook, after success, and, left by a killed run, after the next run.
+    void allOrNothingLeavesNoWorkTable()
+    {
+        testsupport::runFirebird(m_db, {"DELETE FROM PARTNER"});
+        QCOMPARE(import({"--table", "PARTNER", "--all-or-nothing", m_book}).code, 1);
+        QCOMPARE(workTables(), 0);
+        const QString damaged = hostile::make(QStringLiteral("deep-nesting"), m_dir.path(), 1 << 16);
+        CommandRun r = import({"--table", "PARTNER", "--module", "HOSSZ", "--all-or-nothing", damaged});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("nested deeper"), qPrintable(r.err));
+        QCOMPARE(workTables(), 0);
+        QCOMPARE(import({"--table", "PARTNER", "--all-or-nothing", bookOf("good.xlsx", 3)}).code, 0);
+        QCOMPARE(workTables(), 0);
+        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT COUNT(*) FROM PARTNER").toInt(), 3);
+
+        // kill -9 while the rows go into the working table.
+        const QString big = bookOf("big.xlsx", 100000);
+        QProcess p;
+        p.start(QStringLiteral(KVARTA_PROGRAM), {"import", "--database", m_db, "--table", "PARTNER", "--all-or-nothing", big});
+        QVERIFY(p.waitForStarted());
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (out.count('\n') < 100 && p.state() == QProcess::Running && t.elapsed() < 120000) {
+            p.waitForReadyRead(200);
+            out += p.readAllStandardOutput();
+        }
+        QVERIFY2(p.state() == QProcess::Running, "the import ended before it could be killed");
+        QVERIFY2(out.count('\n') >= 100, out.constData());
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        // Its definition is left: a global temporary table, whose rows went with its connection.
+        QCOMPARE(workTables(), 1);
+        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT RDB$RELATION_TYPE FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'TMP_ZID_'")
+                     .toInt(), 4);
+        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT COUNT(*) FROM PARTNER").toInt(), 3);
+        QCOMPARE(import({"--table", "PARTNER", "--all-or-nothing", bookOf("good2.xlsx", 2)}).code, 0);
+        QCOMPARE(workTables(), 0);
+    }
+
+    // A cell beyond a cell's limit rejects its row with the reason and the run goes on, in every
+    // format; a long value the table refuses is listed cut, with its length.
+    void hugeCells_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("xlsx inline") << "inline-cell";
+        QTest::newRow("xlsx shared") << "shared-cell";
+        QTest::newRow("ods") << "ods-cell";
+        QTest::newRow("csv") << "csv-cell";
+    }
+
+    void hugeCells()
+    {
+        QFETCH(QString, kind);
+        testsupport::runFirebird(m_db, {"DELETE FROM PARTNER"});
+        const QString file = hostile::make(kind, m_dir.path(), 2 << 20);
+        CommandRun r = import({"--table", "PARTNER", "--module", "HOSSZ", file});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.errLines().mid(2, 1), QStringList{"2;ERROR;NEV túl hosszú (több mint 32767 karakter);"});
+        QCOMPARE(r.outLines().mid(2, 1), QStringList{"3;INSERT;Harmadik;3;"});
+        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT LIST(KOD || NEV) FROM PARTNER").toString(), QStringLiteral("3Harmadik"));
+    }
+
+    void longValueListedCut()
+    {
+        testsupport::runFirebird(m_db, {"DELETE FROM PARTNER"});
+        const QString file = m_dir.filePath("long.xlsx");
+        sheet::Workbook book(file);
+        sheet::Worksheet &ws = book.sheet(1);
+        ws.setCell(1, 1, QStringLiteral("Kód"));
+        ws.setCell(1, 2, QStringLiteral("Név"));
+        ws.setCell(2, 1, 1);
+        ws.setCell(2, 2, QString(5000, u'é'));
+        book.saveAs(file);
+        CommandRun r = import({"--table", "PARTNER", file});
+        QCOMPARE(r.code, 1);
+        const QString line = r.errLines().value(2);
+        QVERIFY2(line.startsWith("2;ERROR;1;" + QString(200, u'é') + "… (5000 karakter);"), qPrintable(line.left(300)));
+        QVERIFY2(line.size() < 600, qPrintable(line.left(300)));
     }
 
     void stops_data()

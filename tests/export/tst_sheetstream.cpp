@@ -11,6 +11,7 @@
 #include "export/numberformat.h"
 #include "export/sheetstream.h"
 #include "export/spreadsheet.h"
+#include "fixtures/hostilebooks.h"
 #include "util/errors.h"
 
 using namespace kvarta;
@@ -503,6 +504,67 @@ private slots:
         QTest::newRow("month name short") << "mmm d" << 45352.0 << "Mar 1";
         QTest::newRow("12 hour") << "h:mm:ss AM/PM" << 0.0 << "12:00:00 AM";
         QTest::newRow("fraction") << "# ?/?" << -1.25 << "-1 1/4";
+    }
+
+    // Workbooks made to hurt: a cell beyond a cell's limit comes cut to it and marked too long
+    // (the rows around it read as usual); a shared-texts table too big for memory is read back
+    // from its temporary file; endless empty cells are no rows; nesting, a tag or a comment
+    // without end make the part damaged. (Their memory is measured in bench/import_hostile_rss.sh.)
+    void hostileWorkbooks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("row2");     // B2's text; "*" for one cut to the cell limit
+        QTest::addColumn<QString>("error");    // or the message
+        QTest::newRow("inline cell") << "inline-cell" << qint64(3 << 20) << "*" << "";
+        QTest::newRow("shared cell") << "shared-cell" << qint64(3 << 20) << "*" << "";
+        QTest::newRow("shared texts beyond memory") << "shared-many" << qint64(16 << 20) << "x" << "";
+        QTest::newRow("long shared texts beyond memory") << "shared-long" << qint64(10 << 20) << "*" << "";
+        QTest::newRow("empty cells") << "empty-cells" << qint64(4 << 20) << "Második" << "";
+        QTest::newRow("ods cell") << "ods-cell" << qint64(3 << 20) << "*" << "";
+        QTest::newRow("ods spaces") << "ods-spaces" << qint64(1 << 20) << "*" << "";
+        QTest::newRow("ods repeats") << "ods-repeats" << qint64(4 << 20) << "Második" << "";
+        QTest::newRow("csv cell") << "csv-cell" << qint64(3 << 20) << "*" << "";
+        QTest::newRow("deep nesting") << "deep-nesting" << qint64(1 << 20) << "" << "nested deeper than 1000";
+        QTest::newRow("endless tag") << "endless-tag" << qint64(3 << 20) << "" << "a tag longer than";
+        QTest::newRow("endless comment") << "endless-comment" << qint64(3 << 20) << "" << "a comment longer than";
+    }
+
+    void hostileWorkbooks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, row2);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = hostile::make(kind, dir.path(), bytes);
+        QMap<int, QVector<StreamCell>> rows;
+        QString message;
+        try {
+            auto s = SheetStream::open(path);
+            rows = readSheet(*s, 0);
+        } catch (const InOutError &e) {
+            message = e.message();
+        }
+        if (!error.isEmpty()) {
+            QVERIFY2(message.contains(error), qPrintable(message));
+            return;
+        }
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QCOMPARE(rows.keys(), (QList<int>{1, 2, 3}));
+        QCOMPARE(rows[1].value(1).text, QStringLiteral("Név"));
+        const StreamCell b2 = rows[2].value(1);
+        if (row2 == QLatin1String("*")) {
+            QVERIFY(b2.tooLong);
+            QCOMPARE(b2.text.size(), qsizetype(MaxCellChars));
+            QCOMPARE(b2.value.toString(), b2.text);
+        } else {
+            QVERIFY(!b2.tooLong);
+            QCOMPARE(b2.text, row2);
+        }
+        QCOMPARE(rows[3].value(0).value, QVariant(3.0));
+        QCOMPARE(rows[3].value(1).text, QStringLiteral("Harmadik"));
+        QVERIFY(!rows[3].value(1).tooLong);
     }
 
     void numberFormats()

@@ -297,9 +297,9 @@ private slots:
         QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 0);
     }
 
-    // All or nothing: one rejected row keeps the target as it was (the valid rows wait in the
-    // working table, no message); without rejected rows a new key is inserted and an existing one
-    // updated in its defined columns, once, and the working table is emptied by the next run.
+    // All or nothing: one rejected row keeps the target as it was (no message); without rejected
+    // rows a new key is inserted and an existing one updated in its defined columns, once; the
+    // working table is gone after either run.
     void allOrNothing()
     {
         freshDatabase();
@@ -311,13 +311,33 @@ private slots:
         QVERIFY(m_prompter.messages.isEmpty());
         QCOMPARE(value("SELECT COUNT(*) || NEV FROM ARU GROUP BY NEV").toString(), QStringLiteral("1Régi"));
         QVERIFY(imp.wtmpname.startsWith("TMP_ZID_"));
-        QCOMPARE(value("SELECT COUNT(*) FROM " + imp.wtmpname).toInt(), 2);
+        const QString workTables = "SELECT COUNT(*) FROM RDB$RELATIONS WHERE TRIM(RDB$RELATION_NAME) SIMILAR TO 'TMP#_ZID#_[0-9]+' ESCAPE '#'";
+        QCOMPARE(value(workTables).toInt(), 0);
         QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;", ""}));
 
         const QString good = writeBook(m_dir.filePath("aon2.xlsx"), {{"Lap1", {
             Header, {"K1", "Alma", 1}, {"K2", "Körte", 2}, {"K1", "Alma 2", 3}}}});
         const QString tmp = imp.wtmpname;
+        // A working table another import is using (on a connection of its own) stays.
+        kvarta::Connection other(nullptr, QStringLiteral("other_import"));
+        other.setParams(testsupport::firebirdParams(m_db));
+        other.open();
+        other.execute("CREATE GLOBAL TEMPORARY TABLE TMP_ZID_000000000000001 (A INTEGER) ON COMMIT PRESERVE ROWS");
+        {
+            kvarta::Execution id = other.execute("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+            QVector<QVariant> row;
+            QVERIFY(id.cursor && id.cursor->fetch(row));
+            other.execute("COMMENT ON TABLE TMP_ZID_000000000000001 IS 'kvarta import, connection " + row.value(0).toString() + "'");
+        }
+        other.execute("INSERT INTO TMP_ZID_000000000000001 VALUES (1)");
+        // A table of the user's own with a long description is neither a working table nor a trouble.
+        other.execute("CREATE TABLE TMP_ZID_SAJAT (A INTEGER)");
+        other.execute("COMMENT ON TABLE TMP_ZID_SAJAT IS '" + QString(300, u'h') + "'");
+        kvarta::Execution using_ = other.execute("SELECT A FROM TMP_ZID_000000000000001");
         QCOMPARE(run(imp, good, true), 0);
+        QCOMPARE(value(workTables).toInt(), 1);
+        using_ = {};
+        other.close();
         QCOMPARE(imp.wtmpname, tmp);
         QCOMPARE(m_prompter.messages, QStringList{"A beolvasás megtörtént"});
         QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;",
@@ -326,7 +346,28 @@ private slots:
         QCOMPARE(value("SELECT LIST(KOD || '=' || NEV || '/' || CAST(AR AS VARCHAR(10)) || '/' || COALESCE(MEGJ, '-'), ' ') "
                        "FROM (SELECT * FROM ARU ORDER BY KOD)").toString(),
                  QStringLiteral("K1=Alma 2/3.00/- K2=Körte/2.00/megmarad"));
-        QCOMPARE(value("SELECT COUNT(*) FROM " + tmp).toInt(), 2);
+        QCOMPARE(value(workTables).toInt(), 1);
+        // The next all-or-nothing run removes what no run uses any more.
+        QCOMPARE(run(imp, bad, true), 1);
+        QCOMPARE(value(workTables).toInt(), 0);
+        QCOMPARE(value("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TMP_ZID_SAJAT'").toInt(), 1);
+    }
+
+    // The window's lists, and the list file made from them, cut a long value and tell its length.
+    void listsCutLongValues()
+    {
+        freshDatabase();
+        const QString file = writeBook(m_dir.filePath("long.xlsx"), {{"Lap1", {Header, {"K1", QString(5000, u'é'), 1}}}});
+        XlsImport imp;
+        QCOMPARE(run(imp, file), 1);
+        const QString cut = "2;ERROR;K1;" + QString(200, u'é') + "… (5000 karakter);";
+        QVERIFY2(imp.m_hiba.value(2).startsWith(cut) && imp.m_hiba.value(2).size() < 600, qPrintable(imp.m_hiba.value(2).left(300)));
+        const QString listFile = importListFileName(m_dir.path());
+        writeImportList(listFile, imp.m_hiba);
+        QFile f(listFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(f.readAll()).contains("\r\n" + cut));
+        QVERIFY(f.size() < 2000);
     }
 
     // Stops before the workbook is read: the message, nothing stored, the lists as they were.
