@@ -84,7 +84,9 @@ static int kvartaMain(int argc, char **argv)
     const kvarta::ProgramStart start = kvarta::readProgramArguments(words);
     switch (start.kind) {
     case kvarta::ProgramStart::RunCommand:
-        kvarta::unblockQuitSignals();
+        // A command with a window of its own reads the signals through its event loop, as the
+        // main window does.
+        if (!start.command->program) kvarta::unblockQuitSignals();
         return kvarta::runCommandProgram(*start.command, argc, argv);
     case kvarta::ProgramStart::PrintText:
         std::fputs(start.text.toLocal8Bit().constData(), stdout);

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QPointer>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -51,6 +52,12 @@ void Tmain_kvarta::buildWindowExtras()
 {
     statusView = new WindowStatus(statusBar());
     statusView->showRunning(false);
+    // Something of the window waits for the connection a running statement holds.
+    ConnectionUse::setWaitNotice([bar = QPointer<QStatusBar>(statusBar())](bool waiting) {
+        if (!bar) return;
+        if (waiting) bar->showMessage(tr("Waiting for the running statement to end (Stop or Esc ends it)"));
+        else bar->clearMessage();
+    });
 
     dock_objects = new ObjectsPanel(this);
     addDockWidget(Qt::LeftDockWidgetArea, dock_objects);
