@@ -148,7 +148,9 @@ static int kvartaMain(int argc, char **argv)
         }
     }
 
-    const int rc = app.exec();
+    // A signal that came while a message box of the start-up was open ended its loop already;
+    // exec() would start a new one.
+    const int rc = kvarta::quitSignalReceived() ? 128 + kvarta::quitSignalReceived() : app.exec();
     kvarta::maintenanceHooks() = kvarta::MaintenanceHooks();
     kvarta::setPrompter(nullptr);
     return rc;
