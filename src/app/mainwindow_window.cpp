@@ -52,11 +52,8 @@ void Tmain_kvarta::buildWindowExtras()
 {
     statusView = new WindowStatus(statusBar());
     statusView->showRunning(false);
-    // Something of the window waits for the connection a running statement holds.
-    ConnectionUse::setWaitNotice([bar = QPointer<QStatusBar>(statusBar())](bool waiting) {
-        if (!bar) return;
-        if (waiting) bar->showMessage(tr("Waiting for the running statement to end (Stop or Esc ends it)"));
-        else bar->clearMessage();
+    ConnectionUse::setWaitNotice([status = QPointer<WindowStatus>(statusView)](bool waiting) {
+        if (status) status->showWaiting(waiting);
     });
 
     dock_objects = new ObjectsPanel(this);

@@ -21,6 +21,7 @@
 
 #include "app/mainwindow.h"
 #include "app/objectspanel.h"
+#include "app/windowstatus.h"
 #include "app/sqleditor.h"
 #include "db/dataaccess.h"
 #include "db/query.h"
@@ -243,7 +244,7 @@ private slots:
         connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
         ticker.start();
         int ticksAtOpening = -1, ticksAtStop = -1;
-        bool opened = false, openedAtStop = true;
+        bool opened = false, openedAtStop = true, waitShownAtStop = false;
         QTimer poll;
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, this, [&] {
@@ -253,6 +254,7 @@ private slots:
                 QTimer::singleShot(500, this, [&] {
                     ticksAtStop = ticks;
                     openedAtStop = opened;
+                    waitShownAtStop = !w->statusView->waitLabel()->isHidden();
                     w->sb_stop->click();
                 });
                 ticksAtOpening = ticks;
@@ -275,6 +277,9 @@ private slots:
         QVERIFY(opened);
         QVERIFY2(!openedAtStop, "the Objects panel held the window until the statement ended");
         QVERIFY2(ticksAtStop - ticksAtOpening >= 10, qPrintable(QString("%1 ticks").arg(ticksAtStop - ticksAtOpening)));
+        // The status bar said what the window waited for, while it waited.
+        QVERIFY(waitShownAtStop);
+        QVERIFY(w->statusView->waitLabel()->isHidden());
         QVERIFY2(w->m_error->toPlainText().contains("cancelled"), qPrintable(w->m_error->toPlainText()));
         QCOMPARE(counters(*w).mid(1), QStringList({"1", "0", "1"}));
         QStringList columns;
