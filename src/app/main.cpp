@@ -51,21 +51,23 @@ int main(int argc, char **argv)
     struct Call {
         int argc;
         char **argv;
-        int rc;
-    } call{argc, argv, 0};
+    } call{argc, argv};
     pthread_attr_t attr;
     pthread_t thread;
     if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, StackSize) == 0
         && pthread_create(&thread, &attr,
                           [](void *p) -> void * {
                               auto *c = static_cast<Call *>(p);
-                              c->rc = kvartaMain(c->argc, c->argv);
-                              return nullptr;
+                              // The program ends on this thread: Qt's plugins destroy their
+                              // objects when the process exits, and those refer to the data Qt
+                              // keeps for the thread the application ran on, which is freed when
+                              // the thread ends (a use after free at exit, now and then an abort).
+                              std::exit(kvartaMain(c->argc, c->argv));
                           },
                           &call) == 0) {
         pthread_attr_destroy(&attr);
         pthread_join(thread, nullptr);
-        return call.rc;
+        return 1;   // not reached: the thread ends the program
     }
     // No room for the large stack (a strict address-space limit): run as usual.
     return kvartaMain(argc, argv);
