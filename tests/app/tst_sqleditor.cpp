@@ -229,11 +229,19 @@ private slots:
         QCOMPARE(w->l_db->text(), QString("1"));
     }
 
-    // Opening a table in the Objects panel while a long statement runs: the panel waits for the
-    // connection the statement holds, with the window handling events (a timer goes on firing);
-    // "Stop" ends the statement meanwhile, and the columns come once it has ended.
+    // Opening a table in the Objects panel, or refreshing it, while a long statement runs: the
+    // panel waits for the connection the statement holds, with the window handling events (a
+    // timer goes on firing); "Stop" ends the statement meanwhile, and the panel reads once it has
+    // ended.
+    void objectsPanelWaitsForRunningStatement_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("open a table") << false;
+        QTest::newRow("refresh") << true;
+    }
     void objectsPanelWaitsForRunningStatement()
     {
+        QFETCH(bool, refresh);
         QTreeWidgetItem *orders = w->dock_objects->objectItem(ObjectKind::Table, "ORDERS");
         QVERIFY(orders);
         QVERIFY(!orders->isExpanded());
@@ -258,7 +266,8 @@ private slots:
                     w->sb_stop->click();
                 });
                 ticksAtOpening = ticks;
-                orders->setExpanded(true);   // reads the columns
+                if (refresh) w->dock_objects->reload(w->FDConnection1, false);
+                else orders->setExpanded(true);   // reads the columns
                 opened = true;
             });
         });
@@ -282,6 +291,15 @@ private slots:
         QVERIFY(w->statusView->waitLabel()->isHidden());
         QVERIFY2(w->m_error->toPlainText().contains("cancelled"), qPrintable(w->m_error->toPlainText()));
         QCOMPARE(counters(*w).mid(1), QStringList({"1", "0", "1"}));
+        if (refresh) {
+            QTreeWidgetItem *tables = w->dock_objects->groupItem(ObjectKind::Table);
+            QVERIFY(tables);
+            QStringList names;
+            for (int i = 0; i < tables->childCount(); ++i) names << tables->child(i)->text(0);
+            QCOMPARE(names, QStringList({"CUSTOMERS", "ORDERS", "T"}));
+            QVERIFY(w->dock_objects->objectItem(ObjectKind::View, "V_CITIES"));
+            return;
+        }
         QStringList columns;
         for (int i = 0; i < orders->childCount(); ++i) columns << orders->child(i)->text(0);
         QCOMPARE(columns, QStringList({"ID", "CUSTOMER_ID", "NOTE"}));
