@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
 # Starts or stops the private database servers the tests use, on 127.0.0.1 only:
 #   MariaDB on port 3306 (database kvarta_test, user kvarta) and a Firebird server on port 3050
-#   (SYSDBA with the default password). Their data lives under $KVARTA_SERVER_DIR.
+#   (SYSDBA with the default password). Their data lives under $KVARTA_SERVER_DIR; the ports can
+#   be moved with KVARTA_TEST_MYSQL_PORT and KVARTA_TEST_FB_PORT, to try the start-up beside the
+#   usual instance (the remote Firebird test case expects the usual port).
 #   test-servers.sh start | stop | env      ("env" prints the variables the tests read)
+#
+# The Firebird server has a security database of its own (a copy of the system's, with our SYSDBA
+# password) and checks it from its own lock folder. Left to Debian's compiled-in default it would
+# use the system's security3.fdb, which every embedded engine on the machine - each test process -
+# also opens, from another lock folder: two engines on one file without a common lock table, so the
+# server could read a stale page and refuse SYSDBA ("Your user name and password are not defined")
+# while the tests hammer the embedded engine. Start-up ends only once SYSDBA can log in: an open
+# port alone may belong to another server.
 set -euo pipefail
 D=${KVARTA_SERVER_DIR:-/tmp/kvarta-test-servers}
 FBLIB=$(dirname "$(dpkg -L firebird3.0-server-core 2>/dev/null | grep '/plugins/libEngine12.so$' | head -1)")/..
 FBLIB=$(cd "$FBLIB" 2>/dev/null && pwd || echo /usr/lib/x86_64-linux-gnu/firebird/3.0)
 FB_PASSWORD=${KVARTA_DEFAULT_PASSWORD:-quillmark}
 MY_USER=kvarta MY_PASSWORD=kvarta-test MY_DB=kvarta_test
+MY_PORT=${KVARTA_TEST_MYSQL_PORT:-3306}
+FB_PORT=${KVARTA_TEST_FB_PORT:-3050}
 
 print_env() {
   cat <<ENV
 export KVARTA_TEST_MYSQL_HOST=127.0.0.1
-export KVARTA_TEST_MYSQL_PORT=3306
+export KVARTA_TEST_MYSQL_PORT=$MY_PORT
 export KVARTA_TEST_MYSQL_USER=$MY_USER
 export KVARTA_TEST_MYSQL_PASSWORD=$MY_PASSWORD
 export KVARTA_TEST_MYSQL_DATABASE=$MY_DB
-export KVARTA_TEST_FB_SERVER=127.0.0.1
+export KVARTA_TEST_FB_SERVER=127.0.0.1$([ "$FB_PORT" = 3050 ] || echo "/$FB_PORT")
 export KVARTA_TEST_FB_DIR=$D/fbdata
 ENV
 }
@@ -38,9 +50,9 @@ start_mariadb() {
       --auth-root-authentication-method=socket --skip-test-db >"$my/install.log" 2>&1
   fi
   setsid mariadbd --no-defaults --user="$(id -un)" --datadir="$my/data" --socket="$my/mysql.sock" \
-    --port=3306 --bind-address=127.0.0.1 --pid-file="$my/mariadb.pid" --log-error="$my/error.log" \
+    --port="$MY_PORT" --bind-address=127.0.0.1 --pid-file="$my/mariadb.pid" --log-error="$my/error.log" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci </dev/null >/dev/null 2>&1 &
-  wait_port 3306 60
+  wait_port "$MY_PORT" 60
   mariadb --no-defaults --socket="$my/mysql.sock" -uroot <<SQL
 CREATE DATABASE IF NOT EXISTS $MY_DB CHARACTER SET utf8mb4;
 CREATE USER IF NOT EXISTS '$MY_USER'@'127.0.0.1' IDENTIFIED BY '$MY_PASSWORD';
@@ -52,15 +64,16 @@ SQL
 
 start_firebird() {
   local fb=$D/fb
-  mkdir -p "$fb" "$D/fbdata"
-  if [ ! -f "$fb/security3.fdb" ]; then
+  mkdir -p "$fb" "$D/fbdata" "$fb/lock"
+  if [ ! -f "$fb/security3.fdb" ] || ! grep -q '^SecurityDatabase' "$fb/firebird.conf" 2>/dev/null; then
     for f in plugins intl UDF firebird.msg; do ln -sfn "$FBLIB/$f" "$fb/$f"; done
     cp /etc/firebird/3.0/plugins.conf /etc/firebird/3.0/fbintl.conf "$fb/" 2>/dev/null || true
     cat >"$fb/firebird.conf" <<CONF
-RemoteServicePort = 3050
+RemoteServicePort = $FB_PORT
 RemoteBindAddress = 127.0.0.1
 ServerMode = Super
 UdfAccess = None
+SecurityDatabase = $fb/security3.fdb
 CONF
     cat >"$fb/databases.conf" <<CONF
 security.db = $fb/security3.fdb
@@ -70,12 +83,22 @@ security.db = $fb/security3.fdb
 CONF
     cp /var/lib/firebird/3.0/system/security3.fdb "$fb/security3.fdb"
     chmod 600 "$fb/security3.fdb"
+    # Through the same configuration and lock folder as the server: the user goes into our copy.
     printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$FB_PASSWORD" \
-      | FIREBIRD=$fb isql-fb -q -user SYSDBA "$fb/security3.fdb" >"$fb/setup.log" 2>&1
+      | FIREBIRD=$fb FIREBIRD_LOCK=$fb/lock isql-fb -q -user SYSDBA "$fb/security3.fdb" >"$fb/setup.log" 2>&1
   fi
   FIREBIRD=$fb FIREBIRD_LOCK=$fb/lock setsid /usr/sbin/firebird </dev/null >"$fb/server.log" 2>&1 &
   echo $! >"$fb/firebird.pid"
-  wait_port 3050 30
+  wait_port "$FB_PORT" 30
+  # The port is open; the server answers SYSDBA once it has read its security database.
+  for _ in $(seq 1 50); do
+    fbsvcmgr "127.0.0.1/$FB_PORT:service_mgr" user SYSDBA password "$FB_PASSWORD" info_server_version \
+      >"$fb/login.log" 2>&1 && return 0
+    sleep 0.2
+  done
+  echo "the Firebird server on port $FB_PORT refuses SYSDBA:" >&2
+  cat "$fb/login.log" >&2
+  return 1
 }
 
 port_open() { (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null; }
@@ -101,7 +124,7 @@ stop_all() {
 }
 
 case "${1:-}" in
-  start) stop_all; free_port 3306 mariadb; free_port 3050 firebird3.0; start_mariadb; start_firebird; print_env ;;
+  start) stop_all; free_port "$MY_PORT" mariadb; free_port "$FB_PORT" firebird3.0; start_mariadb; start_firebird; print_env ;;
   stop) stop_all ;;
   env) print_env ;;
   *) echo "usage: $0 start|stop|env" >&2; exit 2 ;;

@@ -15,6 +15,7 @@
 #include "db/connection.h"
 #include "db/fbcreate.h"
 #include "util/errors.h"
+#include "util/errors.h"
 
 namespace testsupport {
 
@@ -119,6 +120,17 @@ inline bool serverConfigured(const QStringList &variables)
             if (qEnvironmentVariable("KVARTA_REQUIRE_SERVERS") == QLatin1String("1"))                       \
                 QFAIL("test server settings missing: run scripts/test-servers.sh start");                  \
             QSKIP("test server not configured (scripts/test-servers.sh start)");                            \
+        }                                                                                                   \
+    } while (0)
+
+// Runs statement; a kvarta::Error it raises (a refused login, a server gone) fails the test
+// function with its message instead of ending the whole test program.
+#define KVARTA_NO_ERROR(statement)                                                                          \
+    do {                                                                                                    \
+        try {                                                                                               \
+            statement;                                                                                      \
+        } catch (const kvarta::Error &kvartaError) {                                                        \
+            QFAIL(qPrintable(kvartaError.message()));                                                       \
         }                                                                                                   \
     } while (0)
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/quitsignals.h"
 #include "catalogue/tda.h"
 #include "cli/browseentry.h"
 #include "cli/connect.h"
@@ -100,8 +101,18 @@ int runBrowseProgram(int argc, char **argv)
     for (int i = 2; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const bool wantsHelp = args.contains(QStringLiteral("-h")) || args.contains(QStringLiteral("--help"));
-    if (!wantsHelp && !windowSystemAvailable()) {
+    // The help and a mistyped line are answered before anything needs a display.
+    {
+        BrowseArguments a;
+        bool help = false;
+        if (const QString problem = parseArguments(args, a, help); !problem.isEmpty() || help) {
+            const ExitCode rc = runBrowse(args, out, err);
+            out.flush();
+            err.flush();
+            return rc;
+        }
+    }
+    if (!windowSystemAvailable()) {
         err << "kvarta browse: no display to open the window on (DISPLAY is not set).\n"
                "Run it in a desktop session, under xvfb-run, or with QT_QPA_PLATFORM=offscreen.\n";
         return ExitUsageOrConnection;
@@ -110,6 +121,7 @@ int runBrowseProgram(int argc, char **argv)
     KvartaApplication app(argc, argv);
     KvartaApplication::setOrganizationName(QStringLiteral("kvarta"));
     KvartaApplication::setApplicationName(QStringLiteral("kvarta"));
+    quitOnSignals();
     Tda da;
     WidgetPrompter widgetPrompter(nullptr);
     setPrompter(&widgetPrompter);
@@ -121,7 +133,9 @@ int runBrowseProgram(int argc, char **argv)
         textEditfm.exec();
     };
     app.setErrorHandler([](QObject *, const QString &, const QString &message) { prompter().showMessage(message); });
-    const int rc = runBrowse(args, out, err);
+    int rc = runBrowse(args, out, err);
+    // Ended by a signal: the status says which, as for the main window.
+    if (const int signal = quitSignalReceived()) rc = 128 + signal;
     out.flush();
     err.flush();
     maintenanceHooks() = MaintenanceHooks();

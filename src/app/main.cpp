@@ -51,21 +51,23 @@ int main(int argc, char **argv)
     struct Call {
         int argc;
         char **argv;
-        int rc;
-    } call{argc, argv, 0};
+    } call{argc, argv};
     pthread_attr_t attr;
     pthread_t thread;
     if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, StackSize) == 0
         && pthread_create(&thread, &attr,
                           [](void *p) -> void * {
                               auto *c = static_cast<Call *>(p);
-                              c->rc = kvartaMain(c->argc, c->argv);
-                              return nullptr;
+                              // The program ends on this thread: Qt's plugins destroy their
+                              // objects when the process exits, and those refer to the data Qt
+                              // keeps for the thread the application ran on, which is freed when
+                              // the thread ends (a use after free at exit, now and then an abort).
+                              std::exit(kvartaMain(c->argc, c->argv));
                           },
                           &call) == 0) {
         pthread_attr_destroy(&attr);
         pthread_join(thread, nullptr);
-        return call.rc;
+        return 1;   // not reached: the thread ends the program
     }
     // No room for the large stack (a strict address-space limit): run as usual.
     return kvartaMain(argc, argv);
@@ -84,7 +86,9 @@ static int kvartaMain(int argc, char **argv)
     const kvarta::ProgramStart start = kvarta::readProgramArguments(words);
     switch (start.kind) {
     case kvarta::ProgramStart::RunCommand:
-        kvarta::unblockQuitSignals();
+        // A command with a window of its own reads the signals through its event loop, as the
+        // main window does.
+        if (!start.command->program) kvarta::unblockQuitSignals();
         return kvarta::runCommandProgram(*start.command, argc, argv);
     case kvarta::ProgramStart::PrintText:
         std::fputs(start.text.toLocal8Bit().constData(), stdout);
@@ -146,7 +150,9 @@ static int kvartaMain(int argc, char **argv)
         }
     }
 
-    const int rc = app.exec();
+    // A signal that came while a message box of the start-up was open ended its loop already;
+    // exec() would start a new one.
+    const int rc = kvarta::quitSignalReceived() ? 128 + kvarta::quitSignalReceived() : app.exec();
     kvarta::maintenanceHooks() = kvarta::MaintenanceHooks();
     kvarta::setPrompter(nullptr);
     return rc;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QPointer>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -51,6 +52,9 @@ void Tmain_kvarta::buildWindowExtras()
 {
     statusView = new WindowStatus(statusBar());
     statusView->showRunning(false);
+    ConnectionUse::setWaitNotice([status = QPointer<WindowStatus>(statusView)](bool waiting) {
+        if (status) status->showWaiting(waiting);
+    });
 
     dock_objects = new ObjectsPanel(this);
     addDockWidget(Qt::LeftDockWidgetArea, dock_objects);

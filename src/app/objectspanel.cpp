@@ -77,30 +77,47 @@ ObjectsPanel::ObjectsPanel(QWidget *parent) : QDockWidget(QStringLiteral("Object
 
 void ObjectsPanel::clear()
 {
+    ++m_generation;
     m_tree->clear();
     m_connection = nullptr;
 }
 
+// A read may wait for the connection while a script's statement holds it, handling events: the
+// tree may be cleared or read anew meanwhile. So everything is read before the tree is touched,
+// and what a superseded read got is dropped.
 void ObjectsPanel::reload(Connection *connection, bool withSystem)
 {
     clear();
     if (!connection || !connection->connected()) return;
+    const int generation = m_generation;
     m_connection = connection;
     m_kind = connection->kind();
     m_withSystem = withSystem;
     const ObjectCatalogue catalogue(*connection);
+    struct Group {
+        ObjectKind kind;
+        QStringList names;
+        bool read;
+    };
+    QVector<Group> groups;
     for (ObjectKind kind : allObjectKinds()) {
         if (!ObjectCatalogue::hasKind(m_kind, kind)) continue;
-        auto *group = new QTreeWidgetItem(m_tree, {objectKindTitle(kind, m_kind)});
+        QStringList names;
+        const bool system = withSystem && hasColumns(kind);
+        const bool read = reportingFailure(this, [&] { names = catalogue.names(kind, system); });
+        if (generation != m_generation) return;
+        groups.push_back({kind, names, read});
+        if (!read) break;   // what was read stays; the failed group is shown empty
+    }
+    for (const Group &g : groups) {
+        auto *group = new QTreeWidgetItem(m_tree, {objectKindTitle(g.kind, m_kind)});
         group->setData(0, NodeRole, int(Node::Group));
-        group->setData(0, KindRole, int(kind));
+        group->setData(0, KindRole, int(g.kind));
         QFont bold = group->font(0);
         bold.setBold(true);
         group->setFont(0, bold);
-        QStringList names;
-        const bool system = withSystem && hasColumns(kind);
-        if (!reportingFailure(this, [&] { names = catalogue.names(kind, system); })) return;
-        fillGroup(group, names, kind);
+        if (!g.read) return;
+        fillGroup(group, g.names, g.kind);
     }
     if (QTreeWidgetItem *tables = groupItem(ObjectKind::Table)) tables->setExpanded(true);
 }
@@ -150,7 +167,11 @@ void ObjectsPanel::loadColumns(QTreeWidgetItem *tableItem)
     if (!m_connection || !m_connection->connected()) return;
     QVector<CatalogueColumn> columns;
     const QString table = tableItem->data(0, NameRole).toString();
+    const int generation = m_generation;
     if (!reportingFailure(this, [&] { columns = ObjectCatalogue(*m_connection).columns(table); })) return;
+    // The read may have waited for the connection (see reload): the tree read anew, or the
+    // columns loaded by a second opening, meanwhile.
+    if (generation != m_generation || tableItem->data(0, LoadedRole).toBool()) return;
     tableItem->setData(0, LoadedRole, true);
     QList<QTreeWidgetItem *> items;
     for (const CatalogueColumn &c : columns) {

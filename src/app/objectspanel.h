@@ -57,6 +57,7 @@ private:
     QPointer<Connection> m_connection;
     DatabaseKind m_kind = DatabaseKind::Firebird;
     bool m_withSystem = false;
+    int m_generation = 0;   // counts the tree's clearings
 };
 
 } // namespace kvarta

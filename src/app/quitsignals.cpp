@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -18,7 +19,10 @@ sigset_t quitSignals()
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
     return set;
 }
+std::atomic<int> g_received{0};
 } // namespace
+
+int quitSignalReceived() { return g_received.load(); }
 
 void blockQuitSignals()
 {
@@ -40,9 +44,14 @@ void quitOnSignals()
     auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd] {
         signalfd_siginfo info;
-        while (::read(fd, &info, sizeof info) == sizeof info) {
-        }
-        QCoreApplication::quit();
+        int signal = 0;
+        while (::read(fd, &info, sizeof info) == sizeof info)
+            if (!signal) signal = int(info.ssi_signo);
+        // exit() rather than quit(): quit() first asks every window to close, which a modal
+        // message box without a cancel button refuses.
+        if (!signal) return;
+        g_received.store(signal);
+        QCoreApplication::exit(128 + signal);
     });
 }
 

@@ -185,7 +185,14 @@ void WindowRunView::runStatementWork(const std::function<void()> &work)
         if (attached && model->query() != query) model->setQuery(query);
         if (query->active()) emit query->afterOpen();
     });
-    m_worker->run(work, conn);
+    // The statement owns the connection while it runs: anything else on the window's thread that
+    // needs it (the Objects panel, completion, a grid reading on) waits for it handling events.
+    m_worker->run(
+        [&work, conn] {
+            const ConnectionUse use(*conn);
+            work();
+        },
+        conn);
 }
 
 } // namespace kvarta

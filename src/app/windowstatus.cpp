@@ -84,10 +84,12 @@ WindowStatus::WindowStatus(QStatusBar *bar) : QObject(bar)
     m_connection->setMinimumWidth(120);
     m_rows = make("l_status_rows", 0);
     m_time = make("l_status_time", 0);
+    m_wait = make("l_status_wait", 0);
+    m_wait->setText(QStringLiteral("Waiting for the running statement to end (Stop ends it)"));
     m_run = make("l_status_run", 0);
-    for (QLabel *l : {m_rows, m_time, m_run}) l->setStyleSheet(QStringLiteral("QLabel { padding: 0 6px; border-left: 1px solid palette(mid); }"));
+    for (QLabel *l : {m_rows, m_time, m_wait, m_run}) l->setStyleSheet(QStringLiteral("QLabel { padding: 0 6px; border-left: 1px solid palette(mid); }"));
     // An empty part takes no room (and shows no lone separator).
-    for (QLabel *l : {m_rows, m_time}) l->setVisible(false);
+    for (QLabel *l : {m_rows, m_time, m_wait}) l->setVisible(false);
     m_connection->setToolTip(QStringLiteral("Connection"));
     m_rows->setToolTip(QStringLiteral("Rows in the result grid"));
     m_time->setToolTip(QStringLiteral("Time of the last statement"));
@@ -118,6 +120,8 @@ void WindowStatus::statementFinished(bool failed)
     m_time->setVisible(true);
     m_statement.invalidate();
 }
+
+void WindowStatus::showWaiting(bool waiting) { m_wait->setVisible(waiting); }
 
 void WindowStatus::showRunning(bool running)
 {

@@ -34,17 +34,21 @@ public:
     QLabel *rowsLabel() const { return m_rows; }
     QLabel *timeLabel() const { return m_time; }
     QLabel *runLabel() const { return m_run; }
+    QLabel *waitLabel() const { return m_wait; }
 
     void showConnection(const Connection *c);
     void showRows(int rows, bool more, bool open);
     void statementStarted();
     void statementFinished(bool failed);
     void showRunning(bool running);
+    // Something of the window waits for the connection a running statement holds.
+    void showWaiting(bool waiting);
 
 private:
     QLabel *m_connection;
     QLabel *m_rows;
     QLabel *m_time;
+    QLabel *m_wait;
     QLabel *m_run;
     QElapsedTimer m_statement;
 };

@@ -1,6 +1,10 @@
 #include "db/connection.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -205,7 +209,18 @@ bool Connection::connected() const
 
 void Connection::open()
 {
-    if (connected()) return;
+    bool opened = false;
+    {
+        const ConnectionUse use(*this);
+        opened = openInUse();
+    }
+    // Whoever is told may read through the connection at once, from any thread.
+    if (opened) emit afterConnect();
+}
+
+bool Connection::openInUse()
+{
+    if (connected()) return false;
     const DriverSettings s = driverSettings(m_params);
     m_batch = false;
     m_batchTransaction = false;
@@ -217,8 +232,7 @@ void Connection::open()
         fb->attach(target, s.userName, s.password);
         fb->setNoneCharset(m_noneCharset);
         m_fb = std::move(fb);
-        emit afterConnect();
-        return;
+        return true;
     }
     if (QSqlDatabase::contains(m_connName)) QSqlDatabase::removeDatabase(m_connName);
     QSqlDatabase db = QSqlDatabase::addDatabase(s.qtDriver, m_connName);
@@ -236,13 +250,24 @@ void Connection::open()
         QSqlDatabase::removeDatabase(m_connName);
         raiseDatabaseError(err);
     }
-    emit afterConnect();
+    return true;
 }
 
 void Connection::close()
 {
+    std::exception_ptr failure;
+    bool closed = false;
+    {
+        const ConnectionUse use(*this);
+        closed = closeInUse(failure);
+    }
+    if (closed) emit afterDisconnect();
+    if (failure) std::rethrow_exception(failure);
+}
+
+bool Connection::closeInUse(std::exception_ptr &failure)
+{
     if (m_fb) {
-        std::exception_ptr failure;
         if (m_batchTr) {
             try {
                 commitBatch();
@@ -261,14 +286,11 @@ void Connection::close()
         m_fb.reset();
         m_closedDuringBatch = m_batch;
         m_batch = false;
-        emit afterDisconnect();
-        if (failure) std::rethrow_exception(failure);
-        return;
+        return true;
     }
-    if (!QSqlDatabase::contains(m_connName)) return;
+    if (!QSqlDatabase::contains(m_connName)) return false;
     QSqlDatabase db = database();
-    if (!db.isOpen()) return;
-    std::exception_ptr failure;
+    if (!db.isOpen()) return false;
     if (m_batchTransaction) {
         try {
             commitQtBatch();
@@ -280,8 +302,7 @@ void Connection::close()
     m_batchTransaction = false;
     m_closedDuringBatch = m_batch;
     m_batch = false;
-    emit afterDisconnect();
-    if (failure) std::rethrow_exception(failure);
+    return true;
 }
 
 QStringList Connection::tableNames(bool withSystem) const
@@ -317,6 +338,7 @@ QStringList Connection::tableNames(bool withSystem) const
 
 Execution Connection::execute(const QString &sql, const QVector<QVariant> &values)
 {
+    const ConnectionUse use(*this);
     if (!connected()) throw DatabaseError(QStringLiteral("The connection is closed."));
     if (sql.contains(QChar(0)))
         throw DatabaseError(QStringLiteral("The statement contains a NUL character at position %1; it was not sent.")
@@ -419,6 +441,33 @@ private:
     int m_next = 0;
 };
 
+// The rows of a Firebird statement, read while holding the connection's use: a grid may read on
+// lazily while another thread works with the connection.
+class UsedCursor : public Cursor {
+public:
+    UsedCursor(Connection &connection, std::unique_ptr<FbCursor> rows) : m_connection(&connection), m_rows(std::move(rows))
+    {
+        m_fields = m_rows->fields();
+    }
+    ~UsedCursor() override
+    {
+        // Without the connection the rows were abandoned when it closed: nothing reaches the database.
+        if (!m_connection) return;
+        const ConnectionUse use(*m_connection);
+        m_rows.reset();
+    }
+    bool fetch(QVector<QVariant> &row) override
+    {
+        if (!m_connection) return m_rows->fetch(row);
+        const ConnectionUse use(*m_connection);
+        return m_rows->fetch(row);
+    }
+
+private:
+    QPointer<Connection> m_connection;
+    std::unique_ptr<FbCursor> m_rows;
+};
+
 } // namespace
 
 std::unique_ptr<FbStatement> Connection::takePrepared(const QString &sql)
@@ -442,6 +491,7 @@ void Connection::keepPrepared(const QString &sql, std::unique_ptr<FbStatement> s
 
 void Connection::setPreparedStatementCache(int size)
 {
+    const ConnectionUse use(*this);
     m_preparedLimit = qMax(0, size);
     if (m_preparedLimit == 0) m_prepared.clear();
 }
@@ -461,7 +511,7 @@ Execution Connection::finishStatement(std::unique_ptr<FbStatement> st, FbTransac
         if (!keepAs.isEmpty())
             cursor->setRecycle([this, keepAs](std::unique_ptr<FbStatement> done) { keepPrepared(keepAs, std::move(done)); });
         m_cursors << cursor.get();
-        e.cursor = std::move(cursor);
+        e.cursor = std::make_unique<UsedCursor>(*this, std::move(cursor));
         return e;
     }
     if (type == FbStatementType::Insert || type == FbStatementType::Update || type == FbStatementType::Delete
@@ -523,6 +573,7 @@ void Connection::beginBatch()
 
 void Connection::endBatch()
 {
+    const ConnectionUse use(*this);
     m_closedDuringBatch = false;
     m_batch = false;   // also when the final commit fails
     m_prepared.clear();
@@ -547,6 +598,96 @@ void Connection::commitQtBatch()
 void Connection::cancelOperation()
 {
     if (m_fb) m_fb->cancel();
+}
+
+namespace {
+
+std::function<void(bool)> &useWaitNotice()
+{
+    static std::function<void(bool)> notice;
+    return notice;
+}
+
+bool onApplicationThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+ConnectionUse::ConnectionUse(Connection &connection) : m_connection(connection) { m_connection.acquireUse(); }
+
+ConnectionUse::~ConnectionUse() { m_connection.releaseUse(); }
+
+void ConnectionUse::setWaitNotice(std::function<void(bool)> notice) { useWaitNotice() = std::move(notice); }
+
+bool Connection::usedElsewhere() const
+{
+    const std::lock_guard<std::mutex> lock(m_useMutex);
+    return m_useDepth > 0 && m_user != std::this_thread::get_id();
+}
+
+void Connection::acquireUse()
+{
+    std::unique_lock<std::mutex> lock(m_useMutex);
+    const std::thread::id me = std::this_thread::get_id();
+    bool waitedWithEvents = false;
+    if (m_useDepth > 0 && m_user != me) {
+        if (onApplicationThread()) {
+            waitHandlingEvents(lock);
+            waitedWithEvents = true;
+        } else {
+            ++m_useWaiters;
+            m_useFree.wait(lock, [this] { return m_useDepth == 0; });
+            --m_useWaiters;
+        }
+    }
+    m_user = me;
+    ++m_useDepth;
+    lock.unlock();
+    if (waitedWithEvents && useWaitNotice()) useWaitNotice()(false);
+}
+
+void Connection::releaseUse()
+{
+    bool waited = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_useMutex);
+        if (--m_useDepth > 0) return;
+        m_user = std::thread::id();
+        waited = m_useWaiters > 0;
+    }
+    if (!waited) return;
+    m_useFree.notify_all();
+    emit useReleased();
+}
+
+// Called with lock held and the use taken by another thread; returns with lock held and the use free.
+void Connection::waitHandlingEvents(std::unique_lock<std::mutex> &lock)
+{
+    ++m_useWaiters;
+    lock.unlock();
+    if (useWaitNotice()) useWaitNotice()(true);
+    QEventLoop loop;
+    // Connected before the use is looked at again: a release in between still wakes the loop.
+    const QMetaObject::Connection woken =
+        connect(this, &Connection::useReleased, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    for (;;) {
+        lock.lock();
+        if (m_useDepth == 0) break;
+        lock.unlock();
+        if (loop.exec() < 0) {
+            // The application is ending and its event loops no longer run: the holder's statement
+            // is cancelled, and its end waited for.
+            cancelOperation();
+            lock.lock();
+            m_useFree.wait(lock, [this] { return m_useDepth == 0; });
+            break;
+        }
+    }
+    --m_useWaiters;
+    disconnect(woken);
 }
 
 } // namespace kvarta

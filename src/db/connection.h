@@ -4,7 +4,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +45,30 @@ QString odbcConnectionString(const QStringList &params);
 // The kinds of database a connection reaches, from its "DriverID" parameter.
 enum class DatabaseKind { Firebird, MySql, SqlServer };
 DatabaseKind databaseKindOf(const QString &driverId);
+
+class Connection;
+
+// One user at a time. Every call that reaches the database (opening, closing, a statement, a row
+// read, a batch's commit) holds the connection's use while it works, and a run's worker holds it
+// around each statement it runs; the thread holding it may take it again inside. A thread that
+// finds it held by another waits until it is free: the application's own thread goes on handling
+// events meanwhile (windows repaint, "Stop" cancels the holder's statement), any other thread is
+// blocked. A Firebird attachment must never be used by two threads at once, and a window must not
+// wait inside the client library for one.
+class ConnectionUse {
+public:
+    explicit ConnectionUse(Connection &connection);
+    ~ConnectionUse();
+    ConnectionUse(const ConnectionUse &) = delete;
+    ConnectionUse &operator=(const ConnectionUse &) = delete;
+
+    // Told (on the application's thread) when it starts and stops waiting for a connection that
+    // another thread uses, so a window can say what it waits for. One for the program.
+    static void setWaitNotice(std::function<void(bool waiting)> notice);
+
+private:
+    Connection &m_connection;
+};
 
 // One database connection. Never shows a login dialog; errors are raised as DatabaseError with
 // the server's message. Firebird goes through its own client library; MySQL/MariaDB and SQL
@@ -106,11 +135,23 @@ public:
     QSqlDatabase database() const;   // MySQL and SQL Server only
     QString connectionName() const { return m_connName; }
 
+    // Whether a thread other than the calling one holds the connection's use now.
+    bool usedElsewhere() const;
+
 signals:
     void afterConnect();
     void afterDisconnect();
+    // The use was given up while someone waited for it (emitted on the thread that gave it up).
+    void useReleased();
 
 private:
+    friend class ConnectionUse;
+    bool openInUse();
+    bool closeInUse(std::exception_ptr &failure);
+    void acquireUse();
+    void releaseUse();
+    void waitHandlingEvents(std::unique_lock<std::mutex> &lock);
+
     Execution executeFirebird(const QString &sql, const QVector<QVariant> &values);
     Execution executeQtDriver(const QString &sql, const QVector<QVariant> &values);
     Execution finishStatement(std::unique_ptr<FbStatement> st, FbTransaction *tr, std::unique_ptr<FbTransaction> own,
@@ -136,6 +177,12 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<FbStatement>>> m_prepared;   // most recent last
     bool m_batchWork = false;          // the run's transaction has done something since its start
     QVector<FbCursor *> m_cursors;
+
+    mutable std::mutex m_useMutex;
+    std::condition_variable m_useFree;
+    std::thread::id m_user;
+    int m_useDepth = 0;
+    int m_useWaiters = 0;   // threads waiting for the use
 };
 
 // Raises DatabaseError when query or database reported an error.

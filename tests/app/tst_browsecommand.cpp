@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
+#include <csignal>
+#include <sys/types.h>
 
 #include "app/browsecommand.h"
 #include "catalogue/tda.h"
@@ -147,6 +149,70 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 2);
         QVERIFY(QString::fromLocal8Bit(p.readAllStandardError()).contains("xvfb-run"));
+    }
+
+    // SIGTERM and SIGINT end the program through its event loop, also while a message box is open
+    // (the client library's own handlers swallowed them: a logout or kill left the window running).
+    // The status tells the signal; the database file is usable afterwards. The main window too.
+    void endsOnSignal_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("window, SIGTERM") << QStringList{"browse", "--database", "DB", "PARTNER"} << int(SIGTERM);
+        QTest::newRow("window, SIGINT") << QStringList{"browse", "--database", "DB", "PARTNER"} << int(SIGINT);
+        // "Nincs ilyen tábla"
+        QTest::newRow("message box, SIGTERM") << QStringList{"browse", "--database", "DB", "NINCS"} << int(SIGTERM);
+        QTest::newRow("main window") << QStringList{"DB"} << int(SIGTERM);
+        // The connection's failure is shown in a message box.
+        QTest::newRow("main window, message box") << QStringList{"/nincs/ilyen.fdb"} << int(SIGTERM);
+    }
+    void endsOnSignal()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, signal);
+        args.replaceInStrings(QRegularExpression("^DB$"), m_db);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir.path());
+        p.start(QStringLiteral(KVARTA_PROGRAM), args);
+        QVERIFY(p.waitForStarted());
+        // The window (or the message box) stays open until something ends it.
+        QVERIFY2(!p.waitForFinished(3000), qPrintable(p.readAllStandardError()));
+        QElapsedTimer t;
+        t.start();
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY2(p.waitForFinished(15000), "the program did not end");
+        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, p.readAllStandardError().right(2000).constData());
+        QCOMPARE(p.exitCode(), 128 + signal);
+        testsupport::runFirebird(m_db, {"UPDATE PARTNER SET NEV = NEV"});
+    }
+
+    // "--help" needs no display; nor does a mistyped line.
+    void helpWithoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("rc");
+        QTest::newRow("--help") << QStringList{"browse", "--help"} << 0;
+        QTest::newRow("-h after options") << QStringList{"browse", "--database", "x.fdb", "-h"} << 0;
+        QTest::newRow("unknown option") << QStringList{"browse", "--nincs"} << 2;
+    }
+    void helpWithoutDisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, rc);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(v);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KVARTA_PROGRAM), args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), rc);
+        if (rc == 0) QVERIFY(p.readAllStandardOutput().startsWith("Usage: kvarta browse"));
     }
 };
 

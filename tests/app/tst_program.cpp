@@ -32,6 +32,32 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("/* 1 rows selected")), qPrintable(out.right(300)));
         QVERIFY2(out.trimmed().endsWith(QStringLiteral("50000")), qPrintable(out.right(300)));
     }
+
+    // Every command's help, listed by "kvarta --help", is printed without any display.
+    void helpOfEveryCommandWithoutDisplay()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(v);
+        const auto run = [&](const QStringList &args, QString *out) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(KVARTA_PROGRAM), args);
+            if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return -1;
+            *out = QString::fromLocal8Bit(p.readAllStandardOutput());
+            return p.exitCode();
+        };
+        QString help;
+        QCOMPARE(run({"--help"}, &help), 0);
+        const QString list = help.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+        QStringList names;
+        for (const QString &line : list.split(u'\n', Qt::SkipEmptyParts)) names << line.simplified().section(u' ', 0, 0);
+        QVERIFY2(names.contains("browse") && names.contains("run") && names.size() >= 8, qPrintable(help));
+        for (const QString &name : names) {
+            QString out;
+            QCOMPARE(run({name, "--help"}, &out), 0);
+            QVERIFY2(out.startsWith("Usage: kvarta " + name), qPrintable(name + ": " + out.left(200)));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstProgram)

@@ -14,9 +14,14 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 #include "app/mainwindow.h"
+#include "app/objectspanel.h"
+#include "app/windowstatus.h"
 #include "app/sqleditor.h"
 #include "db/dataaccess.h"
 #include "db/query.h"
@@ -222,6 +227,82 @@ private slots:
         w->setCommandLines({"SELECT A FROM T"});
         w->sb_execute->click();
         QCOMPARE(w->l_db->text(), QString("1"));
+    }
+
+    // Opening a table in the Objects panel, or refreshing it, while a long statement runs: the
+    // panel waits for the connection the statement holds, with the window handling events (a
+    // timer goes on firing); "Stop" ends the statement meanwhile, and the panel reads once it has
+    // ended.
+    void objectsPanelWaitsForRunningStatement_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("open a table") << false;
+        QTest::newRow("refresh") << true;
+    }
+    void objectsPanelWaitsForRunningStatement()
+    {
+        QFETCH(bool, refresh);
+        QTreeWidgetItem *orders = w->dock_objects->objectItem(ObjectKind::Table, "ORDERS");
+        QVERIFY(orders);
+        QVERIFY(!orders->isExpanded());
+        w->setCommandLines({QString::fromLatin1(kLongStatement) + ";"});
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start();
+        int ticksAtOpening = -1, ticksAtStop = -1;
+        bool opened = false, openedAtStop = true, waitShownAtStop = false;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (w->wcommandcount < 1 || !w->sb_stop->isEnabled()) return;
+            poll.stop();
+            QTimer::singleShot(200, this, [&] {
+                QTimer::singleShot(500, this, [&] {
+                    ticksAtStop = ticks;
+                    openedAtStop = opened;
+                    waitShownAtStop = !w->statusView->waitLabel()->isHidden();
+                    w->sb_stop->click();
+                });
+                ticksAtOpening = ticks;
+                if (refresh) w->dock_objects->reload(w->FDConnection1, false);
+                else orders->setExpanded(true);   // reads the columns
+                opened = true;
+            });
+        });
+        poll.start();
+        // A window's thread stuck in the client library would only come back when the statement
+        // ends: the watchdog cancels it after a while, so that the test fails instead of hanging.
+        std::atomic<bool> runEnded{false};
+        Connection *conn = w->FDConnection1;
+        std::thread watchdog([&] {
+            for (int i = 0; i < 300 && !runEnded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!runEnded) conn->cancelOperation();
+        });
+        w->sb_execute->click();
+        runEnded = true;
+        watchdog.join();
+        QVERIFY(opened);
+        QVERIFY2(!openedAtStop, "the Objects panel held the window until the statement ended");
+        QVERIFY2(ticksAtStop - ticksAtOpening >= 10, qPrintable(QString("%1 ticks").arg(ticksAtStop - ticksAtOpening)));
+        // The status bar said what the window waited for, while it waited.
+        QVERIFY(waitShownAtStop);
+        QVERIFY(w->statusView->waitLabel()->isHidden());
+        QVERIFY2(w->m_error->toPlainText().contains("cancelled"), qPrintable(w->m_error->toPlainText()));
+        QCOMPARE(counters(*w).mid(1), QStringList({"1", "0", "1"}));
+        if (refresh) {
+            QTreeWidgetItem *tables = w->dock_objects->groupItem(ObjectKind::Table);
+            QVERIFY(tables);
+            QStringList names;
+            for (int i = 0; i < tables->childCount(); ++i) names << tables->child(i)->text(0);
+            QCOMPARE(names, QStringList({"CUSTOMERS", "ORDERS", "T"}));
+            QVERIFY(w->dock_objects->objectItem(ObjectKind::View, "V_CITIES"));
+            return;
+        }
+        QStringList columns;
+        for (int i = 0; i < orders->childCount(); ++i) columns << orders->child(i)->text(0);
+        QCOMPARE(columns, QStringList({"ID", "CUSTOMER_ID", "NOTE"}));
     }
 
     // The completion list: keywords, tables and views, the columns of the tables the statement

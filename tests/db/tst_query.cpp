@@ -379,6 +379,12 @@ private slots:
     void remoteFirebirdServer()
     {
         KVARTA_REQUIRE_SERVER(testsupport::firebirdServerVars());
+        KVARTA_NO_ERROR(remoteFirebirdServerCase());
+    }
+
+private:
+    void remoteFirebirdServerCase()
+    {
         const QString server = qEnvironmentVariable("KVARTA_TEST_FB_SERVER");
         const QString path = qEnvironmentVariable("KVARTA_TEST_FB_DIR") + "/remote_" +
                              QString::number(QCoreApplication::applicationPid()) + ".fdb";
