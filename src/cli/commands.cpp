@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -101,10 +104,33 @@ int runCommandProgram(const Command &command, int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     Tda da;
-    const int rc = command.run(arguments, out, err);
-    out.flush();
+    int rc = command.run(arguments, out, err);
+    // What did not reach standard output (a full disk, a closed pipe) fails the command: its
+    // output is incomplete, whatever the command itself thought.
+    const QString lost = standardOutputProblem(out);
+    if (!lost.isEmpty()) {
+        err << "kvarta " << command.name << ": " << lost << '\n';
+        if (rc == ExitSucceeded) rc = ExitFailed;
+    }
     err.flush();
     return rc;
+}
+
+QString standardOutputProblem(QTextStream &out)
+{
+    out.flush();
+    QString reason;
+    if (out.status() != QTextStream::Ok) reason = out.device() ? out.device()->errorString() : QString();
+    // The stream's own buffer is flushed; the C library's may still hold bytes.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        if (reason.isEmpty() && errno != 0) reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (reason.isEmpty()) reason = QStringLiteral("write error");
+    } else if (out.status() != QTextStream::Ok && reason.isEmpty()) {
+        reason = QStringLiteral("write error");
+    }
+    if (reason.isEmpty()) return {};
+    return QStringLiteral("Cannot write to standard output: ") + reason;
 }
 
 } // namespace kvarta

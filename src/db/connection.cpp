@@ -131,6 +131,10 @@ void raiseDatabaseError(const QSqlError &error, const QString &context)
         text = driverText;
     if (text.isEmpty()) text = QStringLiteral("Unknown database error");
     if (!context.isEmpty()) text = context + u'\n' + text;
+    // MySQL/MariaDB client errors for a server that went away ("MySQL server has gone away",
+    // "Lost connection to server during query" and its variant with the system's reason).
+    static const QStringList lostCodes = {QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055")};
+    if (lostCodes.contains(error.nativeErrorCode())) throw ConnectionLostError(text);
     throw DatabaseError(text);
 }
 
@@ -535,6 +539,13 @@ void Connection::commitQtBatch()
         db.rollback();
         raiseDatabaseError(err, QStringLiteral("Commit failed"));
     }
+}
+
+bool Connection::batchUncommitted() const
+{
+    if (!m_batch) return false;
+    if (m_fb) return m_batchTr && m_batchTr->active();
+    return m_batchTransaction;
 }
 
 void Connection::cancelOperation()

@@ -85,6 +85,9 @@ public:
     void beginBatch();
     void endBatch();            // raises DatabaseError when the final commit fails
     bool inBatch() const { return m_batch; }
+    // Whether the batch's transaction is open: what ran since its last commit is not stored yet
+    // (a server that goes away now rolls it back). False outside a batch.
+    bool batchUncommitted() const;
     // The connection was closed while a batch was running: the rest of the batch fails, as it
     // does when a server goes away, instead of silently reconnecting (perhaps elsewhere).
     bool closedDuringBatch() const { return m_closedDuringBatch; }

@@ -429,6 +429,12 @@ void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool
     const QString table = ptablename.isEmpty() ? insertTableName(qmi) : ptablename;
 
     InsertScriptWriter writer(target, pappend);
+    writeInsertScript(qmi, writer, table, p1delete);
+    writer.commit();
+}
+
+void writeInsertScript(Query &qmi, InsertScriptWriter &writer, const QString &table, bool p1delete)
+{
     if (p1delete) writer.writeDelete(table);
 
     // Bound grids follow again (showing the last row) once the script is written.
@@ -439,7 +445,6 @@ void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool
         writer.writeRow(table, qmi);
         qmi.next();
     }
-    writer.commit();
 }
 
 } // namespace kvarta

@@ -20,6 +20,7 @@
 #include "util/altproc.h"
 #include "util/errors.h"
 #include "util/prompt.h"
+#include "util/safefile.h"
 
 namespace kvarta {
 
@@ -874,12 +875,10 @@ QString importListFileName(const QString &poutputpath)
 
 void writeImportList(const QString &pfile, const QStringList &plines)
 {
-    QFile f(pfile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw InOutError(QStringLiteral("A fájl nem írható: ") + pfile + QStringLiteral(" (") + f.errorString() + u')');
+    SafeFileWriter f(pfile);
     QByteArray data;
     for (const QString &l : plines) data += l.toUtf8() + "\r\n";
-    if (f.write(data) != data.size() || !f.flush())
+    if (!f.open() || !f.write(data) || !f.commit())
         throw InOutError(QStringLiteral("A fájl nem írható: ") + pfile + QStringLiteral(" (") + f.errorString() + u')');
 }
 
