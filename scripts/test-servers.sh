@@ -3,6 +3,9 @@
 #   MariaDB on port 3306 (database kvarta_test, user kvarta) and a Firebird server on port 3050
 #   (SYSDBA with the default password). Their data lives under $KVARTA_SERVER_DIR.
 #   test-servers.sh start | stop | env      ("env" prints the variables the tests read)
+#   test-servers.sh private firebird|mariadb DIR
+#     starts one more server of that kind, of its own, in DIR on a free port, for a test that
+#     stops it; prints "PID PORT". The shared servers above are never touched by it.
 set -euo pipefail
 D=${KVARTA_SERVER_DIR:-/tmp/kvarta-test-servers}
 FBLIB=$(dirname "$(dpkg -L firebird3.0-server-core 2>/dev/null | grep '/plugins/libEngine12.so$' | head -1)")/..
@@ -30,17 +33,17 @@ wait_port() { # port seconds
   echo "port $1 did not open" >&2; return 1
 }
 
-start_mariadb() {
-  local my=$D/mariadb
+start_mariadb() { # [dir port]
+  local my=${1:-$D/mariadb} port=${2:-3306}
   mkdir -p "$my"
   if [ ! -d "$my/data/mysql" ]; then
     mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$my/data" \
       --auth-root-authentication-method=socket --skip-test-db >"$my/install.log" 2>&1
   fi
   setsid mariadbd --no-defaults --user="$(id -un)" --datadir="$my/data" --socket="$my/mysql.sock" \
-    --port=3306 --bind-address=127.0.0.1 --pid-file="$my/mariadb.pid" --log-error="$my/error.log" \
+    --port="$port" --bind-address=127.0.0.1 --pid-file="$my/mariadb.pid" --log-error="$my/error.log" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci </dev/null >/dev/null 2>&1 &
-  wait_port 3306 60
+  wait_port "$port" 60
   mariadb --no-defaults --socket="$my/mysql.sock" -uroot <<SQL
 CREATE DATABASE IF NOT EXISTS $MY_DB CHARACTER SET utf8mb4;
 CREATE USER IF NOT EXISTS '$MY_USER'@'127.0.0.1' IDENTIFIED BY '$MY_PASSWORD';
@@ -50,18 +53,21 @@ GRANT ALL ON $MY_DB.* TO '$MY_USER'@'localhost';
 SQL
 }
 
-start_firebird() {
-  local fb=$D/fb
+start_firebird() { # [dir port]
+  local fb=${1:-$D/fb} port=${2:-3050}
   mkdir -p "$fb" "$D/fbdata"
   if [ ! -f "$fb/security3.fdb" ]; then
     for f in plugins intl UDF firebird.msg; do ln -sfn "$FBLIB/$f" "$fb/$f"; done
     cp /etc/firebird/3.0/plugins.conf /etc/firebird/3.0/fbintl.conf "$fb/" 2>/dev/null || true
     cat >"$fb/firebird.conf" <<CONF
-RemoteServicePort = 3050
+RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 ServerMode = Super
 UdfAccess = None
 CONF
+    # A private server keeps its users apart from the shared one's (which may hold the
+    # system's security database open).
+    [ "$fb" = "$D/fb" ] || echo "SecurityDatabase = $fb/security3.fdb" >>"$fb/firebird.conf"
     cat >"$fb/databases.conf" <<CONF
 security.db = $fb/security3.fdb
 {
@@ -75,7 +81,26 @@ CONF
   fi
   FIREBIRD=$fb FIREBIRD_LOCK=$fb/lock setsid /usr/sbin/firebird </dev/null >"$fb/server.log" 2>&1 &
   echo $! >"$fb/firebird.pid"
-  wait_port 3050 30
+  wait_port "$port" 30
+}
+
+free_private_port() {
+  local p
+  for _ in $(seq 1 200); do
+    p=$(( 20000 + RANDOM % 20000 ))
+    port_open "$p" || { echo "$p"; return 0; }
+  done
+  echo "no free port found" >&2; return 1
+}
+
+start_private() { # kind dir
+  local kind=$1 dir=$2 port
+  port=$(free_private_port)
+  case "$kind" in
+    firebird) start_firebird "$dir" "$port" >&2; echo "$(cat "$dir/firebird.pid") $port" ;;
+    mariadb) start_mariadb "$dir" "$port" >&2; echo "$(cat "$dir/mariadb.pid") $port" ;;
+    *) echo "unknown server kind $kind" >&2; return 2 ;;
+  esac
 }
 
 port_open() { (exec 3<>/dev/tcp/127.0.0.1/"$1") 2>/dev/null; }
@@ -104,5 +129,6 @@ case "${1:-}" in
   start) stop_all; free_port 3306 mariadb; free_port 3050 firebird3.0; start_mariadb; start_firebird; print_env ;;
   stop) stop_all ;;
   env) print_env ;;
+  private) start_private "${2:?kind}" "${3:?dir}" ;;
   *) echo "usage: $0 start|stop|env" >&2; exit 2 ;;
 esac

@@ -19,6 +19,7 @@
 #include "cli/runcommand.h"
 #include "cli/savetablescommand.h"
 #include "cli/structurecommand.h"
+#include "util/errors.h"
 
 namespace kvarta {
 
@@ -104,7 +105,19 @@ int runCommandProgram(const Command &command, int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     Tda da;
-    int rc = command.run(arguments, out, err);
+    int rc = ExitFailed;
+    // A command reports its own failures; whatever still escapes it ends the command with a
+    // report and status 1, never with the program's abort.
+    try {
+        rc = command.run(arguments, out, err);
+    } catch (const SilentAbort &) {
+    } catch (const Error &e) {
+        out.flush();
+        err << "kvarta " << command.name << ": " << e.className() << ": " << e.message() << '\n';
+    } catch (const std::exception &e) {
+        out.flush();
+        err << "kvarta " << command.name << ": " << QString::fromLocal8Bit(e.what()) << '\n';
+    }
     // What did not reach standard output (a full disk, a closed pipe) fails the command: its
     // output is incomplete, whatever the command itself thought.
     const QString lost = standardOutputProblem(out);

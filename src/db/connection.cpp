@@ -131,9 +131,11 @@ void raiseDatabaseError(const QSqlError &error, const QString &context)
         text = driverText;
     if (text.isEmpty()) text = QStringLiteral("Unknown database error");
     if (!context.isEmpty()) text = context + u'\n' + text;
-    // MySQL/MariaDB client errors for a server that went away ("MySQL server has gone away",
-    // "Lost connection to server during query" and its variant with the system's reason).
-    static const QStringList lostCodes = {QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055")};
+    // MySQL/MariaDB errors of a server that went away: "Server shutdown in progress", "Connection
+    // was killed", and the client's "MySQL server has gone away", "Lost connection to server during
+    // query" and its variant with the system's reason.
+    static const QStringList lostCodes = {QStringLiteral("1053"), QStringLiteral("1927"), QStringLiteral("2006"),
+                                          QStringLiteral("2013"), QStringLiteral("2055")};
     if (lostCodes.contains(error.nativeErrorCode())) throw ConnectionLostError(text);
     throw DatabaseError(text);
 }

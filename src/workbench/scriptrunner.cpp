@@ -141,6 +141,7 @@ void ScriptRunner::reportConnectionLost(int n)
     m_lost = true;
     // Statements that succeeded after the last commit: the server rolled their changes back, so
     // they are not left standing as successes.
+    const int lostStatements = int(m_unstored.size());
     if (!m_unstored.isEmpty()) {
         const int first = m_unstored.constFirst(), last = m_unstored.constLast();
         const QString which = first == last ? QStringLiteral("#%1").arg(first)
@@ -155,9 +156,11 @@ void ScriptRunner::reportConnectionLost(int n)
         m_unstored.clear();
     }
     const QString where = n > 0 ? QStringLiteral("at statement #%1").arg(n)
-                                : QStringLiteral("while the run's last changes were committed");
+                                : QStringLiteral("at the end of the run, while its work was committed");
     QString stored;
-    if (m_lastStored > m_runStart) {
+    if (lostStatements == 0) {
+        stored = QStringLiteral("No change of this run was lost.");
+    } else if (m_lastStored > m_runStart) {
         stored = QStringLiteral("The last statement committed was #%1; the server rolled back the changes of the "
                                 "statements after it.").arg(m_lastStored);
     } else {
@@ -263,7 +266,8 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
     m_view.showPage(ScriptRunView::ExecutedPage);
     ++m_state.wcommandsuccess;
     m_state.wactcommand = m_state.wcommandcount;
-    m_unstored << n;
+    // A SELECT changes nothing that could be lost.
+    if (kind != QLatin1String("SELECT")) m_unstored << n;
     noteStored(n);
     m_view.countersChanged();
     if (options.stepByStep) m_view.waitStep();
