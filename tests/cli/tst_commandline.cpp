@@ -309,7 +309,7 @@ private slots:
         args.replaceInStrings(QStringLiteral("%DB%"), db).replaceInStrings(QStringLiteral("%DIR%"), dir.path());
 
         const ProcessRun fine = runProgram(args, {}, dir.filePath(QStringLiteral("out.txt")));
-        QVERIFY2(fine.code == 0 || args.first() == QLatin1String("check"), qPrintable(fine.err));
+        QVERIFY2(fine.code == 0, qPrintable(fine.err));
         const ProcessRun full = runProgram(args, {}, QStringLiteral("/dev/full"));
         QCOMPARE(full.code, 1);
         QVERIFY2(full.err.contains(QStringLiteral("Cannot write to standard output: No space left on device")),
