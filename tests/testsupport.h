@@ -161,6 +161,18 @@ public:
     PrivateServer &operator=(const PrivateServer &) = delete;
 
     bool ok() const { return m_pid > 0 && m_port > 0; }
+    // The parameters of a connection to it: to the Firebird file on a Firebird server, to the
+    // database kvarta_test on MariaDB.
+    QStringList params(const QString &firebirdFile = {}) const
+    {
+        const QString port = QStringLiteral("Port=") + QString::number(m_port);
+        if (!firebirdFile.isEmpty())
+            return {QStringLiteral("DriverID=IB"), QStringLiteral("Database=") + firebirdFile,
+                    QStringLiteral("Server=127.0.0.1"), port, QStringLiteral("Protocol=TCPIP"),
+                    QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + kvarta::defaultPassword()};
+        return {QStringLiteral("DriverID=MySQL"), QStringLiteral("Database=kvarta_test"), QStringLiteral("User_Name=kvarta"),
+                QStringLiteral("Password=kvarta-test"), QStringLiteral("Server=127.0.0.1"), port};
+    }
     QString why() const { return m_why; }
     int port() const { return m_port; }
     QString dir() const { return m_dir; }

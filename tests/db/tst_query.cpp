@@ -414,15 +414,8 @@ private slots:
         QTemporaryDir dir;
         testsupport::PrivateServer server(kind, dir.filePath(QStringLiteral("server")));
         KVARTA_PRIVATE_SERVER(server);
-        const QString port = QString::number(server.port());
         Connection conn;
-        if (kind == QLatin1String("firebird")) {
-            conn.setParams({"DriverID=IB", "Database=" + testsupport::newFirebirdFile(dir), "Server=127.0.0.1",
-                            "Port=" + port, "Protocol=TCPIP", "User_Name=SYSDBA", "Password=" + defaultPassword()});
-        } else {
-            conn.setParams({"DriverID=MySQL", "Database=kvarta_test", "User_Name=kvarta", "Password=kvarta-test",
-                            "Server=127.0.0.1", "Port=" + port});
-        }
+        conn.setParams(server.params(kind == QLatin1String("firebird") ? testsupport::newFirebirdFile(dir) : QString()));
         Query q(nullptr, QStringLiteral("q_sql1"));
         q.setConnection(&conn);
         try {

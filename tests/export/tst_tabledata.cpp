@@ -403,8 +403,7 @@ private slots:
                                       "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 50000) DO BEGIN "
                                       "INSERT INTO MANY VALUES (:I, 'row ' || :I); I = I + 1; END END"});
         Connection conn;
-        conn.setParams({"DriverID=IB", "Database=" + db, "Server=127.0.0.1", "Port=" + QString::number(server.port()),
-                        "Protocol=TCPIP", "User_Name=SYSDBA", "Password=" + defaultPassword()});
+        conn.setParams(server.params(db));
         try {
             conn.open();
         } catch (const Error &e) {

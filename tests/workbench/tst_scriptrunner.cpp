@@ -581,12 +581,7 @@ private slots:
         KVARTA_PRIVATE_SERVER(*server);
         const bool fb = kind == QLatin1String("firebird");
         const QString file = fb ? testsupport::newFirebirdFile(dir, QStringLiteral("lost.fdb")) : QString();
-        const QString port = QString::number(server->port());
-        const QStringList params = fb
-            ? QStringList{"DriverID=IB", "Database=" + file, "Server=127.0.0.1", "Port=" + port, "Protocol=TCPIP",
-                          "User_Name=SYSDBA", "Password=" + defaultPassword()}
-            : QStringList{"DriverID=MySQL", "Database=kvarta_test", "User_Name=kvarta", "Password=kvarta-test",
-                          "Server=127.0.0.1", "Port=" + port};
+        const QStringList params = server->params(file);
         Connection conn;
         conn.setParams(params);
         try {
@@ -645,7 +640,7 @@ private slots:
             server = std::make_unique<testsupport::PrivateServer>(kind, dir.filePath(QStringLiteral("server")));
             KVARTA_PRIVATE_SERVER(*server);
             Connection again;
-            again.setParams(QStringList(params.mid(0, 5)) << "Port=" + QString::number(server->port()));
+            again.setParams(server->params());
             try {
                 again.open();
                 Execution e = again.execute(QStringLiteral("SELECT COUNT(*) FROM FAILURES_LOST"));
