@@ -122,7 +122,7 @@ DriverSettings driverSettings(const QStringList &params)
     return s;
 }
 
-void raiseDatabaseError(const QSqlError &error, const QString &context)
+void raiseDatabaseError(const QSqlError &error, const QString &context, bool connected)
 {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
@@ -136,7 +136,7 @@ void raiseDatabaseError(const QSqlError &error, const QString &context)
     // query" and its variant with the system's reason.
     static const QStringList lostCodes = {QStringLiteral("1053"), QStringLiteral("1927"), QStringLiteral("2006"),
                                           QStringLiteral("2013"), QStringLiteral("2055")};
-    if (lostCodes.contains(error.nativeErrorCode())) throw ConnectionLostError(text);
+    if (connected && lostCodes.contains(error.nativeErrorCode())) throw ConnectionLostError(text);
     throw DatabaseError(text);
 }
 
@@ -233,7 +233,7 @@ void Connection::open()
         const QSqlError err = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connName);
-        raiseDatabaseError(err);
+        raiseDatabaseError(err, {}, false);
     }
     emit afterConnect();
 }

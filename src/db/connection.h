@@ -136,7 +136,8 @@ private:
     QVector<FbCursor *> m_cursors;
 };
 
-// Raises DatabaseError when query or database reported an error.
-[[noreturn]] void raiseDatabaseError(const QSqlError &error, const QString &context = {});
+// Raises DatabaseError when query or database reported an error; ConnectionLostError when the
+// error says an open connection's server went away (not when connecting failed: connected false).
+[[noreturn]] void raiseDatabaseError(const QSqlError &error, const QString &context = {}, bool connected = true);
 
 } // namespace kvarta
