@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QThread>
+#include <csignal>
+#include <sys/types.h>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlError>
@@ -154,5 +157,70 @@ inline QStringList firebirdServerVars()
 {
     return {QStringLiteral("KVARTA_TEST_FB_SERVER"), QStringLiteral("KVARTA_TEST_FB_DIR")};
 }
+
+// A database server of the test's own (scripts/test-servers.sh private), on a free port in a
+// folder of its own, for a test that stops it; killed at the latest when this object goes. The
+// shared servers are never touched.
+class PrivateServer {
+public:
+    // kind: "firebird" or "mariadb". ok() tells whether it started (why() says why not).
+    PrivateServer(const QString &kind, const QString &dir) : m_dir(dir)
+    {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {qEnvironmentVariable("KVARTA_SOURCE_DIR") + QStringLiteral("/scripts/test-servers.sh"),
+                                         QStringLiteral("private"), kind, dir});
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+        }
+        const QStringList words = QString::fromUtf8(p.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+        m_why = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitCode() == 0 && words.size() == 2) {
+            m_pid = words.at(0).toLongLong();
+            m_port = words.at(1).trimmed().toInt();
+        }
+    }
+    ~PrivateServer() { kill(); }
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+
+    bool ok() const { return m_pid > 0 && m_port > 0; }
+    // The parameters of a connection to it: to the Firebird file on a Firebird server, to the
+    // database kvarta_test on MariaDB.
+    QStringList params(const QString &firebirdFile = {}) const
+    {
+        const QString port = QStringLiteral("Port=") + QString::number(m_port);
+        if (!firebirdFile.isEmpty())
+            return {QStringLiteral("DriverID=IB"), QStringLiteral("Database=") + firebirdFile,
+                    QStringLiteral("Server=127.0.0.1"), port, QStringLiteral("Protocol=TCPIP"),
+                    QStringLiteral("User_Name=SYSDBA"), QStringLiteral("Password=") + kvarta::defaultPassword()};
+        return {QStringLiteral("DriverID=MySQL"), QStringLiteral("Database=kvarta_test"), QStringLiteral("User_Name=kvarta"),
+                QStringLiteral("Password=kvarta-test"), QStringLiteral("Server=127.0.0.1"), port};
+    }
+    QString why() const { return m_why; }
+    int port() const { return m_port; }
+    QString dir() const { return m_dir; }
+
+    // Ends the server at once (as a crash or a pulled cable would), and waits until it is gone.
+    void kill()
+    {
+        if (m_pid <= 0) return;
+        ::kill(pid_t(m_pid), SIGKILL);
+        for (int i = 0; i < 100 && ::kill(pid_t(m_pid), 0) == 0; ++i) QThread::msleep(50);
+        m_pid = 0;
+    }
+
+private:
+    QString m_dir;
+    QString m_why;
+    qint64 m_pid = 0;
+    int m_port = 0;
+};
+
+#define KVARTA_PRIVATE_SERVER(server)                                                                       \
+    do {                                                                                                    \
+        if (qEnvironmentVariableIsEmpty("KVARTA_SOURCE_DIR")) QSKIP("KVARTA_SOURCE_DIR not set (run under ctest)"); \
+        QVERIFY2((server).ok(), qPrintable(QStringLiteral("private test server did not start: ") + (server).why())); \
+    } while (0)
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 #include <cstdio>
 #include <cstdlib>
 #include <pthread.h>
@@ -90,9 +91,14 @@ static int kvartaMain(int argc, char **argv)
         // main window does.
         if (!start.command->program) kvarta::unblockQuitSignals();
         return kvarta::runCommandProgram(*start.command, argc, argv);
-    case kvarta::ProgramStart::PrintText:
-        std::fputs(start.text.toLocal8Bit().constData(), stdout);
-        return 0;
+    case kvarta::ProgramStart::PrintText: {
+        QTextStream out(stdout);
+        out << start.text;
+        const QString lost = kvarta::standardOutputProblem(out);
+        if (lost.isEmpty()) return 0;
+        std::fprintf(stderr, "kvarta: %s\n", lost.toLocal8Bit().constData());
+        return 1;
+    }
     case kvarta::ProgramStart::UsageError:
         std::fputs(start.text.toLocal8Bit().constData(), stderr);
         return 2;

@@ -102,6 +102,8 @@ ExitCode runCheckCommand(const QStringList &args, QTextStream &out, QTextStream 
         options.unaffectedAsError = false;   // DDL changes no rows
         try {
             runner.run(wnewsql, options);
+        } catch (const SilentAbort &) {
+            code = ExitFailed;   // the connection was lost; the runner has logged it
         } catch (const Error &e) {
             writeBatchReport(err, checkName, QStringLiteral("ScriptRunner"), e);
             code = ExitFailed;

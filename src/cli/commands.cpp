@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +19,7 @@
 #include "cli/runcommand.h"
 #include "cli/savetablescommand.h"
 #include "cli/structurecommand.h"
+#include "util/errors.h"
 
 namespace kvarta {
 
@@ -101,10 +105,45 @@ int runCommandProgram(const Command &command, int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     Tda da;
-    const int rc = command.run(arguments, out, err);
-    out.flush();
+    int rc = ExitFailed;
+    // A command reports its own failures; whatever still escapes it ends the command with a
+    // report and status 1, never with the program's abort.
+    try {
+        rc = command.run(arguments, out, err);
+    } catch (const SilentAbort &) {
+    } catch (const Error &e) {
+        out.flush();
+        err << "kvarta " << command.name << ": " << e.className() << ": " << e.message() << '\n';
+    } catch (const std::exception &e) {
+        out.flush();
+        err << "kvarta " << command.name << ": " << QString::fromLocal8Bit(e.what()) << '\n';
+    }
+    // What did not reach standard output (a full disk, a closed pipe) fails the command: its
+    // output is incomplete, whatever the command itself thought.
+    const QString lost = standardOutputProblem(out);
+    if (!lost.isEmpty()) {
+        err << "kvarta " << command.name << ": " << lost << '\n';
+        if (rc == ExitSucceeded) rc = ExitFailed;
+    }
     err.flush();
     return rc;
+}
+
+QString standardOutputProblem(QTextStream &out)
+{
+    out.flush();
+    QString reason;
+    if (out.status() != QTextStream::Ok) reason = out.device() ? out.device()->errorString() : QString();
+    // The stream's own buffer is flushed; the C library's may still hold bytes.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        if (reason.isEmpty() && errno != 0) reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (reason.isEmpty()) reason = QStringLiteral("write error");
+    } else if (out.status() != QTextStream::Ok && reason.isEmpty()) {
+        reason = QStringLiteral("write error");
+    }
+    if (reason.isEmpty()) return {};
+    return QStringLiteral("Cannot write to standard output: ") + reason;
 }
 
 } // namespace kvarta

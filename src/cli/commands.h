@@ -41,4 +41,9 @@ QStringList commandNames();
 // exit status.
 int runCommandProgram(const Command &command, int argc, char **argv);
 
+// Flushes out, a stream on the process's standard output, and the C library's buffer behind it;
+// empty when everything written reached its destination, else "Cannot write to standard output: "
+// and the system's reason ("No space left on device").
+QString standardOutputProblem(QTextStream &out);
+
 } // namespace kvarta

@@ -160,8 +160,20 @@ ExitCode runConnected(const QString &objectName, const BatchConnectionArguments 
 {
     Connection conn(nullptr, objectName);
     if (!openBatchConnection(conn, a, err)) return ExitUsageOrConnection;
-    const ExitCode code = body(conn);
-    conn.close();
+    ExitCode code = body(conn);
+    try {
+        conn.close();
+    } catch (const ConnectionLostError &e) {
+        // After a failure the loss has been reported already; after success it is news.
+        if (code == ExitSucceeded) {
+            writeBatchReport(err, objectName, QStringLiteral("Connection"), e);
+            code = ExitFailed;
+        }
+    } catch (const Error &e) {
+        // What was left to commit did not reach the database.
+        writeBatchReport(err, objectName, QStringLiteral("Connection"), e);
+        if (code == ExitSucceeded) code = ExitFailed;
+    }
     return code;
 }
 

@@ -226,6 +226,9 @@ QString batchUsage()
         "regular file (or \"-\") of at most 64 MiB.\n"
         "A statement ends at every \";\" outside literals, quoted names and comments;\n"
         "\"SET TERM ^ ;\" ... \"SET TERM ; ^\" chooses another terminator, as in Firebird's isql.\n"
+        "A lost connection to the server ends the run at once: the error log says which statement\n"
+        "was committed last (the server rolled back the changes after it), and the statements\n"
+        "after it that were logged as done are marked rolled back.\n"
         "\n")
         + batchConnectionUsage()
         + QStringLiteral(

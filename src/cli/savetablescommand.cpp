@@ -110,8 +110,11 @@ ExitCode runSaveTablesCommand(const QStringList &args, QTextStream &out, QTextSt
         ExitCode code = ExitSucceeded;
         try {
             saveTableScripts(page, q_sql1, runner, options);
+        } catch (const SilentAbort &) {
+            // A table's SELECT failed (or the connection was lost); the runner has logged it.
+            code = ExitFailed;
         } catch (const Error &e) {
-            // The failing table's SELECT, opened again by the writer, or a file that cannot be written.
+            // A row that cannot be read, or a file that cannot be written.
             view.appendError(report(QStringLiteral("SaveTables"), e));
             code = ExitFailed;
         }

@@ -126,7 +126,7 @@ DriverSettings driverSettings(const QStringList &params)
     return s;
 }
 
-void raiseDatabaseError(const QSqlError &error, const QString &context)
+void raiseDatabaseError(const QSqlError &error, const QString &context, bool connected)
 {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty()) text = error.text().trimmed();
@@ -135,6 +135,12 @@ void raiseDatabaseError(const QSqlError &error, const QString &context)
         text = driverText;
     if (text.isEmpty()) text = QStringLiteral("Unknown database error");
     if (!context.isEmpty()) text = context + u'\n' + text;
+    // MySQL/MariaDB errors of a server that went away: "Server shutdown in progress", "Connection
+    // was killed", and the client's "MySQL server has gone away", "Lost connection to server during
+    // query" and its variant with the system's reason.
+    static const QStringList lostCodes = {QStringLiteral("1053"), QStringLiteral("1927"), QStringLiteral("2006"),
+                                          QStringLiteral("2013"), QStringLiteral("2055")};
+    if (connected && lostCodes.contains(error.nativeErrorCode())) throw ConnectionLostError(text);
     throw DatabaseError(text);
 }
 
@@ -248,7 +254,7 @@ bool Connection::openInUse()
         const QSqlError err = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connName);
-        raiseDatabaseError(err);
+        raiseDatabaseError(err, {}, false);
     }
     return true;
 }
@@ -593,6 +599,13 @@ void Connection::commitQtBatch()
         db.rollback();
         raiseDatabaseError(err, QStringLiteral("Commit failed"));
     }
+}
+
+bool Connection::batchUncommitted() const
+{
+    if (!m_batch) return false;
+    if (m_fb) return m_batchTr && m_batchTr->active();
+    return m_batchTransaction;
 }
 
 void Connection::cancelOperation()

@@ -118,6 +118,9 @@ public:
     void beginBatch();
     void endBatch();            // raises DatabaseError when the final commit fails
     bool inBatch() const { return m_batch; }
+    // Whether the batch's transaction is open: what ran since its last commit is not stored yet
+    // (a server that goes away now rolls it back). False outside a batch.
+    bool batchUncommitted() const;
     // The connection was closed while a batch was running: the rest of the batch fails, as it
     // does when a server goes away, instead of silently reconnecting (perhaps elsewhere).
     bool closedDuringBatch() const { return m_closedDuringBatch; }
@@ -185,7 +188,8 @@ private:
     int m_useWaiters = 0;   // threads waiting for the use
 };
 
-// Raises DatabaseError when query or database reported an error.
-[[noreturn]] void raiseDatabaseError(const QSqlError &error, const QString &context = {});
+// Raises DatabaseError when query or database reported an error; ConnectionLostError when the
+// error says an open connection's server went away (not when connecting failed: connected false).
+[[noreturn]] void raiseDatabaseError(const QSqlError &error, const QString &context = {}, bool connected = true);
 
 } // namespace kvarta

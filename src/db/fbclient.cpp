@@ -56,8 +56,6 @@ QString statusText(const ISC_STATUS *status)
     return lines.join(u' ');   // one line
 }
 
-[[noreturn]] void raise(const ISC_STATUS *status) { throw DatabaseError(statusText(status)); }
-
 // Whether the error codes of the status vector include code.
 bool statusHas(const ISC_STATUS *status, ISC_STATUS code)
 {
@@ -66,6 +64,20 @@ bool statusHas(const ISC_STATUS *status, ISC_STATUS code)
         i += status[i] == isc_arg_cstring ? 3 : 2;
     }
     return false;
+}
+
+// An error of a call made before any attachment exists (attaching, creating a database).
+[[noreturn]] void raiseUnattached(const ISC_STATUS *status) { throw DatabaseError(statusText(status)); }
+
+// An error of a call on an attachment. The codes that mean the server or the network went away
+// (the attachment is dead and the server rolled back its open transactions) are told apart, so
+// that a script run can end at once and say so.
+[[noreturn]] void raise(const ISC_STATUS *status)
+{
+    for (const ISC_STATUS lost : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
+                                  isc_conn_lost, isc_shutdown, isc_att_shutdown})
+        if (statusHas(status, lost)) throw ConnectionLostError(statusText(status));
+    throw DatabaseError(statusText(status));
 }
 
 void appendDpb(QByteArray &dpb, char tag, const QByteArray &value)
@@ -97,7 +109,7 @@ void createFirebirdDatabase(const QString &database, const QString &user, const 
     ISC_STATUS_ARRAY status = {};
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
-    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), 3, nullptr)) raise(status);
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), 3, nullptr)) raiseUnattached(status);
     isc_detach_database(status, &db);
 }
 
@@ -147,7 +159,7 @@ void FbAttachment::attach(const QString &database, const QString &user, const QS
         // Another process's engine holds the file (a second program with the same file open
         // directly, or a server): the engine's words for it do not tell the user what happened.
         if (statusHas(status, isc_already_opened)) throw DatabaseError(lockedDatabaseMessage(database));
-        raise(status);
+        raiseUnattached(status);
     }
     m_db = db;
 }

@@ -1,5 +1,6 @@
 #include "db/qtcursor.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
 #include <QTime>
@@ -111,6 +112,20 @@ QVariant bitValue(const QByteArray &raw)
     return QVariant(qulonglong(v));
 }
 
+// Qt's MySQL driver takes a statement whose result never came (the server went away while it
+// was sent) for a statement without a result, and reports success; the client library still
+// holds the error.
+void raiseHiddenMysqlError(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    // The type's name is the client library's own ("MYSQL*", or "st_mysql*" for MariaDB's).
+    if (qstrcmp(h.typeName(), "MYSQL*") != 0 && qstrcmp(h.typeName(), "st_mysql*") != 0) return;
+    MYSQL *my = *static_cast<MYSQL *const *>(h.constData());
+    if (!my || mysql_errno(my) == 0) return;
+    raiseDatabaseError(QSqlError(QString(), QString::fromUtf8(mysql_error(my)), QSqlError::StatementError,
+                                 QString::number(mysql_errno(my))));
+}
+
 class QtCursor : public Cursor {
 public:
     QtCursor(std::unique_ptr<QSqlQuery> q, QtDialect dialect) : m_q(std::move(q)), m_dialect(dialect)
@@ -212,6 +227,7 @@ Execution executeQt(const QSqlDatabase &db, QtDialect dialect, const QString &sq
         }
     }
     if (!ok) raiseDatabaseError(q->lastError());
+    if (dialect == QtDialect::MySql && values.isEmpty() && !q->isSelect()) raiseHiddenMysqlError(db);
     Execution out;
     if (q->isSelect()) {
         out.cursor = std::make_unique<QtCursor>(std::move(q), dialect);

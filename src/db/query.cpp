@@ -211,6 +211,8 @@ void Query::run(bool wantRows)
     if (m_pagedNow) {
         try {
             e = m_conn->execute(windowStatement(dialectOf(*m_conn), m_positional, {}, {}, startRow, FirstPage), values);
+        } catch (const ConnectionLostError &) {
+            throw;   // reading forward would meet the same dead server
         } catch (const DatabaseError &) {
             // The server does not take the statement with a limit: it is read forward instead.
             m_pagedNow = false;
@@ -351,6 +353,8 @@ int Query::recordCount()
                 w.setFields(m_fields);
                 m_serverCount = w.count();
                 emit recordCountKnown(m_serverCount);
+            } catch (const ConnectionLostError &) {
+                throw;
             } catch (const DatabaseError &) {
                 // Not countable as a derived table (MySQL: two columns of one name): read on.
             }

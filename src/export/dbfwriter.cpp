@@ -194,7 +194,7 @@ void writeDbaseTable(Query &q, const QString &fileName)
 
     char countBytes[4];
     qToLittleEndian<quint32>(count, countBytes);
-    if (!file.device()->seek(4)) writeFailed(fileName, file.errorString());
+    if (!file.seek(4)) writeFailed(fileName, file.errorString());
     put(QByteArray(countBytes, 4));
     if (!file.commit()) writeFailed(fileName, file.errorString());
 }

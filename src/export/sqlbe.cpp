@@ -612,6 +612,12 @@ void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool
 
     const SqlLiteralRules rules = sqlLiteralRules(qmi.connection());
     InsertScriptWriter writer(target, pappend);
+    writeInsertScript(qmi, writer, table, p1delete);
+    writer.commit();
+}
+
+void writeInsertScript(Query &qmi, InsertScriptWriter &writer, const QString &table, bool p1delete)
+{
     if (p1delete) writer.writeDelete(table);
 
     // Bound grids follow again (showing the last row) once the script is written.
@@ -623,7 +629,6 @@ void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool
         writer.writeRow(table, qmi, ++row, rules);
         qmi.next();
     }
-    writer.commit();
 }
 
 } // namespace kvarta

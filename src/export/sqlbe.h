@@ -133,4 +133,8 @@ using TargetFileChooser = std::function<QString()>;
 void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool pappend,
            bool p1delete, const TargetFileChooser &chooseTarget = {});
 
+// The "Delete From" line (when p1delete) and the INSERT statements of the rows of qmi, which is
+// open and not empty, into writer; the caller commits. The query is left after its last row.
+void writeInsertScript(Query &qmi, InsertScriptWriter &writer, const QString &table, bool p1delete);
+
 } // namespace kvarta

@@ -5,7 +5,10 @@
 #include "catalogue/tablenamecase.h"
 #include "db/query.h"
 #include "export/sqlbe.h"
+#include "util/errors.h"
 #include "util/textfile.h"
+
+#include <memory>
 #include "workbench/scriptrunner.h"
 
 namespace kvarta {
@@ -70,20 +73,33 @@ bool saveTableScripts(const SaveTablesPage &page, Query &q_sql1, ScriptRunner &r
     q_sql1.setUnidirectional(true);
 
     const bool keepCase = tableNamesCaseSensitive(q_sql1.connection());
+    const QString oneFileName = page.fileName.trimmed();
+    // One file for all tables is written as one: it replaces (or extends) the old file only when
+    // every table is in it, so a failure at any table leaves the old file as it was.
+    std::unique_ptr<InsertScriptWriter> oneFile;
     bool first = true;
     for (const TableCheckItem &item : page.tables) {
         if (!item.checked) continue;
         const QString name = keepCase ? item.name : item.name.toUpper();
-        if (first && page.oneFile && page.overwrite) writeTextFile(page.fileName.trimmed(), {});
+        if (first && page.oneFile && page.overwrite) oneFile = std::make_unique<InsertScriptWriter>(oneFileName, false);
         first = false;
 
         const QStringList command = tableSelectLines(name, keepCase);
         if (showCommand) showCommand(command);
         runner.run(command, options);
-        // Several tables follow one another in one file; a file per table is replaced when overwriting.
-        const bool append = page.oneFile || !page.overwrite;
-        SQLbe(q_sql1, tableScriptFile(page.fileName, page.oneFile, name), name, append, page.withDelete);
+        // The runner has logged the failure of the SELECT: the save ends there (reading the
+        // table again would only fail again, or reach a server that is gone).
+        if (runner.failures() > 0) throw SilentAbort();
+        if (page.oneFile) {
+            if (!q_sql1.active() || q_sql1.isEmpty()) continue;
+            if (!oneFile) oneFile = std::make_unique<InsertScriptWriter>(oneFileName, true);
+            writeInsertScript(q_sql1, *oneFile, name, page.withDelete);
+        } else {
+            // A file per table is replaced when overwriting.
+            SQLbe(q_sql1, tableScriptFile(page.fileName, page.oneFile, name), name, !page.overwrite, page.withDelete);
+        }
     }
+    if (oneFile) oneFile->commit();
     return true;
 }
 

@@ -62,9 +62,12 @@ QStringList tableSelectLines(const QString &table, bool keepCase = false);
 // extended otherwise) or one file per table (replaced when overwriting). Tables without rows write
 // nothing. q_sql1 must be the runner's result query; it is walked forward only, so a table of any size is never held
 // in memory, and it is closed at the end, also when the save fails.
-// Does nothing and returns false when no file name is given. Errors propagate: a failing SELECT
-// raises its DatabaseError when SQLbe opens it again, a file error its InOutError, and with
-// "Abort after error" the runner's SilentAbort; the tables after it are not written.
+// The one file for all tables takes the place of the old one only when every table has been
+// written; a file per table when its table has been written. A failure leaves the old file whole.
+// Does nothing and returns false when no file name is given. Errors propagate: a failing SELECT,
+// which the runner has logged, ends the save with SilentAbort (as "Abort after error" does), a
+// row that cannot be read raises its DatabaseError, a file error its InOutError; the tables after
+// it are not written.
 bool saveTableScripts(const SaveTablesPage &page, Query &q_sql1, ScriptRunner &runner,
                       const ScriptRunOptions &options,
                       const std::function<void(const QStringList &)> &showCommand = {});

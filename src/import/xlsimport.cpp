@@ -22,6 +22,7 @@
 #include "util/floattext.h"
 #include "util/errors.h"
 #include "util/prompt.h"
+#include "util/safefile.h"
 
 namespace kvarta {
 
@@ -1080,12 +1081,10 @@ QString importListFileName(const QString &poutputpath)
 
 void writeImportList(const QString &pfile, const QStringList &plines)
 {
-    QFile f(pfile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw InOutError(QStringLiteral("A fájl nem írható: ") + pfile + QStringLiteral(" (") + f.errorString() + u')');
+    SafeFileWriter f(pfile);
     QByteArray data;
     for (const QString &l : plines) data += l.toUtf8() + "\r\n";
-    if (f.write(data) != data.size() || !f.flush())
+    if (!f.open() || !f.write(data) || !f.commit())
         throw InOutError(QStringLiteral("A fájl nem írható: ") + pfile + QStringLiteral(" (") + f.errorString() + u')');
 }
 

@@ -40,6 +40,17 @@ public:
     QString className() const override { return QStringLiteral("EDatabaseError"); }
 };
 
+// The server went away while we were talking to it (stopped, crashed, the network broke): the
+// connection is gone, and what its open transaction held was rolled back by the server. The
+// message says so first and then gives the client library's own words.
+class ConnectionLostError : public DatabaseError {
+public:
+    explicit ConnectionLostError(const QString &detail)
+        : DatabaseError(QStringLiteral("The connection to the database server was lost: ") + detail)
+    {
+    }
+};
+
 // A wrong call or state inside the program (unknown parameter name, closed data set ...).
 class ProgramError : public Error {
 public:

@@ -12,6 +12,19 @@
 
 namespace kvarta {
 
+namespace {
+
+// Why a call on the device failed. Qt's buffered file device reports a failed write of its
+// buffer as "Unknown error"; the system's reason (errno, cleared before the call) is the one
+// the user can act on ("No space left on device").
+QString failureReason(const QFileDevice &device, int callErrno)
+{
+    if (callErrno != 0) return QString::fromLocal8Bit(std::strerror(callErrno));
+    return device.errorString();
+}
+
+} // namespace
+
 QString resolvedWritePath(const QString &path)
 {
     QString p = QFileInfo(path).absoluteFilePath();
@@ -48,8 +61,17 @@ bool SafeFileWriter::open()
 
 bool SafeFileWriter::write(const char *data, qint64 size)
 {
+    errno = 0;
     if (m_device->write(data, size) == size) return true;
-    m_error = m_device->errorString();
+    m_error = failureReason(*m_device, errno);
+    return false;
+}
+
+bool SafeFileWriter::seek(qint64 position)
+{
+    errno = 0;
+    if (m_device->seek(position)) return true;
+    m_error = failureReason(*m_device, errno);
     return false;
 }
 
@@ -60,8 +82,9 @@ bool SafeFileWriter::commit()
     if (m_done) return false;
     // QSaveFile::commit() of Qt 6.4 reports success when its own last flush fails (a full disk),
     // so the buffer is emptied here first and every step is checked.
+    errno = 0;
     if (!m_device->flush() || m_device->error() != QFileDevice::NoError) {
-        m_error = m_device->errorString();
+        m_error = failureReason(*m_device, errno);
         cancelWriting();
         return false;
     }

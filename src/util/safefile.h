@@ -28,6 +28,9 @@ public:
     // Writes all of bytes; false with errorString() when not all of them were taken.
     bool write(const QByteArray &bytes);
     bool write(const char *data, qint64 size);
+    // Moves the write position (written bytes still buffered reach the file first); false with
+    // errorString() on failure.
+    bool seek(qint64 position);
     // Flushes, syncs and moves the new content in place. False with errorString() when any of it
     // failed: the old file then stays.
     bool commit();

@@ -1,11 +1,11 @@
 #include "util/secretbox.h"
 
 #include "util/errors.h"
+#include "util/safefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sodium.h>
@@ -65,11 +65,10 @@ void SecretBox::createKey()
     if (!QDir().mkpath(info.absolutePath()))
         throw InOutError(QStringLiteral("Cannot create the folder of the key file \"%1\".")
                              .arg(m_keyFilePath));
-    QSaveFile f(m_keyFilePath);
+    SafeFileWriter f(m_keyFilePath);
     // The temporary file gets the final permissions before any key byte is written to it.
-    if (!f.open(QIODevice::WriteOnly)
-        || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || f.write(key) != key.size() || !f.commit()) {
+    if (!f.open() || !f.device()->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || !f.write(key) || !f.commit()) {
         const QString why = f.errorString();
         f.cancelWriting();
         sodium_memzero(key.data(), size_t(key.size()));

@@ -71,6 +71,10 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     // The batch is ended on the connection it was begun on, whatever the query is bound to later.
     const QPointer<Connection> conn = m_query.connection();
     if (conn) conn->beginBatch();
+    m_failures = 0;
+    m_runStart = m_lastStored = m_state.wcommandcount;   // earlier runs ended with a commit
+    m_unstored.clear();
+    m_lost = false;
 
     const int maximum = int(lines.size());
     m_view.progressStart(1, maximum);
@@ -92,10 +96,12 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
         }
     } catch (const SilentAbort &) {
         // "Abort after error": the progress bar stays where it was. What ran before is committed;
-        // a failed commit replaces the abort, since it must not go unreported.
+        // a failed commit replaces the abort, since it must not go unreported. After a lost
+        // connection there is nothing left to commit, and the logs have said so.
         try {
             finishBatch(conn);
         } catch (...) {
+            if (m_lost) throw SilentAbort();
             m_view.progressEnd();
             throw;
         }
@@ -111,11 +117,60 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     }
     try {
         finishBatch(conn);
+    } catch (const ConnectionLostError &) {
+        m_view.progressEnd();
+        reportConnectionLost(0);
+        throw SilentAbort();
     } catch (...) {
         m_view.progressEnd();
         throw;
     }
     m_view.progressEnd();
+}
+
+void ScriptRunner::noteStored(int n)
+{
+    const Connection *conn = m_query.connection();
+    if (conn && conn->batchUncommitted()) return;
+    m_lastStored = n;
+    m_unstored.clear();
+}
+
+void ScriptRunner::reportConnectionLost(int n)
+{
+    m_lost = true;
+    // Statements that succeeded after the last commit: the server rolled their changes back, so
+    // they are not left standing as successes.
+    const int lostStatements = int(m_unstored.size());
+    if (!m_unstored.isEmpty()) {
+        const int first = m_unstored.constFirst(), last = m_unstored.constLast();
+        const QString which = first == last ? QStringLiteral("#%1").arg(first)
+                                            : QStringLiteral("#%1 to #%2").arg(first).arg(last);
+        m_view.appendExecuted({QStringLiteral("/* %1: rolled back by the server when the connection was lost; "
+                                              "%2 not stored */")
+                                   .arg(which, first == last ? QStringLiteral("its changes are")
+                                                             : QStringLiteral("their changes are"))});
+        m_state.wcommandsuccess -= int(m_unstored.size());
+        m_state.wcommanderror += int(m_unstored.size());
+        m_failures += int(m_unstored.size());
+        m_unstored.clear();
+    }
+    const QString where = n > 0 ? QStringLiteral("at statement #%1").arg(n)
+                                : QStringLiteral("at the end of the run, while its work was committed");
+    QString stored;
+    if (lostStatements == 0) {
+        stored = QStringLiteral("No change of this run was lost.");
+    } else if (m_lastStored > m_runStart) {
+        stored = QStringLiteral("The last statement committed was #%1; the server rolled back the changes of the "
+                                "statements after it.").arg(m_lastStored);
+    } else {
+        stored = QStringLiteral("No statement of this run was committed; the server rolled back the changes of all "
+                                "of them.");
+    }
+    m_view.appendError({QStringLiteral("/* The connection to the database server was lost %1. %2 Nothing after it "
+                                       "was run. */").arg(where, stored)});
+    m_view.showPage(ScriptRunView::ErrorPage);
+    m_view.countersChanged();
 }
 
 void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options,
@@ -180,7 +235,9 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
             }
         }
     } catch (const Error &e) {
+        const bool lost = dynamic_cast<const ConnectionLostError *>(&e) != nullptr;
         m_query.close();
+        ++m_failures;
         m_view.statementFinished(true);
         const QStringList report = m_view.reportFailure(e);
         if (!options.history) m_view.clearError();
@@ -193,6 +250,11 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
         ++m_state.wcommanderror;
         m_view.countersChanged();
         m_view.statementFailed(lineOffset + statement.firstLine);
+        if (lost) {
+            reportConnectionLost(n);
+            throw SilentAbort();
+        }
+        noteStored(n);
         if (options.abortOnError || m_stop) throw SilentAbort();
         return;
     }
@@ -204,6 +266,9 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
     m_view.showPage(ScriptRunView::ExecutedPage);
     ++m_state.wcommandsuccess;
     m_state.wactcommand = m_state.wcommandcount;
+    // A SELECT changes nothing that could be lost.
+    if (kind != QLatin1String("SELECT")) m_unstored << n;
+    noteStored(n);
     m_view.countersChanged();
     if (options.stepByStep) m_view.waitStep();
 }

@@ -97,6 +97,11 @@ public:
     // first failure ends the run by raising SilentAbort (the progress bar stays shown). Raises
     // ProgramError when a run is already in progress (pending events processed during a run may
     // start another one).
+    // A lost connection (ConnectionLostError) ends the run at once, whatever the options: the
+    // failed statement is logged, the "Executed" log gets a line naming the statements logged
+    // as done whose changes the server rolled back (they move from the successful to the failed
+    // count), the "Error" log one message naming the statement committed last, and SilentAbort
+    // is raised. The same when the connection is lost at the run's final commit.
     void run(const QStringList &lines, const ScriptRunOptions &options, const ScriptRunScope &scope = {});
 
     bool running() const { return m_running; }
@@ -108,8 +113,16 @@ public:
     void requestStop();
     bool stopRequested() const { return m_stop; }
 
+    // The statements of the last run that failed (a caller that runs one statement learns
+    // whether it succeeded).
+    int failures() const { return m_failures; }
+
 private:
     void runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options, int lineOffset);
+    // After statement n (0: the final commit): whether everything so far is stored.
+    void noteStored(int n);
+    // The server went away at statement n (0: at the final commit): the logs say what was lost.
+    void reportConnectionLost(int n);
 
     Query &m_query;
     ScriptRunState &m_state;
@@ -117,6 +130,11 @@ private:
     bool m_running = false;
     bool m_stop = false;
     std::atomic<bool> m_working{false};   // a statement is on the server (runStatementWork)
+    int m_failures = 0;
+    int m_runStart = 0;      // wcommandcount when the run began
+    int m_lastStored = 0;    // the last statement after which nothing was left uncommitted
+    QList<int> m_unstored;   // statements logged as done since then
+    bool m_lost = false;     // the connection was lost in this run
 };
 
 } // namespace kvarta

@@ -516,6 +516,50 @@ private slots:
         QVERIFY(w->werrorstring.value(1).contains("TMP_SQL_"));
         QVERIFY(tmpSqlFiles().isEmpty());
     }
+
+    // The window's run meets a server that died (a private server, killed once statement #1500
+    // has run): the run ends at once, the "Error" page says what the server kept, the statements
+    // after the last commit are marked rolled back, and the window goes on.
+    void lostServerEndsTheRun()
+    {
+        QTemporaryDir dir;
+        testsupport::PrivateServer server(QStringLiteral("firebird"), dir.filePath(QStringLiteral("server")));
+        KVARTA_PRIVATE_SERVER(server);
+        const QString db = testsupport::newFirebirdFile(dir, QStringLiteral("remote.fdb"));
+        testsupport::runFirebird(db, {"CREATE TABLE LOST_T (ID INTEGER)"});
+        w->connectToDatabaseFile(QStringLiteral("127.0.0.1/%1:%2").arg(server.port()).arg(db));
+        QVERIFY(w->FDConnection1->connected());
+        QStringList script;
+        for (int i = 1; i <= 3000; ++i) {
+            script << QStringLiteral("INSERT INTO LOST_T VALUES (%1);").arg(i);
+            if (i == 1000) script << QStringLiteral("COMMIT;");
+        }
+        QTimer killer;
+        QObject::connect(&killer, &QTimer::timeout, [&] {
+            if (w->wcommandcount >= 1500) server.kill();
+        });
+        killer.start(0);
+        w->setCommandLines(script);
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, w->sb_executeClick(w->sb_execute));
+        killer.stop();
+
+        const QString errors = w->m_error->toPlainText();
+        static const QRegularExpression message(QStringLiteral(
+            "The connection to the database server was lost at statement #(\\d+)\\. The last statement committed "
+            "was #(\\d+); the server rolled back the changes of the statements after it\\."));
+        const QRegularExpressionMatch m = message.match(errors);
+        QVERIFY2(m.hasMatch(), qPrintable(errors));
+        const int at = m.captured(1).toInt(), last = m.captured(2).toInt();
+        QVERIFY2(at > 1500 && at < 1600, qPrintable(errors));   // the next statements, not all 3001
+        QCOMPARE(w->wcommandcount, at);
+        QVERIFY(last >= 1001 && last < at);
+        QCOMPARE(lines(w->m_archiv).last(),
+                 QStringLiteral("/* #%1 to #%2: rolled back by the server when the connection was lost; their "
+                                "changes are not stored */").arg(last + 1).arg(at - 1));
+        QCOMPARE(w->wcommandsuccess, last);
+        QCOMPARE(testsupport::firebirdValue(db, QStringLiteral("SELECT COUNT(*) FROM LOST_T")).toInt(), last - 1);
+        QVERIFY(w->sb_execute->isEnabled());
+    }
 };
 
 int main(int argc, char **argv)

@@ -279,14 +279,15 @@ private slots:
         QVERIFY(!w->m_parancs->isReadOnly());
 
         // A table that cannot be read ends the command at it: logged by the runner, reported as
-        // coming from "Go"; the panel stays, "Go" stays disabled.
+        // coming from "Go"; the panel stays, "Go" stays disabled, and the file stays as the last
+        // complete save left it.
         w->Savealltables->trigger();
         w->b_selectnone->click();
         auto *missing = new QListWidgetItem("ZZ_MISSING", w->cb_selecttable);
         missing->setCheckState(Qt::Checked);
         w->cb_selecttable->findItems("PARTNER", Qt::MatchExactly).value(0)->setCheckState(Qt::Checked);
         w->b_saveall->click();
-        QCOMPARE(fileLines(file).filter("Delete From"), QStringList({"Delete From PARTNER;"}));
+        QCOMPARE(fileLines(file), written);
         QVERIFY2(w->werrorstring.value(0).startsWith("The QPushButton named b_saveall on "), qPrintable(w->werrorstring.join('\n')));
         QVERIFY(w->werrorstring.value(0).contains("EDatabaseError"));
         QCOMPARE(w->wcommanderror, 1);

@@ -2,6 +2,8 @@
 // help, version, refusal), the commands' option hints and help, the manual page in step with the
 // commands, and the program as a process without a display.
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -10,6 +12,7 @@
 #include "cli/programstart.h"
 #include "cli/suggest.h"
 #include "commandrun.h"
+#include "testsupport.h"
 
 using namespace kvarta;
 
@@ -23,13 +26,14 @@ class TestCommandLine : public QObject {
         int code = -1;
         QString out, err;
     };
-    static ProcessRun runProgram(const QStringList &args, const QStringList &setEnv = {})
+    static ProcessRun runProgram(const QStringList &args, const QStringList &setEnv = {}, const QString &stdoutFile = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
         for (const QString &kv : setEnv) env.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
         QProcess p;
         p.setProcessEnvironment(env);
+        if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
         p.start(QStringLiteral(KVARTA_PROGRAM), args);
         ProcessRun r;
         if (!p.waitForFinished(60000)) {
@@ -272,6 +276,45 @@ private slots:
         const ProcessRun list = runProgram({QStringLiteral("list"), QStringLiteral("--help")}, {deadDisplay});
         QCOMPARE(list.code, 0);
         QVERIFY(list.out.startsWith(QStringLiteral("Usage: kvarta list")));
+    }
+
+    // Standard output on a full disk: every command that writes to it fails with the system's
+    // reason instead of reporting success over a lost output.
+    void fullStandardOutput_data()
+    {
+        QTest::addColumn<QStringList>("args");   // %DB% and %DIR% are filled in
+        QTest::newRow("help") << QStringList{"--help"};
+        QTest::newRow("run") << QStringList{"run", "--database", "%DB%", "%DIR%/s.sql"};
+        QTest::newRow("run, result printed") << QStringList{"run", "--print-result", "--database", "%DB%", "%DIR%/s.sql"};
+        QTest::newRow("structure") << QStringList{"structure", "--database", "%DB%"};
+        QTest::newRow("check") << QStringList{"check", "--database", "%DB%", "%DIR%/stru.sql"};
+        QTest::newRow("save-tables") << QStringList{"save-tables", "--database", "%DB%", "--out", "%DIR%/t.sql", "T"};
+        QTest::newRow("export") << QStringList{"export", "--database", "%DB%", "--table", "T", "--out", "%DIR%/t.csv"};
+        QTest::newRow("list") << QStringList{"list", "--database", "%DB%", "--table", "T", "--title", "T", "--pdf", "%DIR%/t.pdf"};
+    }
+    void fullStandardOutput()
+    {
+        QFETCH(QStringList, args);
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists()) QSKIP("no /dev/full here");
+        QTemporaryDir dir;
+        const QString db = testsupport::newFirebirdFile(dir);
+        testsupport::runFirebird(db, {"CREATE TABLE T (ID INTEGER)", "INSERT INTO T VALUES (1)"});
+        QFile script(dir.filePath(QStringLiteral("s.sql")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("SELECT ID FROM T;\n");
+        script.close();
+        QFile stru(dir.filePath(QStringLiteral("stru.sql")));
+        QVERIFY(stru.open(QIODevice::WriteOnly));
+        stru.write("CREATE TABLE T2 (ID INTEGER);\n");
+        stru.close();
+        args.replaceInStrings(QStringLiteral("%DB%"), db).replaceInStrings(QStringLiteral("%DIR%"), dir.path());
+
+        const ProcessRun fine = runProgram(args, {}, dir.filePath(QStringLiteral("out.txt")));
+        QVERIFY2(fine.code == 0, qPrintable(fine.err));
+        const ProcessRun full = runProgram(args, {}, QStringLiteral("/dev/full"));
+        QCOMPARE(full.code, 1);
+        QVERIFY2(full.err.contains(QStringLiteral("Cannot write to standard output: No space left on device")),
+                 qPrintable(full.err));
     }
 };
 

@@ -4,7 +4,10 @@
 // MariaDB.
 #include <QFile>
 #include <cstdlib>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -116,6 +119,30 @@ private slots:
             QStringLiteral("execute block as declare i integer = 0; begin while (i < 3000) do begin "
                            "insert into SOK values (:i); i = i + 1; end end"),
         });
+    }
+
+    // A disk that fills up during the export: the error gives the system's reason and the old
+    // file stays as it was.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("extension");
+        for (const char *e : {"csv", "txt", "sql", "dbf", "xlsx"}) QTest::newRow(e) << QString::fromLatin1(e);
+    }
+    void fullDisk()
+    {
+        QFETCH(QString, extension);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(folder));
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=8k", "tmpfs", folder}) != 0)
+            QSKIP("mounting a small tmpfs is not permitted here (needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {folder}); });
+        const QString file = folder + QStringLiteral("/o.") + extension;
+        putBytes(file, "old");
+        QString out, err;
+        QCOMPARE(runExport({"--table", "SOK", "--out", file}, out, err), 1);
+        QVERIFY2(err.contains(QStringLiteral("No space left on device")), qPrintable(err));
+        QCOMPARE(fileBytes(file), QByteArray("old"));
     }
 
     void batchExport()

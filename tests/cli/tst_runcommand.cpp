@@ -513,8 +513,8 @@ private slots:
         QCOMPARE(runBatch(base + QStringList{QStringLiteral("--password"), good, s}).code, 0);
     }
 
-    // The server drops the connection in the middle of a script: every later statement is tried,
-    // fails and is logged; nothing hangs or crashes.
+    // The server drops the connection in the middle of a script: the run ends there with one
+    // message; nothing after it is tried, nothing hangs or crashes.
     void connectionLostMidScript()
     {
         KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
@@ -530,10 +530,13 @@ private slots:
                                     QStringLiteral("--user"), qEnvironmentVariable("KVARTA_TEST_MYSQL_USER"),
                                     QStringLiteral("--password"), qEnvironmentVariable("KVARTA_TEST_MYSQL_PASSWORD"), s});
         QCOMPARE(o.code, 1);
+        const QString err = o.err.join(u'\n');
         QVERIFY(o.out.contains(QStringLiteral("/* #1. command, start: T */")));
-        // The statements after the drop were each tried and logged as failures.
-        QVERIFY2(o.err.contains(QStringLiteral("/* #3. command */")), qPrintable(o.err.join(u'\n')));
-        QVERIFY2(o.err.contains(QStringLiteral("/* #4. command */")), qPrintable(o.err.join(u'\n')));
+        QVERIFY2(err.contains(QStringLiteral("/* #2. command */")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("The connection to the database server was lost at statement #2.")),
+                 qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("/* #3. command */")), qPrintable(err));
+        QVERIFY(!o.out.join(u'\n').contains(QStringLiteral("#3.")));
     }
 };
 

@@ -55,9 +55,13 @@ private slots:
         QTest::newRow("append keeps the old contents")
             << QStringList{"--database", "%DB%", "--append", "--out", "%OUT%/old.sql", "BETA"} << 0 << "old.sql"
             << QStringList{"old", "Insert Into BETA (ID) Values (5);"};
+        // The one file is written whole or not at all.
         QTest::newRow("a missing table stops the save")
             << QStringList{"--database", "%DB%", "--out", "%OUT%/m.sql", "BETA", "NO_SUCH", "GAMMA"} << 1 << "m.sql"
-            << QStringList{"Insert Into BETA (ID) Values (5);"};
+            << QStringList{"<missing>"};
+        QTest::newRow("a mistyped table keeps the old file")
+            << QStringList{"--database", "%DB%", "--out", "%OUT%/old.sql", "BETA", "GAMA"} << 1 << "old.sql"
+            << QStringList{"old"};
         QTest::newRow("no tables") << QStringList{"--database", "%DB%", "--out", "%OUT%/u.sql"} << 2 << "u.sql" << QStringList{"<missing>"};
         QTest::newRow("no out") << QStringList{"--database", "%DB%", "BETA"} << 2 << "" << QStringList{};
         QTest::newRow("no database") << QStringList{"--out", "%OUT%/u.sql", "BETA"} << 2 << "u.sql" << QStringList{"<missing>"};

@@ -404,6 +404,45 @@ private:
         c.close();
         QFile::remove(path);
     }
+
+    // A server that went away is told as such (a private server, killed while connected), for
+    // the Firebird server and for MariaDB, whose driver would otherwise report a statement
+    // without a result.
+    void lostServerIsSaid_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Firebird server") << "firebird";
+        QTest::newRow("MariaDB") << "mariadb";
+    }
+    void lostServerIsSaid()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        testsupport::PrivateServer server(kind, dir.filePath(QStringLiteral("server")));
+        KVARTA_PRIVATE_SERVER(server);
+        Connection conn;
+        conn.setParams(server.params(kind == QLatin1String("firebird") ? testsupport::newFirebirdFile(dir) : QString()));
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(&conn);
+        try {
+            conn.open();
+            q.setSqlText(QStringLiteral("SELECT 1 FROM RDB$DATABASE").left(kind == QLatin1String("firebird") ? -1 : 8));
+            q.open();
+            q.close();
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        server.kill();
+        try {
+            q.open();
+            QFAIL("the query ran on a server that is gone");
+        } catch (const ConnectionLostError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("The connection to the database server was lost: ")),
+                     qPrintable(e.message()));
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.className() + u' ' + e.message()));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstQuery)

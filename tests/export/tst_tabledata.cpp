@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <QProcess>
 #include <QtTest>
 #include <memory>
 
@@ -24,7 +25,12 @@ namespace {
 
 struct RecordingView : ScriptRunView {
     QStringList executed, error;
-    void appendExecuted(const QStringList &lines) override { executed << lines; }
+    std::function<void()> onExecuted;   // runs after each "Executed" entry
+    void appendExecuted(const QStringList &lines) override
+    {
+        executed << lines;
+        if (onExecuted) onExecuted();
+    }
     void clearExecuted() override { executed.clear(); }
     void appendError(const QStringList &lines) override { error << lines; }
     void clearError() override { error.clear(); }
@@ -304,14 +310,14 @@ private slots:
         QCOMPARE(tableRows(*m_conn, "BIG").size(), 700);
     }
 
-    // A table that cannot be read ends the command: with "Abort after error" through the runner's
-    // silent abort, otherwise by the error SQLbe meets when it opens the failed query again. The
-    // tables before it are saved, the ones after it are not.
+    // A table that cannot be read ends the command through the runner's silent abort, with or
+    // without "Abort after error": the runner has reported it once, and it is not read again.
+    // The tables before it are saved, the ones after it are not.
     void failingTableStopsTheLoop_data()
     {
         QTest::addColumn<bool>("abort");
         QTest::newRow("abort after error") << true;
-        QTest::newRow("error propagates") << false;
+        QTest::newRow("without abort after error") << false;
     }
 
     void failingTableStopsTheLoop()
@@ -325,21 +331,96 @@ private slots:
         page.tables = items({"ALFA", "NO_SUCH", "BETA"}, {"ALFA", "NO_SUCH", "BETA"});
         ScriptRunOptions options;
         options.abortOnError = abort;
-        bool silent = false, error = false;
-        try {
-            run.save(page, options);
-        } catch (const SilentAbort &) {
-            silent = true;
-        } catch (const DatabaseError &) {
-            error = true;
-        }
-        QCOMPARE(silent, abort);
-        QCOMPARE(error, !abort);
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, run.save(page, options));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"x_ALFA.sql"});
         QCOMPARE(run.state.wcommanderror, 1);
         QCOMPARE(run.state.wcommandcount, 2);
-        QVERIFY(run.view.error.contains(QStringLiteral("From NO_SUCH")));
+        QCOMPARE(run.view.error.count(QStringLiteral("From NO_SUCH")), 1);
         QVERIFY(!run.q_sql1.active());
+    }
+
+    // One file for all tables: whatever fails (a mistyped table, a full disk), the old file stays
+    // as it was, not emptied and not half-written.
+    void failureKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QStringList>("tables");
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("mistyped table") << QStringList{"ALFA", "NO_SUCH", "BETA"} << false;
+        QTest::newRow("full disk") << QStringList{"ALFA", "BIG"} << true;
+    }
+    void failureKeepsTheOldFile()
+    {
+        QFETCH(QStringList, tables);
+        QFETCH(bool, fullDisk);
+        QTemporaryDir out;
+        QString folder = out.path();
+        struct Unmount {
+            QString path;
+            ~Unmount()
+            {
+                if (!path.isEmpty()) QProcess::execute(QStringLiteral("umount"), {path});
+            }
+        } unmount;
+        if (fullDisk) {
+            // A small file system of its own that the script cannot fit on.
+            folder = out.filePath(QStringLiteral("small"));
+            QVERIFY(QDir().mkpath(folder));
+            if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=32k", "tmpfs", folder}) != 0)
+                QSKIP("mounting a small tmpfs is not permitted here (needs root)");
+            unmount.path = folder;
+        }
+        const QString file = folder + QStringLiteral("/all.sql");
+        putLines(file, {QStringLiteral("old")});
+        Run run(*m_conn);
+        SaveTablesPage page;
+        page.fileName = file;
+        page.tables = items(tables, tables);
+        bool failed = false;
+        QString message;
+        try {
+            run.save(page);
+        } catch (const SilentAbort &) {
+            failed = true;
+        } catch (const Error &e) {
+            failed = true;
+            message = e.message();
+        }
+        QVERIFY(failed);
+        QCOMPARE(fileLines(file), QStringList{"old"});
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"all.sql"});   // no leftovers
+        if (fullDisk) QVERIFY2(message.contains(QStringLiteral("No space left on device")), qPrintable(message));
+    }
+
+    // The server goes away while a table is read (a private server, killed once the table's
+    // SELECT is logged): the save ends with the loss reported, and the old file stays whole.
+    void lostServerKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        testsupport::PrivateServer server(QStringLiteral("firebird"), dir.filePath(QStringLiteral("server")));
+        KVARTA_PRIVATE_SERVER(server);
+        const QString db = testsupport::newFirebirdFile(dir, QStringLiteral("remote.fdb"));
+        testsupport::runFirebird(db, {"CREATE TABLE MANY (ID INTEGER, TXT VARCHAR(60))",
+                                      "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 50000) DO BEGIN "
+                                      "INSERT INTO MANY VALUES (:I, 'row ' || :I); I = I + 1; END END"});
+        Connection conn;
+        conn.setParams(server.params(db));
+        try {
+            conn.open();
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        const QString file = dir.filePath(QStringLiteral("all.sql"));
+        putLines(file, {QStringLiteral("old")});
+        Run run(conn);
+        run.view.onExecuted = [&] { server.kill(); };
+        SaveTablesPage page;
+        page.fileName = file;
+        page.tables = items({"MANY", "BETA"}, {"MANY", "BETA"});
+        QVERIFY_THROWS_EXCEPTION(SilentAbort, run.save(page));
+        QCOMPARE(fileLines(file), QStringList{"old"});
+        QVERIFY2(run.view.error.join(u'\n').contains(QStringLiteral("The connection to the database server was lost")),
+                 qPrintable(run.view.error.join(u'\n')));
+        QCOMPARE(run.state.wcommandcount, 1);   // BETA was not tried
     }
 };
 

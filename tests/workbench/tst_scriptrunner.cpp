@@ -25,7 +25,12 @@ struct RecordingView : ScriptRunView {
     QStringList messages;                    // messages of the errors reported
     std::function<void()> onPendingEvents;   // runs where the window would process events
 
-    void appendExecuted(const QStringList &lines) override { executed << lines; }
+    std::function<void(const QStringList &)> onExecuted;   // runs after each "Executed" entry
+    void appendExecuted(const QStringList &lines) override
+    {
+        executed << lines;
+        if (onExecuted) onExecuted(lines);
+    }
     void clearExecuted() override { executed.clear(); }
     void appendError(const QStringList &lines) override { error << lines; }
     void clearError() override { error.clear(); }
@@ -556,6 +561,96 @@ private slots:
         QCOMPARE(m_view->failedLines, QList<int>({2}));
         QCOMPARE(m_state->wcommandcount, 4);
         QCOMPARE(m_state->wacommands.last(), QStringList({"SELECT ID", "FROM NO_SUCH_EITHER"}));
+    }
+
+    // The server dies in the middle of a script (a private server, killed after statement #1500
+    // was logged): the run ends at the next statement with one message naming the statement
+    // committed last; the statements logged as done after it are marked rolled back and counted
+    // as failed, and what the server kept is exactly what the message says.
+    void lostServerEndsTheRun_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Firebird server") << "firebird";
+        QTest::newRow("MariaDB") << "mariadb";
+    }
+    void lostServerEndsTheRun()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        auto server = std::make_unique<testsupport::PrivateServer>(kind, dir.filePath(QStringLiteral("server")));
+        KVARTA_PRIVATE_SERVER(*server);
+        const bool fb = kind == QLatin1String("firebird");
+        const QString file = fb ? testsupport::newFirebirdFile(dir, QStringLiteral("lost.fdb")) : QString();
+        const QStringList params = server->params(file);
+        Connection conn;
+        conn.setParams(params);
+        try {
+            conn.open();
+        } catch (const Error &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(&conn);
+        ScriptRunner runner(q, *m_state, *m_view);
+
+        // #1 creates the table, #2 to #1001 insert, #1002 commits, #1003 on insert.
+        QStringList script{QStringLiteral("CREATE TABLE FAILURES_LOST (ID INTEGER);")};
+        for (int i = 1; i <= 3000; ++i) {
+            script << QStringLiteral("INSERT INTO FAILURES_LOST VALUES (%1);").arg(i);
+            if (i == 1000) script << QStringLiteral("COMMIT;");
+        }
+        m_view->onExecuted = [&](const QStringList &lines) {
+            if (lines.value(0).startsWith(QLatin1String("/* #1500. command"))) server->kill();
+        };
+        bool aborted = false;
+        try {
+            runner.run(script, optionsOf(0));
+        } catch (const SilentAbort &) {
+            aborted = true;
+        }
+        m_view->onExecuted = nullptr;
+        QVERIFY(aborted);
+
+        // Nothing after the statement that met the dead server was tried.
+        QCOMPARE(m_state->wcommandcount, 1501);
+        const QString errors = m_view->error.join(u'\n');
+        static const QRegularExpression message(QStringLiteral(
+            "The connection to the database server was lost at statement #1501\\. The last statement committed was "
+            "#(\\d+); the server rolled back the changes of the statements after it\\. Nothing after it was run\\."));
+        const QRegularExpressionMatch m = message.match(errors);
+        QVERIFY2(m.hasMatch(), qPrintable(errors));
+        // The script's COMMIT at the latest (the connection may commit on its own in between).
+        const int last = m.captured(1).toInt();
+        QVERIFY2(last >= 1002 && last < 1500, qPrintable(errors));
+        QCOMPARE(m_view->executed.last(),
+                 QStringLiteral("/* #%1 to #1500: rolled back by the server when the connection was lost; their "
+                                "changes are not stored */").arg(last + 1));
+        QCOMPARE(m_state->wcommandsuccess, last);
+        QCOMPARE(m_state->wcommanderror, 1501 - last);
+        QCOMPARE(runner.failures(), 1501 - last);
+
+        // What the server kept: the rows of the statements up to the last commit.
+        const int expected = last - 2;   // #2..#1001 and #1003..last insert one row each
+        q.setConnection(nullptr);
+        if (fb) {
+            QCOMPARE(testsupport::firebirdValue(file, QStringLiteral("SELECT COUNT(*) FROM FAILURES_LOST")).toInt(),
+                     expected);
+        } else {
+            // The same data folder served again after the crash.
+            server = std::make_unique<testsupport::PrivateServer>(kind, dir.filePath(QStringLiteral("server")));
+            KVARTA_PRIVATE_SERVER(*server);
+            Connection again;
+            again.setParams(server->params());
+            try {
+                again.open();
+                Execution e = again.execute(QStringLiteral("SELECT COUNT(*) FROM FAILURES_LOST"));
+                QVector<QVariant> row;
+                QVERIFY(e.cursor && e.cursor->fetch(row));
+                QCOMPARE(row.value(0).toInt(), expected);
+            } catch (const Error &e) {
+                QFAIL(qPrintable(e.message()));
+            }
+        }
     }
 };
 
