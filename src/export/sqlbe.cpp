@@ -610,7 +610,6 @@ void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool
     }
     const QString table = ptablename.isEmpty() ? insertTableName(qmi) : ptablename;
 
-    const SqlLiteralRules rules = sqlLiteralRules(qmi.connection());
     InsertScriptWriter writer(target, pappend);
     writeInsertScript(qmi, writer, table, p1delete);
     writer.commit();
@@ -618,6 +617,7 @@ void SQLbe(Query &qmi, const QString &pfilename, const QString &ptablename, bool
 
 void writeInsertScript(Query &qmi, InsertScriptWriter &writer, const QString &table, bool p1delete)
 {
+    const SqlLiteralRules rules = sqlLiteralRules(qmi.connection());
     if (p1delete) writer.writeDelete(table);
 
     // Bound grids follow again (showing the last row) once the script is written.
