@@ -13,6 +13,7 @@
 #include "db/connection.h"
 #include "db/exacttemporal.h"
 #include "db/query.h"
+#include "db/sqlidentifier.h"
 #include "db/sqlscanner.h"
 #include "util/altproc.h"
 #include "util/errors.h"
@@ -381,7 +382,9 @@ void insertRowTexts(const QVector<FieldDef> &fields, const std::function<QVarian
                     QStringList &names, QStringList &values)
 {
     const auto one = [&](int c) {
-        names << fields.at(c).name;
+        // A name the server would read otherwise (lower case or accented on Firebird, a reserved
+        // word, a blank) is quoted, so the script reloads into the very column it came from.
+        names << sqlIdentifier(fields.at(c).name, rules.kind);
         const QVariant v = valueOf(c);
         if (v.isNull()) {
             // Written, so that a column with a default reloads as null, not as its default.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "db/connection.h"
+#include "db/sqlidentifier.h"
 
 namespace kvarta {
 
@@ -17,11 +18,6 @@ struct GeneratedStatements {
     QStringList update;
     QStringList del;
 };
-
-// A table or column name as it stands in a statement of a pkind server (none: a server not
-// known, whose names are read the common way and quoted "..."): as it is when the server reads it back unchanged, otherwise quoted ("..." on Firebird,
-// [...] on SQL Server, `...` on MySQL, the closing quote doubled inside).
-QString sqlIdentifier(const QString &pname, std::optional<DatabaseKind> pkind);
 
 // The parameter name of each column: the column name itself, except for a name that cannot be
 // a parameter marker (blanks, signs, a leading digit) or that another column of the list differs

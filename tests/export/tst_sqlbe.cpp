@@ -560,6 +560,63 @@ private slots:
         QCOMPARE(after.values.at(3).at(dfCol).toString(), QStringLiteral("default"));
     }
 
+    // Column names the server would read as other names (lower case and accented on Firebird, a
+    // reserved word, a blank) are quoted, so the script reloads into the same columns.
+    void namesThatNeedQuoting()
+    {
+        const QString create = QStringLiteral(
+            "CREATE TABLE QNAMES (ID INTEGER NOT NULL PRIMARY KEY, \"név\" VARCHAR(10), \"DATE\" INTEGER,"
+            " \"két szó\" VARCHAR(5), \"Q\"\"T\" INTEGER)");
+        testsupport::runFirebird(m_src, {create, "INSERT INTO QNAMES VALUES (1, 'a', 2, 'b', 3)"});
+        const QString target = testsupport::newFirebirdFile(m_dir, QStringLiteral("qnames.fdb"));
+        testsupport::runFirebird(target, {create});
+
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(m_conn.get());
+        q.setSqlText(QStringLiteral("SELECT * FROM QNAMES"));
+        const QString file = path(QStringLiteral("qnames.sql"));
+        SQLbe(q, file, {}, false, false);
+        QCOMPARE(scriptLines(file).first(),
+                 QStringLiteral("Insert Into QNAMES (ID,\"név\",\"DATE\",\"két szó\",\"Q\"\"T\") Values (1,'a',2,'b',3);"));
+
+        Connection targetConn(nullptr, QStringLiteral("qnames"));
+        QVERIFY(FDKonnekt(targetConn, target, "IB"));
+        runScriptCleanly(targetConn, file, 1);
+        if (QTest::currentTestFailed()) return;
+        const Rows after = readAll(targetConn, QStringLiteral("SELECT \"név\", \"DATE\", \"két szó\", \"Q\"\"T\" FROM QNAMES"));
+        QCOMPARE(after.values.size(), 1);
+        QCOMPARE(after.values.at(0).at(0).toString(), QStringLiteral("a"));
+        QCOMPARE(after.values.at(0).at(1).toInt(), 2);
+        QCOMPARE(after.values.at(0).at(2).toString(), QStringLiteral("b"));
+        QCOMPARE(after.values.at(0).at(3).toInt(), 3);
+
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        Connection my(nullptr, QStringLiteral("mysqlnames"));
+        Query setup(nullptr, QStringLiteral("q_setup"));
+        openMySql(my, setup);
+        for (const QString &s : {QStringLiteral("DROP TABLE IF EXISTS kv_sqlbe_names"),
+                                 QStringLiteral("CREATE TABLE kv_sqlbe_names (id INT PRIMARY KEY, `order` INT, `két szó` VARCHAR(5))"),
+                                 QStringLiteral("INSERT INTO kv_sqlbe_names VALUES (1, 2, 'c')")}) {
+            setup.setSqlText(s);
+            setup.execSql();
+        }
+        Query mq(nullptr, QStringLiteral("q_sql1"));
+        mq.setConnection(&my);
+        mq.setSqlText(QStringLiteral("SELECT * FROM kv_sqlbe_names"));
+        const QString myFile = path(QStringLiteral("mynames.sql"));
+        SQLbe(mq, myFile, {}, false, true);
+        QCOMPARE(scriptLines(myFile).at(1),
+                 QStringLiteral("Insert Into kv_sqlbe_names (id,`order`,`két szó`) Values (1,2,'c');"));
+        runScriptCleanly(my, myFile, 2);
+        if (QTest::currentTestFailed()) return;
+        const Rows back = readAll(my, QStringLiteral("SELECT `order`, `két szó` FROM kv_sqlbe_names"));
+        QCOMPARE(back.values.size(), 1);
+        QCOMPARE(back.values.at(0).at(0).toInt(), 2);
+        QCOMPARE(back.values.at(0).at(1).toString(), QStringLiteral("c"));
+        setup.setSqlText(QStringLiteral("DROP TABLE kv_sqlbe_names"));
+        setup.execSql();
+    }
+
     // Exact decimals and 64-bit integers on MySQL, where the driver hands them over unrounded.
     void mysqlRoundTrip()
     {
