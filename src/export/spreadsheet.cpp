@@ -47,7 +47,9 @@ constexpr qint64 MaxDigitsInteger = 1000000000000000LL;
 const char *const WorkbookMainType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 const char *const MacroWorkbookMainType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
 
-enum Formats { FmtDate = 0, FmtTime = 1, FmtDateTime = 2 };
+// A time with milliseconds is shown with them: a format of whole seconds would show
+// 23:59:59.999 rounded up to the next second, on a date's last second the next day.
+enum Formats { FmtDate = 0, FmtTime = 1, FmtDateTime = 2, FmtTimeMs = 3, FmtDateTimeMs = 4 };
 
 bool xmlChar(char32_t c)
 {
@@ -289,12 +291,12 @@ void Worksheet::setCell(int row, int column, const QVariant &value)
         return;
     }
     case QMetaType::QTime:
-        number(dayFraction(value.toTime()), FmtTime);
+        number(dayFraction(value.toTime()), value.toTime().msec() ? FmtTimeMs : FmtTime);
         return;
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         if (!serialDateFits(dt.date())) setCell(row, column, dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-        else number(serialDate(dt.date()) + dayFraction(dt.time()), FmtDateTime);
+        else number(serialDate(dt.date()) + dayFraction(dt.time()), dt.time().msec() ? FmtDateTimeMs : FmtDateTime);
         return;
     }
     case QMetaType::QByteArray:
@@ -379,7 +381,8 @@ void *Workbook::format(int which)
 {
     if (!m_formats[which]) {
         lxw_format *f = workbook_add_format(static_cast<lxw_workbook *>(lxwBook()));
-        static const char *const patterns[] = {"yyyy.mm.dd", "hh:mm:ss", "yyyy.mm.dd hh:mm:ss"};
+        static const char *const patterns[] = {"yyyy.mm.dd", "hh:mm:ss", "yyyy.mm.dd hh:mm:ss", "hh:mm:ss.000",
+                                               "yyyy.mm.dd hh:mm:ss.000"};
         format_set_num_format(f, patterns[which]);
         m_formats[which] = f;
     }

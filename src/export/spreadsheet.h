@@ -118,7 +118,7 @@ private:
 
     QString m_tmpPath;
     void *m_wb = nullptr;      // lxw_workbook
-    void *m_formats[3] = {nullptr, nullptr, nullptr};
+    void *m_formats[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     std::vector<std::unique_ptr<Worksheet>> m_sheets;
     bool m_saved = false;
 };
