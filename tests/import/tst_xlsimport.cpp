@@ -91,7 +91,7 @@ QString writeBook(const QString &path, const QVector<QPair<QString, QVector<Row>
 
 const Row Header{"Kód", "Név", "Ár", "Darab", "Dátum", "Csoport"};
 
-// A dBase III file read back: its records as texts, trailing blanks cut (a small reader of the
+// A dBase III file read back: its records as texts, the padding cut (a small reader of the
 // format, so the values go back through nothing of ours).
 QVector<QStringList> readDbase(const QString &path, QVector<char> &types)
 {
@@ -113,7 +113,10 @@ QVector<QStringList> readDbase(const QString &path, QVector<char> &types)
         int at = headerLen + int(r * recordLen) + 1;   // after the deletion flag
         QStringList row;
         for (int len : lengths) {
-            row << QString(cp1250(b.mid(at, len))).trimmed();
+            QString field = cp1250(b.mid(at, len));
+            while (field.endsWith(u' ')) field.chop(1);   // the padding
+            // Numbers are right-aligned.
+            row << (types.value(row.size()) == 'N' ? field.trimmed() : field);
             at += len;
         }
         rows << row;
@@ -553,6 +556,9 @@ private slots:
             for (const QStringList &row : rows) {
                 const QString v = row.value(1);
                 QVariant value = types.value(1) == 'D' ? QVariant(QDate::fromString(v, QStringLiteral("yyyyMMdd"))) : QVariant(v);
+                // Whole numbers as numbers: MariaDB would take the characters of a text as the bits of a BIT.
+                if (types.value(1) == 'N' && !v.contains(u'.'))
+                    value = v.startsWith(u'-') ? QVariant(v.toLongLong()) : QVariant(v.toULongLong());
                 if (types.value(1) == 'L') value = v == QLatin1String("T") ? QVariant(true) : v == QLatin1String("F") ? QVariant(false) : QVariant();
                 if (v.isEmpty() || v == QLatin1String("?")) value = QVariant(QMetaType(QMetaType::QString));
                 try {
