@@ -86,7 +86,7 @@ QByteArray numberText(const QVariant &v, const DbfColumn &c, const QString &fiel
     QString s;
     if (c.decimals == 0 && v.metaType().id() != QMetaType::Double && v.metaType().id() != QMetaType::Float
         && v.metaType().id() != QMetaType::QString) {
-        s = QString::number(v.toLongLong());
+        s = v.metaType().id() == QMetaType::ULongLong ? QString::number(v.toULongLong()) : QString::number(v.toLongLong());
     } else if (v.metaType().id() == QMetaType::QString) {
         // An exact decimal goes from its own digits: a double would round away the last ones.
         s = decimalTextAtScale(v.toString(), c.decimals);

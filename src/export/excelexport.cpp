@@ -138,7 +138,7 @@ QVariant excelCellValue(const QVariant &value, FieldType type)
         break;
     }
     if (kind == QLatin1String("INTEGER")) {
-        if (type == FieldType::ftLongWord && value.metaType().id() == QMetaType::ULongLong) return value.toULongLong();
+        if (value.metaType().id() == QMetaType::ULongLong) return value.toULongLong();   // BIGINT UNSIGNED beyond qint64 too
         return value.toLongLong();
     }
     // Floating values with every digit they have.

@@ -64,8 +64,9 @@ QVariant csvParameter(const sheet::StreamCell *cell, FieldType type, bool binary
     }
 }
 
-// Reads a CSV file written by the export back into the (empty) table, row by row.
-void loadCsv(Connection &conn, const QString &table, const QString &file, bool binary)
+// Reads a CSV file written by the export back into the (empty) table, row by row; returns the
+// server's refusals of rows.
+QString loadCsv(Connection &conn, const QString &table, const QString &file, bool binary)
 {
     Query q(nullptr, QStringLiteral("q_types"));
     q.setConnection(&conn);
@@ -76,12 +77,18 @@ void loadCsv(Connection &conn, const QString &table, const QString &file, bool b
     auto stream = sheet::SheetStream::open(file);
     stream->selectSheet(0);
     sheet::StreamRow row;
-    QVERIFY(stream->nextRow(row));   // the header
+    if (!stream->nextRow(row)) return QStringLiteral("no header line");
+    QString refused;
     while (stream->nextRow(row)) {
-        QVERIFY(!row.cells.isEmpty());
-        conn.execute(QStringLiteral("INSERT INTO %1 (ID, V) VALUES (?, ?)").arg(table),
-                     {row.cells.at(0).text.toInt(), csvParameter(row.cells.size() > 1 ? &row.cells.at(1) : nullptr, type, binary)});
+        if (row.cells.isEmpty()) return refused + QStringLiteral("an empty line");
+        try {
+            conn.execute(QStringLiteral("INSERT INTO %1 (ID, V) VALUES (?, ?)").arg(table),
+                         {row.cells.at(0).text.toInt(), csvParameter(row.cells.size() > 1 ? &row.cells.at(1) : nullptr, type, binary)});
+        } catch (const Error &e) {
+            refused += QStringLiteral("row %1 refused: %2 ").arg(row.cells.at(0).text, e.message());
+        }
     }
+    return refused;
 }
 
 } // namespace
@@ -183,10 +190,10 @@ private slots:
         QVERIFY(help.out.contains(QStringLiteral("kvarta export")));
     }
 
-    // Every column type's edge values out and back: written by the INSERT script (kvarta export
-    // .sql), the table data script (kvarta save-tables --with-delete) and CSV, reloaded by
-    // kvarta run (CSV: read by the sheet reader) into the emptied table, and compared with the
-    // server's own copy of the rows.
+    // Every column type's edge values out and back (the table of tests/roundtripcases.h): written
+    // by the INSERT script (kvarta export .sql), the table data script (kvarta save-tables
+    // --with-delete) and CSV, reloaded by kvarta run (CSV: read by the sheet reader) into the
+    // emptied table, and compared with the server's own copy of the rows.
     void roundTrip_data()
     {
         QTest::addColumn<int>("index");
@@ -202,7 +209,7 @@ private slots:
         if (!fb) KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
         if (fb && m_rtDb.isEmpty()) m_rtDb = testsupport::newFirebirdFile(m_dir, QStringLiteral("roundtrip.fdb"));
         const QStringList connArgs = fb ? QStringList{"--database", m_rtDb} : mysqlCommandArgs();
-        const QString src = fb ? QStringLiteral("RT_%1").arg(index) : QStringLiteral("kv_sqlscript_rt%1").arg(index);
+        const QString src = fb ? QStringLiteral("RT_%1").arg(index) : QStringLiteral("kv_roundtrip_sql%1").arg(index);
         const QString orig = src + (fb ? QStringLiteral("_O") : QStringLiteral("_o"));
 
         Connection conn(nullptr, QStringLiteral("roundtrip"));
@@ -213,41 +220,35 @@ private slots:
             if (!fb)
                 for (const QString &t : {src, orig}) conn.execute(QStringLiteral("DROP TABLE IF EXISTS ") + t);
             roundtrip::fillSource(conn, c, src);
-            roundtrip::fillSource(conn, roundtrip::Case{c.name, c.server, c.columnType, c.defaultValue, {}, c.same}, orig);
-            conn.execute(QStringLiteral("DELETE FROM ") + orig);
+            roundtrip::createTable(conn, c, orig);
             conn.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(orig, src));
-            QCOMPARE(roundtrip::differingRows(conn, c, orig, src), QStringList());
+            QCOMPARE(roundtrip::differingRows(conn, c, orig, src), QList<int>());
 
-            const auto run = [&](const QString &script) {
-                const CommandRun r = runCommand(&runBatchCommand, connArgs + QStringList{script});
-                if (r.code != 0) failures << QStringLiteral("reloading %1: %2").arg(QFileInfo(script).fileName(), r.err.left(2000));
-            };
-            for (const QString &path : {QStringLiteral("sql"), QStringLiteral("save-tables"), QStringLiteral("csv")}) {
+            for (const roundtrip::Writer w : {roundtrip::Sql, roundtrip::SaveTables, roundtrip::Csv}) {
                 conn.execute(QStringLiteral("DELETE FROM ") + src);
                 conn.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(src, orig));
-                const QString file = m_dir.filePath(QStringLiteral("rt%1.%2").arg(index).arg(path == QLatin1String("csv") ? "csv" : path + ".sql"));
-                CommandRun w;
-                if (path == QLatin1String("save-tables"))
-                    w = runCommand(&runSaveTablesCommand, connArgs + QStringList{"--with-delete", "--out", file, src});
-                else
-                    w = runCommand(&runExportCommand, connArgs + QStringList{"--table", src, "--out", file});
-                if (w.code != 0) {
-                    failures << QStringLiteral("%1: writing failed: %2").arg(path, w.err.trimmed());
-                    continue;
+                const QString file = m_dir.filePath(QStringLiteral("rt%1.%2").arg(index).arg(w == roundtrip::Csv ? "csv" : roundtrip::writerName(w) + ".sql"));
+                const CommandRun out = w == roundtrip::SaveTables
+                    ? runCommand(&runSaveTablesCommand, connArgs + QStringList{"--with-delete", "--out", file, src})
+                    : runCommand(&runExportCommand, connArgs + QStringList{"--table", src, "--out", file});
+                QString note;
+                // The table data script empties the table itself; a script not written reloads nothing.
+                if (w != roundtrip::SaveTables || out.code != 0) conn.execute(QStringLiteral("DELETE FROM ") + src);
+                if (out.code != 0) note = QStringLiteral("writing failed: ") + out.err.trimmed();
+                else if (w == roundtrip::Csv) note = loadCsv(conn, src, file, roundtrip::binaryColumn(c));
+                else if (const CommandRun r = runCommand(&runBatchCommand, connArgs + QStringList{file}); r.code != 0) {
+                    note = QStringLiteral("reloading failed: ") + r.err;
+                    conn.execute(QStringLiteral("DELETE FROM ") + src);   // a failed run brings nothing back
                 }
-                if (path != QLatin1String("save-tables")) conn.execute(QStringLiteral("DELETE FROM ") + src);
-                if (path == QLatin1String("csv")) loadCsv(conn, src, file, roundtrip::binaryColumn(c));
-                else run(file);
-                const QStringList diff = roundtrip::differingRows(conn, c, orig, src);
-                if (!diff.isEmpty()) failures << QStringLiteral("%1: rows differ: %2").arg(path, diff.join(u' '));
+                const QString failure = roundtrip::check(conn, c, w, orig, src, note);
+                if (!failure.isEmpty()) failures << failure;
             }
             if (!fb)
                 for (const QString &t : {src, orig}) conn.execute(QStringLiteral("DROP TABLE ") + t);
         } catch (const Error &e) {
             failures << e.message();
         }
-        const QString limitation = roundtrip::knownLimitation(c);
-        if (!limitation.isEmpty()) QEXPECT_FAIL("", qPrintable(limitation), Continue);
+        for (const QString &f : failures) qWarning().noquote() << f;   // whole: the test's own message is cut
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
     }
 

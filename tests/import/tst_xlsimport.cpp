@@ -5,7 +5,6 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <QtTest>
-#include <limits>
 
 #include "catalogue/tda.h"
 #include "db/dataaccess.h"
@@ -14,6 +13,7 @@
 #include "export/excelexport.h"
 #include "export/spreadsheet.h"
 #include "import/xlsimport.h"
+#include "roundtripcases.h"
 #include "sheetfixtures.h"
 #include "testsupport.h"
 #include "util/errors.h"
@@ -91,52 +91,7 @@ QString writeBook(const QString &path, const QVector<QPair<QString, QVector<Row>
 
 const Row Header{"Kód", "Név", "Ár", "Darab", "Dátum", "Csoport"};
 
-// The round trip of every writer that the import reads back: one table per column type holding
-// its edge values, written, read back into an empty copy and compared in the database.
-struct RoundTripCase {
-    const char *name;
-    const char *firebirdType;
-    const char *mariadbType;
-    QVariantList values;   // bound as parameters, so the server holds them exactly
-    bool dbase;            // dBase III keeps this type (N, D and plain C columns)
-    bool libreOffice = true;   // LibreOffice keeps these values (it turns CR LF into LF in a cell)
-};
-
-QVector<RoundTripCase> roundTripCases()
-{
-    const double maxDouble = std::numeric_limits<double>::max();
-    const double minNormal = std::numeric_limits<double>::min();
-    return {
-        {"double", "DOUBLE PRECISION", "DOUBLE",
-         {0.0001, 47.4979123, 1.2e17, 0.1 + 0.2, -maxDouble, minNormal, 1.0 / 3, -0.0000123456789012345}, false},
-        {"float", "FLOAT", "FLOAT",
-         {QVariant::fromValue(0.1f), QVariant::fromValue(std::numeric_limits<float>::max()),
-          QVariant::fromValue(-std::numeric_limits<float>::min()), QVariant::fromValue(16777216.0f)}, false},
-        {"numeric 18,4", "NUMERIC(18,4)", "DECIMAL(18,4)",
-         {"99999999999999.9999", "-99999999999999.9999", "0.0001", "-0.0001", "12345678901.2345", "0.1250"}, true},
-        {"bigint", "BIGINT", "BIGINT",
-         {qint64(9223372036854775807LL), qint64(-9223372036854775807LL - 1), qint64(9007199254740993LL),
-          qint64(5998765432101LL), qint64(999999999999999LL), qint64(0)}, true},
-        {"integer", "INTEGER", "INT", {2147483647, -2147483647 - 1, 7}, true},
-        {"date", "DATE", "DATE",
-         {QDate(1899, 12, 30), QDate(1899, 12, 31), QDate(1900, 1, 1), QDate(1900, 2, 28), QDate(1900, 3, 1),
-          QDate(1800, 1, 1), QDate(1582, 10, 15), QDate(1000, 6, 15), QDate(2024, 2, 29), QDate(9999, 12, 31)}, true},
-        {"timestamp", "TIMESTAMP", "DATETIME(3)",
-         {QDateTime(QDate(1899, 12, 29), QTime(12, 0, 0, 500)), QDateTime(QDate(1900, 2, 28), QTime(0, 0, 0, 1)),
-          QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 990)), QDateTime(QDate(1500, 1, 1), QTime(6, 30))}, false},
-        // LibreOffice saves this one as 23:59:59.99.
-        {"timestamp at the end of a day", "TIMESTAMP", "DATETIME(3)", {QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999))}, false, false},
-        {"time", "TIME", "TIME(3)", {QTime(0, 0, 0, 1), QTime(23, 59, 59, 999), QTime(12, 0)}, false},
-        {"text", "VARCHAR(60)", "VARCHAR(60) CHARACTER SET utf8mb4",
-         {"_x000D_", "a_x005F_b", "sor\nsor", QString::fromUtf8("\xF0\x9F\x98\x80 \xC5\x91 \xE2\x82\xAC"), "00123",
-          "0.12345", "=1+1"}, false},
-        {"text with CR LF", "VARCHAR(20)", "VARCHAR(20)", {"sor\r\nsor", "a\rb"}, false, false},
-        {"plain text", "VARCHAR(20)", "VARCHAR(20)", {"Alma", "00123", "x_x000D_y"}, true},
-        {"binary", "VARCHAR(8) CHARACTER SET OCTETS", "VARBINARY(8)", {QByteArray("\x00\xFF\x10", 3), QByteArray("AB")}, false},
-    };
-}
-
-// A dBase III file read back: its records as texts, trailing blanks cut (a small reader of the
+// A dBase III file read back: its records as texts, the padding cut (a small reader of the
 // format, so the values go back through nothing of ours).
 QVector<QStringList> readDbase(const QString &path, QVector<char> &types)
 {
@@ -158,7 +113,10 @@ QVector<QStringList> readDbase(const QString &path, QVector<char> &types)
         int at = headerLen + int(r * recordLen) + 1;   // after the deletion flag
         QStringList row;
         for (int len : lengths) {
-            row << QString(cp1250(b.mid(at, len))).trimmed();
+            QString field = cp1250(b.mid(at, len));
+            while (field.endsWith(u' ')) field.chop(1);   // the padding
+            // Numbers are right-aligned.
+            row << (types.value(row.size()) == 'N' ? field.trimmed() : field);
             at += len;
         }
         rows << row;
@@ -493,9 +451,11 @@ private slots:
         QCOMPARE(value("SELECT COUNT(*) FROM NUM WHERE (KOD = 'K1' AND F = 0.0001e0) OR (KOD = 'K2' AND F = 1.2e17)").toInt(), 2);
     }
 
-    // Every type's edge values out through the workbook writer and back through the import, the
-    // same workbook through LibreOffice (saved by it as .ods, read back by the import), and the
-    // dBase file read back: each compared with its source row by row in the database.
+    // Every column type's edge values (the table of tests/roundtripcases.h) out through the
+    // workbook writer and back through the import, the same workbook through LibreOffice (saved by
+    // it as .ods, read back by the import), and the dBase file read back by a reader of the format:
+    // each compared with its source row by row in the database. One file per case and writer, one
+    // LibreOffice run for all.
     void roundTrip_data()
     {
         QTest::addColumn<bool>("mariadb");
@@ -513,69 +473,61 @@ private slots:
             m_conn->open();
             SetAllConnection(*m_conn);
         }
-        // Tables of this test only (the MariaDB database is shared), dropped again at the end.
-        const QString prefix = mariadb ? QStringLiteral("KV_SHEETS_RT") : QStringLiteral("RT");
-        const QVector<RoundTripCase> cases = roundTripCases();
-        Query ins(nullptr, QStringLiteral("q_rt"));
-        ins.setConnection(m_conn);
-        auto exec = [&](const QString &sql) {
-            ins.setSqlText(sql);
-            ins.execSql();
+        Connection &conn = *m_conn;
+        // Tables and definitions of this test only (the MariaDB database is shared), dropped again at the end.
+        const QString prefix = mariadb ? QStringLiteral("kv_roundtrip_imp") : QStringLiteral("RTI");
+        const QString module = mariadb ? QStringLiteral("KV_ROUNDTRIP") : QStringLiteral("RT");
+        const QVector<roundtrip::Case> all = roundtrip::cases();
+        QVector<int> mine;
+        for (int i = 0; i < all.size(); ++i)
+            if ((all.at(i).server == roundtrip::Server::MariaDb) == mariadb) mine << i;
+        const auto copyOf = [&](int i, roundtrip::Writer w) {
+            const QString name = prefix + QString::number(i) + u'_' + roundtrip::writerName(w);
+            return mariadb ? name : name.toUpper();
         };
-        auto scalar = [&](const QString &sql) {
-            Query q(nullptr, QStringLiteral("q_rtvalue"));
-            q.setConnection(m_conn);
-            q.setSqlText(sql);
-            q.open();
-            const QVariant v = q.isEmpty() ? QVariant() : q.value(0);
-            q.close();
-            return v;
-        };
-        QStringList tables;
+        const QVector<roundtrip::Writer> writers{roundtrip::Xlsx, roundtrip::Ods, roundtrip::Dbf};
         if (mariadb) {
-            exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BEOVEZ (MODUL VARCHAR(20), TABLANEV VARCHAR(64), TABLAMEZO VARCHAR(64), "
-                                "XLSOSZLOP VARCHAR(3), XLSROVATFEJ VARCHAR(40), TAROLHATO CHAR(1), TORZSTABLA VARCHAR(64), TORZSMEZO VARCHAR(40))"));
-            exec(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = 'KV_SHEETS'"));
+            conn.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS BEOVEZ (MODUL VARCHAR(20), TABLANEV VARCHAR(64), TABLAMEZO VARCHAR(64), "
+                                        "XLSOSZLOP VARCHAR(3), XLSROVATFEJ VARCHAR(40), TAROLHATO CHAR(1), TORZSTABLA VARCHAR(64), TORZSMEZO VARCHAR(40))"));
+            conn.execute(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = ?"), {module});
         }
-        const QString module = mariadb ? QStringLiteral("KV_SHEETS") : QStringLiteral("RT");
-        for (int c = 0; c < cases.size(); ++c)
-            for (const char *suffix : {"", "_X", "_LO", "_DBF"}) {
-                const QString table = prefix + QStringLiteral("%1%2").arg(c).arg(QLatin1String(suffix));
-                tables << table;
-                if (mariadb) exec(QStringLiteral("DROP TABLE IF EXISTS ") + table);
-                exec(QStringLiteral("CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, V %2)")
-                         .arg(table, QLatin1String(mariadb ? cases[c].mariadbType : cases[c].firebirdType)));
-                if (*suffix) {
-                    exec(QStringLiteral("INSERT INTO BEOVEZ VALUES ('%1', '%2', 'ID', 'A', 'ID', 'N', NULL, NULL)").arg(module, table));
-                    exec(QStringLiteral("INSERT INTO BEOVEZ VALUES ('%1', '%2', 'V', 'B', 'V', 'I', NULL, NULL)").arg(module, table));
-                }
+        QStringList tables;
+        QHash<QString, QString> writeErrors;   // per file
+        for (int i : mine) {
+            const roundtrip::Case &c = all.at(i);
+            QStringList these{prefix + QString::number(i)};
+            for (roundtrip::Writer w : writers) these << copyOf(i, w);
+            if (mariadb)
+                for (const QString &t : these) conn.execute(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+            tables << these;
+            roundtrip::fillSource(conn, c, these.at(0));
+            for (roundtrip::Writer w : writers) {
+                roundtrip::createTable(conn, c, copyOf(i, w));
+                if (w == roundtrip::Dbf) continue;
+                conn.execute(QStringLiteral("INSERT INTO BEOVEZ VALUES (?, ?, 'ID', 'A', 'ID', 'N', NULL, NULL)"), {module, copyOf(i, w)});
+                conn.execute(QStringLiteral("INSERT INTO BEOVEZ VALUES (?, ?, 'V', 'B', 'V', 'I', NULL, NULL)"), {module, copyOf(i, w)});
             }
-        for (int c = 0; c < cases.size(); ++c)
-            for (int i = 0; i < cases[c].values.size(); ++i) {
-                ins.setSqlText(QStringLiteral("INSERT INTO %1%2 (ID, V) VALUES (:ID, :V)").arg(prefix).arg(c));
-                ins.setParamValue(QStringLiteral("ID"), i + 1);
-                ins.setParamValue(QStringLiteral("V"), cases[c].values.at(i));
-                try {
-                    ins.execSql();
-                } catch (const Error &e) {
-                    QFAIL(qPrintable(QStringLiteral("%1, value %2: %3").arg(QLatin1String(cases[c].name)).arg(i + 1).arg(e.message())));
-                }
-            }
+        }
 
         QStringList workbooks;
-        for (int c = 0; c < cases.size(); ++c) {
-            Query q(nullptr, QStringLiteral("q_rtsource"));
-            q.setConnection(m_conn);
-            q.setSqlText(QStringLiteral("SELECT ID, V FROM %1%2 ORDER BY ID").arg(prefix).arg(c));
-            const QString file = m_dir.filePath(QStringLiteral("rt%1.xlsx").arg(c));
-            exportQueryToWorkbook(q, file, QStringLiteral("RT"));
-            workbooks << file;
-            if (cases[c].dbase) {
-                Query d(nullptr, QStringLiteral("q_rtdbase"));
-                d.setConnection(m_conn);
-                d.setSqlText(q.sqlText());
-                d.open();
-                writeDbaseTable(d, m_dir.filePath(QStringLiteral("rt%1.dbf").arg(c)));
+        for (int i : mine) {
+            const QString sql = QStringLiteral("SELECT ID, V FROM %1%2 ORDER BY ID").arg(prefix).arg(i);
+            for (const QString &kind : {QStringLiteral("xlsx"), QStringLiteral("dbf")}) {
+                const QString file = m_dir.filePath(QStringLiteral("rt%1.%2").arg(i).arg(kind));
+                Query q(nullptr, QStringLiteral("q_rtsource"));
+                q.setConnection(m_conn);
+                q.setSqlText(sql);
+                try {
+                    if (kind == QLatin1String("xlsx")) {
+                        exportQueryToWorkbook(q, file, QStringLiteral("RT"));
+                        workbooks << file;
+                    } else {
+                        q.open();
+                        writeDbaseTable(q, file);
+                    }
+                } catch (const Error &e) {
+                    writeErrors[file] = QStringLiteral("writing failed: ") + e.message();
+                }
             }
         }
         const bool soffice = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
@@ -588,65 +540,55 @@ private slots:
             QVERIFY(p.waitForFinished(300000));
         }
 
-        // The rows of the copy that differ from their source, with both values.
-        auto differences = [&](int c, const QString &copy) {
-            const QString source = prefix + QString::number(c);
-            if (mariadb)
-                return scalar(QStringLiteral("SELECT COALESCE(GROUP_CONCAT(CONCAT(S.ID, ': ', COALESCE(CAST(S.V AS CHAR), 'NULL'), ' / ', "
-                                             "COALESCE(CAST(D.V AS CHAR), 'NULL')) SEPARATOR '; '), '') FROM %1 S "
-                                             "LEFT JOIN %2 D ON D.ID = S.ID WHERE D.ID IS NULL OR NOT (S.V <=> D.V)")
-                                  .arg(source, copy))
-                    .toString();
-            return scalar(QStringLiteral("SELECT COALESCE(LIST(S.ID || ': ' || COALESCE(CAST(S.V AS VARCHAR(60)), 'NULL') || ' / ' "
-                                         "|| COALESCE(CAST(D.V AS VARCHAR(60)), 'NULL'), '; '), '') FROM %1 S "
-                                         "LEFT JOIN %2 D ON D.ID = S.ID WHERE D.ID IS NULL OR S.V IS DISTINCT FROM D.V")
-                              .arg(source, copy))
-                .toString();
-        };
         auto importInto = [&](const QString &file, const QString &table) {
             XlsImport imp;
             imp.xlsbeoparams.filename = file;
             imp.xlsbeoparams.beotabla = table;
             imp.xlsbeoparams.modul = module;
             const int rejected = imp.XLSBeolvas(nullptr, true);
-            return rejected == 0 ? QString() : imp.m_hiba.join(u'|');
+            return rejected == 0 ? QString() : imp.m_hiba.mid(2).join(u'|');
+        };
+        // The dBase file's records into the table: a blank field as null (dBase III has no null).
+        auto loadDbase = [&](const QString &file, const QString &table) {
+            QVector<char> types;
+            const QVector<QStringList> rows = readDbase(file, types);
+            QString refused;
+            for (const QStringList &row : rows) {
+                const QString v = row.value(1);
+                QVariant value = types.value(1) == 'D' ? QVariant(QDate::fromString(v, QStringLiteral("yyyyMMdd"))) : QVariant(v);
+                // Whole numbers as numbers: MariaDB would take the characters of a text as the bits of a BIT.
+                if (types.value(1) == 'N' && !v.contains(u'.'))
+                    value = v.startsWith(u'-') ? QVariant(v.toLongLong()) : QVariant(v.toULongLong());
+                if (types.value(1) == 'L') value = v == QLatin1String("T") ? QVariant(true) : v == QLatin1String("F") ? QVariant(false) : QVariant();
+                if (v.isEmpty() || v == QLatin1String("?")) value = QVariant(QMetaType(QMetaType::QString));
+                try {
+                    conn.execute(QStringLiteral("INSERT INTO %1 (ID, V) VALUES (?, ?)").arg(table), {row.value(0).toInt(), value});
+                } catch (const Error &e) {
+                    refused += QStringLiteral("row %1 refused: %2 ").arg(row.value(0), e.message());
+                }
+            }
+            return refused;
         };
         QStringList failures;
-        for (int c = 0; c < cases.size(); ++c) {
-            const QString name = QLatin1String(cases[c].name);
-            // Not yet kept: MariaDB sends FLOAT values as text of 6 digits, which the result set
-            // reads as they come (16777216 as 16777200), before any writer sees them.
-            if (mariadb && name == QLatin1String("float")) continue;
-            QString rejected = importInto(workbooks[c], prefix + QStringLiteral("%1_X").arg(c));
-            QString diff = differences(c, prefix + QStringLiteral("%1_X").arg(c));
-            if (!rejected.isEmpty() || !diff.isEmpty()) failures << name + QStringLiteral(" .xlsx: ") + rejected + u' ' + diff;
-            if (soffice && cases[c].libreOffice) {
-                const QString ods = m_dir.filePath(QStringLiteral("rt%1.ods").arg(c));
-                rejected = QFileInfo::exists(ods) ? importInto(ods, prefix + QStringLiteral("%1_LO").arg(c)) : QStringLiteral("no .ods");
-                diff = differences(c, prefix + QStringLiteral("%1_LO").arg(c));
-                if (!rejected.isEmpty() || !diff.isEmpty()) failures << name + QStringLiteral(" LibreOffice: ") + rejected + u' ' + diff;
-            }
-            if (cases[c].dbase) {
-                QVector<char> types;
-                const QVector<QStringList> rows = readDbase(m_dir.filePath(QStringLiteral("rt%1.dbf").arg(c)), types);
-                Query back(nullptr, QStringLiteral("q_rtdbf"));
-                back.setConnection(m_conn);
-                back.setSqlText(QStringLiteral("INSERT INTO %1%2_DBF (ID, V) VALUES (:ID, :V)").arg(prefix).arg(c));
-                for (const QStringList &row : rows) {
-                    back.setParamValue(QStringLiteral("ID"), row.value(0));
-                    const QString v = row.value(1);
-                    back.setParamValue(QStringLiteral("V"), types.value(1) == 'D' ? QVariant(QDate::fromString(v, QStringLiteral("yyyyMMdd"))) : QVariant(v));
-                    back.execSql();
+        for (int i : mine) {
+            const roundtrip::Case &c = all.at(i);
+            for (roundtrip::Writer w : writers) {
+                const QString file = m_dir.filePath(QStringLiteral("rt%1.%2").arg(i).arg(w == roundtrip::Dbf ? "dbf" : roundtrip::writerName(w)));
+                QString note = writeErrors.value(w == roundtrip::Ods ? m_dir.filePath(QStringLiteral("rt%1.xlsx").arg(i)) : file);
+                if (w == roundtrip::Ods && !soffice) continue;   // reported below
+                if (note.isEmpty()) {
+                    if (!QFileInfo::exists(file)) note = QStringLiteral("no file written");
+                    else note = w == roundtrip::Dbf ? loadDbase(file, copyOf(i, w)) : importInto(file, copyOf(i, w));
                 }
-                diff = differences(c, prefix + QStringLiteral("%1_DBF").arg(c));
-                if (rows.size() != cases[c].values.size() || !diff.isEmpty())
-                    failures << name + QStringLiteral(" .dbf: %1 rows ").arg(rows.size()) + diff;
+                const QString failure = roundtrip::check(conn, c, w, prefix + QString::number(i), copyOf(i, w), note);
+                if (!failure.isEmpty()) failures << failure;
             }
         }
         if (mariadb) {
-            for (const QString &t : tables) exec(QStringLiteral("DROP TABLE IF EXISTS ") + t);
-            exec(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = 'KV_SHEETS'"));
+            for (const QString &t : tables) conn.execute(QStringLiteral("DROP TABLE IF EXISTS ") + t);
+            conn.execute(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = ?"), {module});
         }
+        for (const QString &f : failures) qWarning().noquote() << f;   // whole: the test's own message is cut
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n"))));
         if (!soffice) QSKIP("LibreOffice (soffice) not installed: the .ods leg was not run");
     }
