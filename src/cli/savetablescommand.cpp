@@ -66,7 +66,8 @@ QString saveTablesUsage()
         "Saves the rows of the tables as INSERT scripts, as \"Go\" of the \"Save database\" page\n"
         "does. Each table is read with \"Select * From TABLE\" through the script runner, whose\n"
         "\"Executed\" log goes to standard output and \"Error\" log to standard error. Table names\n"
-        "are used in upper case, in the order given. A table without rows writes nothing.\n"
+        "are used in upper case (as written on a MySQL server that tells their case apart), in\n"
+        "the order given. A table without rows writes nothing.\n"
         "\n")
         + batchConnectionUsage()
         + QStringLiteral(
