@@ -593,6 +593,56 @@ private slots:
         if (!soffice) QSKIP("LibreOffice (soffice) not installed: the .ods leg was not run");
     }
 
+    // Floating values in dBase N(20,6) fields: written at the field's decimals when they fit (MariaDB
+    // sends FLOAT as text, with an exponent for small values); a value too large stops the file
+    // with a message naming its row and column.
+    void dbaseFloatingValues_data()
+    {
+        QTest::addColumn<bool>("mariadb");
+        QTest::newRow("Firebird") << false;
+        QTest::newRow("MariaDB") << true;
+    }
+    void dbaseFloatingValues()
+    {
+        QFETCH(bool, mariadb);
+        freshDatabase();
+        const QString table = mariadb ? QStringLiteral("kv_importfix_dbf") : QStringLiteral("IMPORTFIX_DBF");
+        if (mariadb) {
+            KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+            m_conn->close();
+            m_conn->setParams(testsupport::mysqlParams());
+            m_conn->open();
+            SetAllConnection(*m_conn);
+            m_conn->execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+        }
+        Connection &conn = *m_conn;
+        conn.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER, F FLOAT, D %2)").arg(table, mariadb ? "DOUBLE" : "DOUBLE PRECISION"));
+        conn.execute(QStringLiteral("INSERT INTO %1 VALUES (1, 1.401298464324817e-45, 0.5e0)").arg(table));
+        conn.execute(QStringLiteral("INSERT INTO %1 VALUES (2, -2.25e0, 1e300)").arg(table));
+        auto write = [&](const QString &columns, const QString &file) {
+            Query q(nullptr, QStringLiteral("q_dbf"));
+            q.setConnection(m_conn);
+            q.setSqlText(QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns, table));
+            q.open();
+            try {
+                writeDbaseTable(q, file);
+            } catch (const Error &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const QString fits = m_dir.filePath(QStringLiteral("fits.dbf"));
+        QCOMPARE(write(QStringLiteral("ID, F"), fits), QString());
+        QVector<char> types;
+        QCOMPARE(readDbase(fits, types), (QVector<QStringList>{{"1", "0.000000"}, {"2", "-2.250000"}}));
+        const QString big = m_dir.filePath(QStringLiteral("big.dbf"));
+        const QString message = write(QStringLiteral("ID, D"), big);
+        QVERIFY2(message.startsWith(QStringLiteral("Row 2, column D: the value 1")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("does not fit the dBase number field N(20,6)")), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(big));
+        if (mariadb) conn.execute(QStringLiteral("DROP TABLE ") + table);
+    }
+
     // Workbooks saved by LibreOffice in its three formats give the same lists and stored rows:
     // a date cell reaches a date column as a date, a number an exact decimal.
     void importsLibreOfficeWorkbooks_data()
