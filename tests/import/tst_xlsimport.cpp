@@ -147,6 +147,15 @@ class TstXlsImport : public QObject {
 
     QVariant value(const QString &sql) { return testsupport::firebirdValue(m_db, sql); }
 
+    // The test MariaDB server instead of the Firebird file, for the data module too.
+    void useMariaDb()
+    {
+        m_conn->close();
+        m_conn->setParams(testsupport::mysqlParams());
+        m_conn->open();
+        SetAllConnection(*m_conn);
+    }
+
     int run(XlsImport &imp, const QString &file, bool hibatlan = false)
     {
         imp.xlsbeoparams.filename = file;
@@ -468,10 +477,7 @@ private slots:
         freshDatabase();
         if (mariadb) {
             KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
-            m_conn->close();
-            m_conn->setParams(testsupport::mysqlParams());
-            m_conn->open();
-            SetAllConnection(*m_conn);
+            useMariaDb();
         }
         Connection &conn = *m_conn;
         // Tables and definitions of this test only (the MariaDB database is shared), dropped again at the end.
@@ -609,10 +615,7 @@ private slots:
         const QString table = mariadb ? QStringLiteral("kv_importfix_dbf") : QStringLiteral("IMPORTFIX_DBF");
         if (mariadb) {
             KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
-            m_conn->close();
-            m_conn->setParams(testsupport::mysqlParams());
-            m_conn->open();
-            SetAllConnection(*m_conn);
+            useMariaDb();
             m_conn->execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
         }
         Connection &conn = *m_conn;
