@@ -90,7 +90,6 @@ inline QVector<Case> cases()
 
     // What the writers cannot carry, and the import's own rules.
     const Limit emptyCell{Sheets, {"NULL"}, "the import stores an empty cell as 0, false or '' (its rule for a missing value)"};
-    const Limit myEmptyText{Sheets, {"''"}, "on MariaDB the import stores an empty text cell as null"};
     const Limit msOnly{Sheets, {}, "a spreadsheet holds time to the millisecond"};   // values given with the limit
     const Limit loCrLf{Ods, {}, "LibreOffice turns CR LF in a cell into LF"};
     const Limit loHundredths{Ods, {}, "LibreOffice saves times to 1/100 s"};
@@ -173,7 +172,8 @@ inline QVector<Case> cases()
           "1.0000000000000001e-307", "-2.5e300", "-0e0", "-1.7976931348623157e308",
           "0.0001e0", "47.4979123e0", "1.2e17", "0.1e0 + 0.2e0", "-0.0000123456789012345e0"},
          myFloat(), {emptyCell, noDbfFloat}},
-        {"my float", Server::MariaDb, "FLOAT", "5", {"0.5e0", "-2.25e0", "1.401298464324817e-45", "-0e0", "0.1e0"}, myFloat(), {emptyCell, noDbfFloat}},
+        {"my float", Server::MariaDb, "FLOAT", "5", {"0.5e0", "-2.25e0", "1.401298464324817e-45", "-0e0", "0.1e0"}, myFloat(),
+         {emptyCell, with(noDbfFloat, {"1.401298464324817e-45"})}},
         {"my float beyond 6 digits", Server::MariaDb, "FLOAT", "5",
          {"1e0/3e0", "3.4028234663852886e38", "1.1754943508222875e-38", "-1.1754943508222875e-38", "16777216e0"}, myFloat(),
          {{AnyWriter, {"1e0/3e0", "3.4028234663852886e38", "1.1754943508222875e-38", "-1.1754943508222875e-38", "16777216e0"},
@@ -186,21 +186,22 @@ inline QVector<Case> cases()
                      "'😀 ő €'"} + sheetTexts,
          myText(),
          {{Sheets, {"'trail  '"}, "not yet kept: the import trims the blanks around a text"},
-          {Dbf, {"'trail  '"}, "dBase III pads texts with blanks: a text's own trailing blanks go with them"}, myEmptyText, with(dbfNull, {"''"}),
+          {Dbf, {"'trail  '"}, "dBase III pads texts with blanks: a text's own trailing blanks go with them"}, emptyCell, with(dbfNull, {"''"}),
           {Sheets, {"CONCAT('nul', CHAR(0), 'x')"}, "a workbook cannot hold a NUL character"}, with(loCrLf, {myCrlfTab, myCrlf}),
           with(dbfText, {myCrlfTab, "'𝄞 emoji 😀'", "CONCAT('nul', CHAR(0), 'x')", "CONCAT('sor', CHAR(10), 'sor')", myCrlf,
                          "CONCAT('a', CHAR(13), 'b')", "'😀 ő €'"})}},
         {"my varchar _bin", Server::MariaDb, "VARCHAR(50) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin", "'dflt'",
-         {"'Győr'", "'ABC abc'", "''"}, myText(), {myEmptyText, with(dbfNull, {"''"})}},
-        {"my text", Server::MariaDb, "TEXT", "'dflt'", {"'/* x */'", "REPEAT('y', 5000)"}, myText(), {with(dbfText, {"REPEAT('y', 5000)"})}},
-        {"my json", Server::MariaDb, "JSON", {}, {"'{\"a\": [1, 2.5, \"\\\\u00e9\"]}'", "'[]'"}, myText()},
+         {"'Győr'", "'ABC abc'", "''"}, myText(), {emptyCell, with(dbfNull, {"''"})}},
+        {"my text", Server::MariaDb, "TEXT", "'dflt'", {"'/* x */'", "REPEAT('y', 5000)"}, myText(), {emptyCell, with(dbfText, {"REPEAT('y', 5000)"})}},
+        {"my json", Server::MariaDb, "JSON", {}, {"'{\"a\": [1, 2.5, \"\\\\u00e9\"]}'", "'[]'"}, myText(),
+         {{Sheets, {"NULL"}, "the import stores an empty cell in a text column as '', which a JSON column refuses: the row is rejected"}}},
         {"my varbinary", Server::MariaDb, "VARBINARY(20)", {}, {"X'00FF0D0A5C27'", "X''", "X'00FF10'", "X'4142'"}, myBytes(),
-         {{Sheets, {"X''"}, "on MariaDB the import stores an empty text cell as null"}, with(dbfBinary, {"X'00FF0D0A5C27'", "X''", "X'00FF10'"})}},
-        {"my blob", Server::MariaDb, "BLOB", {}, {"X'000102FF'"}, myBytes(), {with(dbfBinary, {"X'000102FF'"})}},
+         {emptyCell, with(dbfBinary, {"X'00FF0D0A5C27'", "X''", "X'00FF10'"})}},
+        {"my blob", Server::MariaDb, "BLOB", {}, {"X'000102FF'"}, myBytes(), {emptyCell, with(dbfBinary, {"X'000102FF'"})}},
         {"my bit", Server::MariaDb, "BIT(12)", "b'1'", {"b'101010101010'", "b'0'"}, {},
-         {emptyCell, {Sheets, {"b'101010101010'"}, "not yet kept: the import stores the number cell 2730 into BIT(12) as another value"}}},
+         {emptyCell}},
         {"my year", Server::MariaDb, "YEAR", "2000", {"1901", "2155", "0"}, {},
-         {emptyCell, {Sheets, {"0"}, "not yet kept: the import stores YEAR 0 (the number cell 0) as 2000"}}},
+         {emptyCell}},
         {"my date", Server::MariaDb, "DATE", "'2000-01-01'", QStringList{"'0000-00-00'", "'1000-01-01'"} + dates, {},
          {{Sheets | Dbf, {"'0000-00-00'"}, "a zero date is no date for a spreadsheet or dBase III"}}},
         {"my datetime(3)", Server::MariaDb, "DATETIME(3)", "'2000-01-01'", QStringList{"'2024-02-29 23:59:59.999'"} + sheetStamps, {},

@@ -2,9 +2,12 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 #include <QStringEncoder>
 #include <QtEndian>
+
+#include <cmath>
 
 #include "util/altproc.h"
 #include "util/floattext.h"
@@ -81,25 +84,30 @@ DbfColumn columnFor(const FieldDef &f)
     return c;
 }
 
-QByteArray numberText(const QVariant &v, const DbfColumn &c, const QString &fieldName)
+// The value of an N field, right-aligned; empty when the value is no number or does not fit the
+// field (tooLong then tells which).
+QByteArray numberText(const QVariant &v, const DbfColumn &c, bool &tooLong)
 {
+    tooLong = false;
+    const int type = v.metaType().id();
     QString s;
-    if (c.decimals == 0 && v.metaType().id() != QMetaType::Double && v.metaType().id() != QMetaType::Float
-        && v.metaType().id() != QMetaType::QString) {
-        s = v.metaType().id() == QMetaType::ULongLong ? QString::number(v.toULongLong()) : QString::number(v.toLongLong());
-    } else if (v.metaType().id() == QMetaType::QString) {
-        // An exact decimal goes from its own digits: a double would round away the last ones.
-        s = decimalTextAtScale(v.toString(), c.decimals);
-        if (s.isEmpty()) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(v.toString()));
+    if (c.decimals == 0 && type != QMetaType::Double && type != QMetaType::Float && type != QMetaType::QString) {
+        s = type == QMetaType::ULongLong ? QString::number(v.toULongLong()) : QString::number(v.toLongLong());
     } else {
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        if (!ok) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(v.toString()));
-        s = QString::number(d, 'f', c.decimals);
+        // An exact decimal goes from its own digits: a double would round away the last ones.
+        if (type == QMetaType::QString) s = decimalTextAtScale(v.toString(), c.decimals);
+        if (s.isEmpty()) {
+            // A floating value (a server may send it as text, with an exponent) at the field's decimals.
+            bool ok = false;
+            const double d = type == QMetaType::QString ? QLocale::c().toDouble(v.toString().trimmed(), &ok) : v.toDouble(&ok);
+            if (!ok || !std::isfinite(d)) return {};
+            s = QString::number(d, 'f', c.decimals);
+        }
     }
-    if (s.size() > c.length)
-        throw ConvertError(QStringLiteral("%1: the value %2 does not fit in %3 characters")
-                               .arg(fieldName, s).arg(c.length));
+    if (s.size() > c.length) {
+        tooLong = true;
+        return {};
+    }
     return s.rightJustified(c.length, u' ').toLatin1();
 }
 
@@ -172,7 +180,15 @@ void writeDbaseTable(Query &q, const QString &fileName)
             if (v.isNull()) {
                 cell = c.type == 'L' ? QByteArray("?") : QByteArray();
             } else if (c.type == 'N') {
-                cell = numberText(v, c, fields.at(i).name);
+                bool tooLong = false;
+                cell = numberText(v, c, tooLong);
+                if (cell.isEmpty())
+                    throw ConvertError(QStringLiteral("Row %1, column %2: the value %3 %4 the dBase number field N(%5,%6)")
+                                           .arg(count + 1)
+                                           .arg(fields.at(i).name, v.toString(),
+                                                tooLong ? QStringLiteral("does not fit") : QStringLiteral("is no number for"))
+                                           .arg(c.length)
+                                           .arg(c.decimals));
             } else if (c.type == 'L') {
                 cell = v.toBool() ? "T" : "F";
             } else if (c.type == 'D') {

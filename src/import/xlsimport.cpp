@@ -681,8 +681,37 @@ bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, QStri
         // A binary column takes the hex text binary values are exported as.
         static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
         if (col < m_colBinary.size() && m_colBinary.at(col) && hex.match(v).hasMatch()) put(QByteArray::fromHex(v.toLatin1()));
-        else put(v);
+        // An empty value is the empty text on every server: a null QString goes as NULL through
+        // Qt's drivers.
+        else put(v.isNull() ? QStringLiteral("") : v);
         return true;
+    }
+    if (col < m_colBound.size() && m_colBound.at(col)) {
+        // A whole number as such (an empty value as 0, as in any number column).
+        if (v.isEmpty() || own.typeId() == QMetaType::Bool) {
+            put(qulonglong(!v.isEmpty() && own.toBool() ? 1 : 0));
+            return true;
+        }
+        QString digits;
+        if (own.typeId() == QMetaType::Double) {
+            const double x = own.toDouble();
+            if (!std::isfinite(x) || x != std::trunc(x) || std::fabs(x) >= 18446744073709551616.0)
+                return reject(QStringLiteral("nem egész szám: ") + v);
+            digits = numberText(x);
+        } else if (own.typeId() == QMetaType::QString) {
+            digits = exactNumberText(own.toString().trimmed());
+            // "12.0" is a whole number too.
+            static const QRegularExpression zeros(QStringLiteral("\\.0*$"));
+            digits.remove(zeros);
+        }
+        // Anything else as in other columns of the type (a BIT takes "IGEN" or "TRUE" too).
+        if (!digits.isEmpty()) {
+            bool ok = false;
+            const QVariant number = digits.startsWith(u'-') ? QVariant(digits.toLongLong(&ok)) : QVariant(digits.toULongLong(&ok));
+            if (!ok) return reject(QStringLiteral("nem egész szám: ") + v);
+            put(number);
+            return true;
+        }
     }
     if (v.isEmpty()) {
         // An empty value of a number column is stored as 0; a date or time has no such value.
@@ -808,8 +837,13 @@ void XlsImport::readColumnShapes()
     q.open();
     m_colScale = QVector<int>(m_columns.size(), -1);
     m_colBinary = QVector<bool>(m_columns.size(), false);
+    m_colBound = QVector<bool>(m_columns.size(), false);
     for (int i = 0; i < m_columns.size() && i < q.fields().size(); ++i) {
         const FieldDef &f = q.fields().at(i);
+        // MySQL reads the characters of a text as the bits of a BIT, and the text '0' as the year
+        // 2000 where the number 0 is the year 0000: these two take numbers.
+        const QString type = m_defs.value(m_defColumn.indexOf(i)).mezotipus.trimmed().toUpper();
+        m_colBound[i] = kind == DatabaseKind::MySql && (type == QLatin1String("BIT") || type == QLatin1String("YEAR"));
         switch (f.dataType) {
         case FieldType::ftSmallint: case FieldType::ftInteger: case FieldType::ftLargeint: case FieldType::ftWord:
         case FieldType::ftLongWord: case FieldType::ftShortint: case FieldType::ftByte: case FieldType::ftAutoInc:

@@ -139,6 +139,7 @@ private:
     QVector<int> m_defKey;     // per definition: its place in m_keyColumns, or -1
     QVector<int> m_colScale;   // per defined column: the decimals a number keeps there, -1 for any
     QVector<bool> m_colBinary; // per defined column: it holds bytes (given as hex text)
+    QVector<bool> m_colBound;  // per defined column: MySQL's BIT or YEAR, which take a whole number bound as one
     bool m_hasExistenceTest = false;
     bool m_upsert = false;     // rows go to the target through q_upsert (no existence test of their own)
     QSet<QString> m_seenKeys;  // all-or-nothing: keys already in the working table

@@ -147,6 +147,15 @@ class TstXlsImport : public QObject {
 
     QVariant value(const QString &sql) { return testsupport::firebirdValue(m_db, sql); }
 
+    // The test MariaDB server instead of the Firebird file, for the data module too.
+    void useMariaDb()
+    {
+        m_conn->close();
+        m_conn->setParams(testsupport::mysqlParams());
+        m_conn->open();
+        SetAllConnection(*m_conn);
+    }
+
     int run(XlsImport &imp, const QString &file, bool hibatlan = false)
     {
         imp.xlsbeoparams.filename = file;
@@ -468,10 +477,7 @@ private slots:
         freshDatabase();
         if (mariadb) {
             KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
-            m_conn->close();
-            m_conn->setParams(testsupport::mysqlParams());
-            m_conn->open();
-            SetAllConnection(*m_conn);
+            useMariaDb();
         }
         Connection &conn = *m_conn;
         // Tables and definitions of this test only (the MariaDB database is shared), dropped again at the end.
@@ -591,6 +597,94 @@ private slots:
         for (const QString &f : failures) qWarning().noquote() << f;   // whole: the test's own message is cut
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("\n"))));
         if (!soffice) QSKIP("LibreOffice (soffice) not installed: the .ods leg was not run");
+    }
+
+    // MariaDB: BIT and YEAR take whole numbers as numbers, from number or text cells (the text
+    // '2730' would be taken as bits, '0' as the year 2000); a BIT still takes "IGEN"; a fraction is
+    // refused. An empty text cell is stored as '', as on Firebird, not as null.
+    void mariaDbBitYearAndEmptyText()
+    {
+        freshDatabase();
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        useMariaDb();
+        Connection &conn = *m_conn;
+        const QString table = QStringLiteral("kv_importfix_by");
+        conn.execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+        conn.execute(QStringLiteral("CREATE TABLE %1 (KOD VARCHAR(10) NOT NULL PRIMARY KEY, B BIT(12), Y YEAR, T VARCHAR(10))").arg(table));
+        conn.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS BEOVEZ (MODUL VARCHAR(20), TABLANEV VARCHAR(64), TABLAMEZO VARCHAR(64), "
+                                    "XLSOSZLOP VARCHAR(3), XLSROVATFEJ VARCHAR(40), TAROLHATO CHAR(1), TORZSTABLA VARCHAR(64), TORZSMEZO VARCHAR(40))"));
+        conn.execute(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = 'KV_IMPORTFIX'"));
+        for (const char *def : {"'KOD', 'A', NULL, 'N'", "'B', 'B', NULL, 'I'", "'Y', 'C', NULL, 'I'", "'T', 'D', NULL, 'I'"})
+            conn.execute(QStringLiteral("INSERT INTO BEOVEZ VALUES ('KV_IMPORTFIX', '%1', %2, NULL, NULL)").arg(table, def));
+        auto text = [](const char *ref, const char *t) { return QByteArray("<c r=\"") + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>"; };
+        auto num = [](const char *ref, const char *v) { return QByteArray("<c r=\"") + ref + "\"><v>" + v + "</v></c>"; };
+        const QString file = m_dir.filePath("bityear.xlsx");
+        writeXlsx(file, "<row r=\"1\">" + text("A1", "KOD") + "</row>"
+                        "<row r=\"2\">" + text("A2", "K1") + text("B2", "2730") + text("C2", "0") + "</row>"
+                        "<row r=\"3\">" + text("A3", "K2") + num("B3", "4095") + num("C3", "0") + text("D3", "x") + "</row>"
+                        "<row r=\"4\">" + text("A4", "K3") + num("B4", "2.5") + "</row>"
+                        "<row r=\"5\">" + text("A5", "K4") + text("B5", "IGEN") + num("C5", "2155") + "</row>");
+        XlsImport imp;
+        imp.xlsbeoparams.filename = file;
+        imp.xlsbeoparams.beotabla = table;
+        imp.xlsbeoparams.modul = QStringLiteral("KV_IMPORTFIX");
+        const int rejected = imp.XLSBeolvas(nullptr, true);
+        QStringList stored;
+        Execution e = conn.execute(QStringLiteral("SELECT CONCAT(KOD, '/', B + 0, '/', Y, '/', COALESCE(CONCAT('[', T, ']'), 'null')) FROM %1 ORDER BY KOD").arg(table));
+        QVector<QVariant> row;
+        while (e.cursor && e.cursor->fetch(row)) stored << row.value(0).toString();
+        conn.execute(QStringLiteral("DROP TABLE ") + table);
+        conn.execute(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = 'KV_IMPORTFIX'"));
+        QCOMPARE(rejected, 1);
+        QCOMPARE(imp.m_hiba.mid(2).join(u'|'), QStringLiteral("4;ERROR;K3;2.5;B nem egész szám: 2.5;|"));
+        QCOMPARE(stored, (QStringList{"K1/2730/0000/[]", "K2/4095/0000/[x]", "K4/1/2155/[]"}));
+    }
+
+    // Floating values in dBase N(20,6) fields: written at the field's decimals when they fit (MariaDB
+    // sends FLOAT as text, with an exponent for small values); a value too large stops the file
+    // with a message naming its row and column.
+    void dbaseFloatingValues_data()
+    {
+        QTest::addColumn<bool>("mariadb");
+        QTest::newRow("Firebird") << false;
+        QTest::newRow("MariaDB") << true;
+    }
+    void dbaseFloatingValues()
+    {
+        QFETCH(bool, mariadb);
+        freshDatabase();
+        const QString table = mariadb ? QStringLiteral("kv_importfix_dbf") : QStringLiteral("IMPORTFIX_DBF");
+        if (mariadb) {
+            KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+            useMariaDb();
+            m_conn->execute(QStringLiteral("DROP TABLE IF EXISTS ") + table);
+        }
+        Connection &conn = *m_conn;
+        conn.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER, F FLOAT, D %2)").arg(table, mariadb ? "DOUBLE" : "DOUBLE PRECISION"));
+        conn.execute(QStringLiteral("INSERT INTO %1 VALUES (1, 1.401298464324817e-45, 0.5e0)").arg(table));
+        conn.execute(QStringLiteral("INSERT INTO %1 VALUES (2, -2.25e0, 1e300)").arg(table));
+        auto write = [&](const QString &columns, const QString &file) {
+            Query q(nullptr, QStringLiteral("q_dbf"));
+            q.setConnection(m_conn);
+            q.setSqlText(QStringLiteral("SELECT %1 FROM %2 ORDER BY ID").arg(columns, table));
+            q.open();
+            try {
+                writeDbaseTable(q, file);
+            } catch (const Error &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const QString fits = m_dir.filePath(QStringLiteral("fits.dbf"));
+        QCOMPARE(write(QStringLiteral("ID, F"), fits), QString());
+        QVector<char> types;
+        QCOMPARE(readDbase(fits, types), (QVector<QStringList>{{"1", "0.000000"}, {"2", "-2.250000"}}));
+        const QString big = m_dir.filePath(QStringLiteral("big.dbf"));
+        const QString message = write(QStringLiteral("ID, D"), big);
+        QVERIFY2(message.startsWith(QStringLiteral("Row 2, column D: the value 1")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("does not fit the dBase number field N(20,6)")), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(big));
+        if (mariadb) conn.execute(QStringLiteral("DROP TABLE ") + table);
     }
 
     // Workbooks saved by LibreOffice in its three formats give the same lists and stored rows:
