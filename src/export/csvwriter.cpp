@@ -53,7 +53,7 @@ void writeCsv(Query &q, const QString &fileName)
             try {
                 row << (q.isNull(c) ? QString() : csvField(exactValueText(q.value(c), fields.at(c).dataType)));
             } catch (const ConvertError &e) {
-                throw ConvertError(QStringLiteral("Row %1, column %2: %3").arg(number).arg(fields.at(c).name, e.message()));
+                throw valueError(number, fields.at(c).name, e.message());
             }
         }
         writeLine(row);

@@ -183,12 +183,10 @@ void writeDbaseTable(Query &q, const QString &fileName)
                 bool tooLong = false;
                 cell = numberText(v, c, tooLong);
                 if (cell.isEmpty())
-                    throw ConvertError(QStringLiteral("Row %1, column %2: the value %3 %4 the dBase number field N(%5,%6)")
-                                           .arg(count + 1)
-                                           .arg(fields.at(i).name, v.toString(),
-                                                tooLong ? QStringLiteral("does not fit") : QStringLiteral("is no number for"))
-                                           .arg(c.length)
-                                           .arg(c.decimals));
+                    throw valueError(count + 1, fields.at(i).name,
+                                     QStringLiteral("the value %1 %2 the dBase number field N(%3,%4)")
+                                         .arg(v.toString(), tooLong ? QStringLiteral("does not fit") : QStringLiteral("is no number for"),
+                                              QString::number(c.length), QString::number(c.decimals)));
             } else if (c.type == 'L') {
                 cell = v.toBool() ? "T" : "F";
             } else if (c.type == 'D') {

@@ -394,7 +394,7 @@ void insertRowTexts(const QVector<FieldDef> &fields, const std::function<QVarian
         try {
             values << sqlValueText(v, fields.at(c).dataType, rules);
         } catch (const ConvertError &e) {
-            throw ConvertError(QStringLiteral("Row %1, column %2: %3").arg(rowNumber).arg(fields.at(c).name, e.message()));
+            throw valueError(rowNumber, fields.at(c).name, e.message());
         }
     };
     if (columns.isEmpty()) {
@@ -413,8 +413,8 @@ void insertRowTexts(const QVector<FieldDef> &fields, const std::function<QVarian
         if (values.at(i).size() > values.at(longest).size()) longest = i;
     }
     if (bytes > MaxStatementBytes)
-        throw ConvertError(QStringLiteral("Row %1, column %2: the INSERT statement would be over %3 bytes long; Firebird takes 65535 at most")
-                               .arg(rowNumber).arg(names.at(longest)).arg(bytes));
+        throw valueError(rowNumber, names.at(longest),
+                         QStringLiteral("the INSERT statement would be over %1 bytes long; Firebird takes 65535 at most").arg(bytes));
 }
 
 QString tableNameFromSql(const QStringList &lines, bool keepCase)

@@ -26,6 +26,12 @@ public:
     QString className() const override { return QStringLiteral("EConvertError"); }
 };
 
+// A value a writer cannot write, placed for the user: "Row 12, column NEV: " + why.
+inline ConvertError valueError(qint64 row, const QString &column, const QString &why)
+{
+    return ConvertError(QStringLiteral("Row %1, column %2: %3").arg(row).arg(column, why));
+}
+
 // Reading or writing a file failed.
 class InOutError : public Error {
 public:
