@@ -234,6 +234,13 @@ void buildInsert(const QString &table, const QStringList &names, const QStringLi
 
 QString describe(const QString &path) { return QFileInfo(path).absoluteFilePath(); }
 
+// "'" + text with every "'" doubled + "'": the literal every server reads back as text.
+QString plainLiteral(QString text)
+{
+    text.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + text + u'\'';
+}
+
 } // namespace
 
 SqlLiteralRules sqlLiteralRules(Connection *conn)
@@ -275,16 +282,10 @@ QString sqlQuotedText(const QString &text, const SqlLiteralRules &rules)
         }
         if (text.contains(u'\r') || text.contains(QChar(0)))
             return QStringLiteral("CONVERT(X'%1' USING utf8mb4)").arg(QString::fromLatin1(text.toUtf8().toHex().toUpper()));
-        QString s = text;
-        s.replace(u'\'', QStringLiteral("''"));
-        return u'\'' + s + u'\'';
+        return plainLiteral(text);
     }
     if (text.contains(QChar(0))) throw ConvertError(QStringLiteral("a text with a NUL character cannot be written in an SQL script"));
-    if (rules.kind != DatabaseKind::Firebird) {
-        QString s = text;
-        s.replace(u'\'', QStringLiteral("''"));
-        return u'\'' + s + u'\'';
-    }
+    if (rules.kind != DatabaseKind::Firebird) return plainLiteral(text);
     // Firebird takes literals of at most 16383 characters (65535 bytes of UTF-8): a longer text is
     // joined from pieces ('...'||'...'), which also fills a blob of any length.
     constexpr int MaxLiteralChars = 16383;
@@ -292,10 +293,8 @@ QString sqlQuotedText(const QString &text, const SqlLiteralRules &rules)
     for (int at = 0; at < text.size();) {
         int n = qMin(MaxLiteralChars, int(text.size()) - at);
         if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate()) --n;   // a character stays whole
-        QString s = text.mid(at, n);
-        s.replace(u'\'', QStringLiteral("''"));
-        s.replace(u'\r', QStringLiteral("'||ASCII_CHAR(13)||'"));   // 'a'||ASCII_CHAR(13)||'b'
-        pieces << u'\'' + s + u'\'';
+        // 'a'||ASCII_CHAR(13)||'b'
+        pieces << plainLiteral(text.mid(at, n)).replace(u'\r', QStringLiteral("'||ASCII_CHAR(13)||'"));
         at += n;
     }
     return pieces.isEmpty() ? QStringLiteral("''") : pieces.join(QStringLiteral("||"));
