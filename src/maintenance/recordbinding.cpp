@@ -359,10 +359,15 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b || a.toString() == b.toString();
 }
 
-void copyParam(Query &pfrom, Query &pto, const QString &pname)
+// Makes pq run plines on pfrom's connection, with pfrom's values for the parameters they share.
+void takeStatement(Query &pq, Query &pfrom, const QStringList &plines)
 {
-    if (const QueryParam *p = pfrom.findParam(pname)) {
-        if (QueryParam *t = pto.findParam(pname)) *t = *p;
+    pq.setConnection(pfrom.connection());
+    pq.setSql(plines);
+    for (const QueryParam &p : pq.params()) {
+        const QueryParam *given = pfrom.findParam(p.name);
+        QueryParam *mine = pq.findParam(p.name);
+        if (given && mine) *mine = *given;
     }
 }
 
@@ -374,10 +379,9 @@ std::optional<QVariantList> valuesNow(Query &pstatement, const UpdateParts &pu,
     QStringList columns;
     for (const auto &set : psets) columns << set.first;
     Query now(nullptr, QStringLiteral("q_valtozott"));
-    now.setConnection(pstatement.connection());
-    now.setSql(QStringList{QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")), QStringLiteral("FROM ") + pu.table()}
-               + pu.condition);
-    for (const QueryParam &p : now.params()) copyParam(pstatement, now, p.name);
+    takeStatement(now, pstatement,
+                  QStringList{QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")), QStringLiteral("FROM ") + pu.table()}
+                      + pu.condition);
     now.open();
     if (now.eof()) return std::nullopt;
     pfields = now.fields();
@@ -433,9 +437,7 @@ int runLines(Query &pstatement, const QStringList &plines, QString &pmessage)
 {
     if (plines == pstatement.sql()) return runChanging(pstatement, pmessage);
     Query q(nullptr, pstatement.objectName());
-    q.setConnection(pstatement.connection());
-    q.setSql(plines);
-    for (const QueryParam &p : q.params()) copyParam(pstatement, q, p.name);
+    takeStatement(q, pstatement, plines);
     return runChanging(q, pmessage);
 }
 
@@ -498,15 +500,13 @@ bool runUpdate(Query &pselect, Query &pstatement, const QStringList &pchanged, i
             if (prompter().messageZID(Fordit(question, true), 0, {}) != 0) return false;
             seen = *now;
         }
-        Query guarded(nullptr, pstatement.objectName());
-        guarded.setConnection(pstatement.connection());
         QStringList guards;
         for (int i = 0; i < sets.size(); ++i) {
             const QString g = stillHolds(sets.at(i).first, sets.at(i).second, kinds.at(i), server);
             if (!g.isEmpty()) guards << QStringLiteral("AND ") + g;
         }
-        guarded.setSql(lines + guards);
-        for (const QueryParam &p : guarded.params()) copyParam(pstatement, guarded, p.name);
+        Query guarded(nullptr, pstatement.objectName());
+        takeStatement(guarded, pstatement, lines + guards);
         for (int i = 0; i < sets.size(); ++i)
             if (guarded.findParam(QStringLiteral("CHK_") + sets.at(i).second))
                 guarded.setParamValue(QStringLiteral("CHK_") + sets.at(i).second,
