@@ -860,8 +860,7 @@ void XlsImport::readColumnShapes()
             break;
         case FieldType::ftBlob: case FieldType::ftBytes: case FieldType::ftVarBytes: {
             // MySQL reports text of a binary collation as bytes too; its catalogue type tells.
-            const QString t = m_defs.value(m_defColumn.indexOf(i)).mezotipus.toUpper();
-            m_colBinary[i] = kind != DatabaseKind::MySql || t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("BINARY"));
+            m_colBinary[i] = kind != DatabaseKind::MySql || type.contains(QLatin1String("BLOB")) || type.contains(QLatin1String("BINARY"));
             break;
         }
         default:
@@ -1004,6 +1003,18 @@ void XlsImport::Veglegesit()
                .arg(m_updated));
 }
 
+namespace {
+
+void dropTable(Connection *pconn, const QString &ptable)
+{
+    Query drop(nullptr, QStringLiteral("q_tmpdrop"));
+    drop.setConnection(pconn);
+    drop.setSqlText(QStringLiteral("DROP TABLE ") + sqlIdentifier(ptable, catalogueKind()));
+    drop.execSql();
+}
+
+} // namespace
+
 // A working table's description on Firebird: the connection that made it, so that a later run can
 // tell the table of a live run from one left by a run that was killed.
 const QString WorkTableMark = QStringLiteral("kvarta import, connection ");
@@ -1047,10 +1058,7 @@ void XlsImport::dropLeftWorkTables()
     q.close();
     for (const QString &name : left) {
         try {
-            Query drop(nullptr, QStringLiteral("q_tmpdrop"));
-            drop.setConnection(conn);
-            drop.setSqlText(QStringLiteral("DROP TABLE ") + sqlIdentifier(name, catalogueKind()));
-            drop.execSql();
+            dropTable(conn, name);
         } catch (const DatabaseError &) {
             // Another user's table (only its owner may drop it) stays.
             if (!conn->connected()) throw;
@@ -1068,10 +1076,7 @@ void XlsImport::dropWorkTable()
         }
         Connection *conn = dataModule()->q_sql->connection();
         if (wtmpname.isEmpty() || !conn || !conn->connected() || !TableExists(wtmpname)) return;
-        Query drop(nullptr, QStringLiteral("q_tmpdrop"));
-        drop.setConnection(conn);
-        drop.setSqlText(QStringLiteral("DROP TABLE ") + sqlIdentifier(wtmpname, catalogueKind()));
-        drop.execSql();
+        dropTable(conn, wtmpname);
     } catch (const Error &) {
         // Left for the next run, which drops or empties it.
     }
