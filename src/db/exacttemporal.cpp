@@ -136,6 +136,12 @@ QTime qtTimeOf(const QVariant &v)
     }
 }
 
+QString zeroDateText(const QVariant &v)
+{
+    if (!isExactTemporalText(v) || qtDateOf(v).isValid()) return {};
+    return v.toString().left(19).replace(u'-', u'.');
+}
+
 QDateTime qtDateTimeOf(const QVariant &v)
 {
     switch (v.metaType().id()) {

@@ -23,6 +23,11 @@ QDate qtDateOf(const QVariant &v);
 QTime qtTimeOf(const QVariant &v);
 QDateTime qtDateTimeOf(const QVariant &v);
 
+// How a date that no QDate holds (a MySQL zero date, "0000-00-00 00:00:00") is shown: its own
+// text to the second with "." between the date's parts ("0000.00.00 00:00:00"); empty for every
+// other value, which is shown from qtDateOf / qtDateTimeOf.
+QString zeroDateText(const QVariant &v);
+
 // A temporal value in Qt's types when they hold it exactly, else its exact text (see above).
 // fraction holds the digits after the decimal point as the server gave them.
 QVariant exactDate(int year, int month, int day);

@@ -412,10 +412,9 @@ QString Query::displayText(const QVariant &v, FieldType type)
     case FieldType::ftBCD: case FieldType::ftFMTBcd:
         return numberText(v.toString());
     case FieldType::ftDate: {
-        const QDate d = qtDateOf(v);
         // A MySQL zero date is shown as the server has it.
-        if (!d.isValid() && isExactTemporalText(v)) return v.toString().replace(u'-', u'.');
-        return dateText(d);
+        if (const QString zero = zeroDateText(v); !zero.isEmpty()) return zero;
+        return dateText(qtDateOf(v));
     }
     case FieldType::ftTime:
         // MySQL durations beyond a day arrive as their text.
@@ -423,7 +422,7 @@ QString Query::displayText(const QVariant &v, FieldType type)
         return timeText(qtTimeOf(v));
     case FieldType::ftDateTime: case FieldType::ftTimeStamp: {
         const QDateTime dt = qtDateTimeOf(v);
-        if (!dt.isValid()) return isExactTemporalText(v) ? v.toString().left(19).replace(u'-', u'.') : QString();
+        if (!dt.isValid()) return zeroDateText(v);
         return dateText(dt.date()) + u' ' + timeText(dt.time());
     }
     case FieldType::ftBoolean:

@@ -190,11 +190,10 @@ QString fieldDisplayText(ValueKind pkind, const QVariant &pvalue, const QString 
     }
     // Times finer than a millisecond and MySQL's zero dates arrive as their exact text.
     case ValueKind::Date:
-        if (!qtDateOf(pvalue).isValid() && isExactTemporalText(pvalue)) return pvalue.toString().replace(u'-', u'.');
+        if (const QString zero = zeroDateText(pvalue); !zero.isEmpty()) return zero;
         return qtDateOf(pvalue).toString(QStringLiteral("yyyy.MM.dd"));
     case ValueKind::Timestamp:
-        if (!qtDateTimeOf(pvalue).isValid() && isExactTemporalText(pvalue))
-            return pvalue.toString().left(19).replace(u'-', u'.');
+        if (const QString zero = zeroDateText(pvalue); !zero.isEmpty()) return zero;
         return qtDateTimeOf(pvalue).toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
     case ValueKind::Time:
         return qtTimeOf(pvalue).toString(QStringLiteral("HH:mm:ss"));
