@@ -140,6 +140,9 @@ public:
     // Database structure tools ("Database" menu and the "Save database" page).
     // Writes the structure script to the "DB Structure" page and offers to save it.
     void SavestructureClick();
+    // "Save full structure…" of the Objects panel: the script that re-creates the whole schema
+    // (Firebird), on the same page and offered for saving the same way.
+    void SavefullstructureClick();
     // "Check Structure" and "Update structure": sender tells them apart; only Updatestructure
     // asks, and on "Igen" runs the generated statements. Errors of the script or the catalogue
     // propagate and leave the command area as it was.

@@ -20,11 +20,13 @@
 #include "app/errorreport.h"
 #include "app/windowrunview.h"
 #include "catalogue/structurecheck.h"
+#include "catalogue/fullstructure.h"
 #include "catalogue/structureexport.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/querymodel.h"
 #include "util/prompt.h"
+#include "util/textfile.h"
 #include "workbench/statementbuilder.h"
 
 namespace kvarta {
@@ -44,6 +46,21 @@ void Tmain_kvarta::SavestructureClick()
     writeStructureScript(databaseName, tables, [this](const QString &line) { m_dbstru->appendPlainText(line); });
     pc_result->setCurrentWidget(m_dbstru->parentWidget());   // "DB Structure"
     saveStructureScript(editorLines(m_dbstru));
+    pc_result->setFocus();
+}
+
+void Tmain_kvarta::SavefullstructureClick()
+{
+    if (FDConnection1->kind() != DatabaseKind::Firebird) {
+        prompter().showMessage(QStringLiteral("A teljes szerkezet csak Firebird adatbázisból írható ki."));
+        return;
+    }
+    m_dbstru->clear();
+    const QStringList lines = fullStructureScript(*FDConnection1, editorLines(m_info).value(1));
+    m_dbstru->setPlainText(lines.join(u'\n'));
+    pc_result->setCurrentWidget(m_dbstru->parentWidget());   // "DB Structure"
+    const QString file = prompter().saveFileName(fullStructureSaveRequest());
+    if (!file.isEmpty()) writeTextFile(file, lines);
     pc_result->setFocus();
 }
 

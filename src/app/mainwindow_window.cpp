@@ -79,6 +79,8 @@ void Tmain_kvarta::buildWindowExtras()
     });
     connect(dock_objects, &ObjectsPanel::saveStructureRequested, this,
             [this] { guarded(Savestructure, [this] { SavestructureClick(); }); });
+    connect(dock_objects, &ObjectsPanel::saveFullStructureRequested, this,
+            [this] { guarded(dock_objects, [this] { SavefullstructureClick(); }); });
     connect(dock_objects, &ObjectsPanel::tableScriptRequested, this, [this](const QString &table) {
         guarded(Savealltables, [this, table] {
             SavealltablesClick();

@@ -227,6 +227,10 @@ QMenu *ObjectsPanel::contextMenu(QTreeWidgetItem *item, QWidget *parent)
         QAction *structure = menu->addAction(QStringLiteral("Save structure"));
         structure->setObjectName(QStringLiteral("a_savestructure"));
         connect(structure, &QAction::triggered, this, [this] { emit saveStructureRequested(); });
+        QAction *full = menu->addAction(QStringLiteral("Save full structure…"));
+        full->setObjectName(QStringLiteral("a_savefullstructure"));
+        full->setToolTip(QStringLiteral("A script that re-creates the whole schema in an empty database"));
+        connect(full, &QAction::triggered, this, [this] { emit saveFullStructureRequested(); });
     }
     if (m_connection) {
         if (!menu->actions().isEmpty()) menu->addSeparator();

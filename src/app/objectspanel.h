@@ -47,6 +47,7 @@ signals:
     void nameChosen(const QString &text);
     void browseRequested(const QString &table);
     void saveStructureRequested();
+    void saveFullStructureRequested();
     void tableScriptRequested(const QString &table);
     void readFailed(const QString &exceptionClass, const QString &message);
 

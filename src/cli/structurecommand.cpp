@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <algorithm>
 
+#include "catalogue/fullstructure.h"
 #include "catalogue/structureexport.h"
 #include "db/connection.h"
 #include "db/dataaccess.h"
@@ -34,17 +35,23 @@ QString structureUsage()
 {
     return QStringLiteral(
         "Usage: kvarta structure [--driver IB|MySQL|MSSQL] [--server HOST] --database DB\n"
-        "                        [--user USER] [--password PASSWORD] [--out FILE]\n"
+        "                        [--user USER] [--password PASSWORD] [--full] [--out FILE]\n"
         "\n"
         "Writes the structure of the database as the DDL script of \"Save structure\": domains,\n"
         "tables, primary keys, foreign keys, indexes, views and triggers. Tables and views are\n"
         "those of the window's \"Tables\" list (no system tables, none beginning with \"TMP\").\n"
         "For MySQL and MSSQL the script is its header line only.\n"
+        "\n"
+        "With --full (Firebird only) the script re-creates the whole schema in an empty database\n"
+        "when run there (kvarta run or isql): sequences with their current values, exceptions,\n"
+        "domains, tables with every property, keys, checks, indexes, functions, procedures and\n"
+        "packages, views, triggers, roles, grants and descriptions.\n"
         "\n")
         + batchConnectionUsage()
         + QStringLiteral(
         "\n"
         "Output:\n"
+        "  --full             Write the full script that re-creates the database's schema.\n"
         "  --out FILE         Write the script to FILE (lines ended by CR LF, an existing file\n"
         "                     is replaced) instead of standard output.\n"
         "  -h, --help         Show this text.\n"
@@ -59,10 +66,12 @@ ExitCode runStructureCommand(const QStringList &args, QTextStream &out, QTextStr
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOpt({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption outOpt(QStringLiteral("out"), QString(), QStringLiteral("file"));
+    const QCommandLineOption fullOpt(QStringLiteral("full"), QString());
     const BatchConnectionOptions connectionOpts;
     p.addOption(helpOpt);
     connectionOpts.addTo(p);
     p.addOption(outOpt);
+    p.addOption(fullOpt);
     if (!p.parse(QStringList{QStringLiteral("kvarta structure")} + args)) return batchUsageError(err, QStringLiteral("structure"), parseProblem(p, structureUsage()));
     if (p.isSet(helpOpt)) {
         out << structureUsage();
@@ -75,13 +84,22 @@ ExitCode runStructureCommand(const QStringList &args, QTextStream &out, QTextStr
         return batchUsageError(err, QStringLiteral("structure"), QStringLiteral("Unexpected argument \"%1\".").arg(p.positionalArguments().constFirst()));
     if (p.isSet(outOpt) && p.value(outOpt).isEmpty()) return batchUsageError(err, QStringLiteral("structure"), QStringLiteral("No file given (--out)."));
 
+    const bool full = p.isSet(fullOpt);
+    if (full && databaseKindOf(a.driver) != DatabaseKind::Firebird)
+        return batchUsageError(err, QStringLiteral("structure"), QStringLiteral("--full reads Firebird databases only."));
+
     const QString outFile = p.value(outOpt);
     return runConnected(structureName, a, err, [&](Connection &conn) {
         SetAllConnection(conn);
         try {
-            // Only Firebird has a structure beyond the header line.
-            const QStringList tables = conn.kind() == DatabaseKind::Firebird ? tableList(conn) : QStringList();
-            const QStringList lines = structureScript(conn.param(QStringLiteral("Database")), tables);
+            QStringList lines;
+            if (full) {
+                lines = fullStructureScript(conn, conn.param(QStringLiteral("Database")));
+            } else {
+                // Only Firebird has a structure beyond the header line.
+                const QStringList tables = conn.kind() == DatabaseKind::Firebird ? tableList(conn) : QStringList();
+                lines = structureScript(conn.param(QStringLiteral("Database")), tables);
+            }
             if (!outFile.isEmpty()) {
                 writeTextFile(outFile, lines);
             } else {

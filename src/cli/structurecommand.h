@@ -1,6 +1,6 @@
 #pragma once
 // "kvarta structure": the structure script of "Save structure" without a window, to standard
-// output or to a file.
+// output or to a file; with --full the script that re-creates the whole schema (Firebird only).
 #include <QString>
 #include <QStringList>
 

@@ -225,7 +225,8 @@ private slots:
         QTreeWidgetItem *customers = panel.objectItem(ObjectKind::Table, "CUSTOMERS");
         std::unique_ptr<QMenu> menu(panel.contextMenu(customers));
         QCOMPARE(actionNames(menu.get()),
-                 (QStringList{"Insert name into command area", "Browse all fields", "Save tables", "Save structure", "Refresh"}));
+                 (QStringList{"Insert name into command area", "Browse all fields", "Save tables", "Save structure",
+                              "Save full structure…", "Refresh"}));
         std::unique_ptr<QMenu> procMenu(panel.contextMenu(panel.objectItem(ObjectKind::Procedure, "P_ONE")));
         QVERIFY(!actionNamed(procMenu.get(), "Browse all fields"));
 
@@ -254,6 +255,15 @@ private slots:
         actionNamed(menu.get(), "Save structure")->trigger();
         QVERIFY(w->m_dbstru->toPlainText().contains("CREATE TABLE CUSTOMERS"));
         QVERIFY(QFile::exists(file));
+        QVERIFY2(w->werrorstring.isEmpty(), qPrintable(w->werrorstring.join('\n')));
+
+        // "Save full structure…": the script that re-creates the schema, on the same page and saved.
+        const QString fullFile = m_dir.filePath("full.sql");
+        m_prompter.pushSaveFile(fullFile);
+        actionNamed(menu.get(), "Save full structure…")->trigger();
+        QVERIFY(w->m_dbstru->toPlainText().startsWith("/* Full structure of database "));
+        QVERIFY(w->m_dbstru->toPlainText().contains("CREATE TABLE CUSTOMERS"));
+        QVERIFY(QFile::exists(fullFile));
         QVERIFY2(w->werrorstring.isEmpty(), qPrintable(w->werrorstring.join('\n')));
     }
 
