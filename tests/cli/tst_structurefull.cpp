@@ -122,6 +122,16 @@ QStringList generatedSchema(int count)
     return s;
 }
 
+// A fresh database file without forced writes: the schema's thousands of statements each commit,
+// and waiting for the disk after each would make the test slow, not better.
+QString newAsyncFile(const QTemporaryDir &dir, const QString &name, const QString &characterSet = QStringLiteral("UTF8"))
+{
+    const QString path = testsupport::newFirebirdFile(dir, name, characterSet);
+    QProcess::execute(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), QStringLiteral("-user"),
+                                               QStringLiteral("SYSDBA"), path});
+    return path;
+}
+
 // isql-fb's extract of a database's schema, without the line that names the file.
 QStringList isqlExtract(const QString &database)
 {
@@ -156,7 +166,7 @@ private slots:
     // an empty database, gives the same extract; the copy's own script is the same script.
     void fullScriptRecreatesTheDatabase()
     {
-        const QString original = testsupport::newFirebirdFile(m_dir, QStringLiteral("original.fdb"));
+        const QString original = newAsyncFile(m_dir, QStringLiteral("original.fdb"));
         testsupport::runFirebird(original, handWrittenSchema() + generatedSchema(qEnvironmentVariableIntValue("STRUCTFULL_N") ? qEnvironmentVariableIntValue("STRUCTFULL_N") : 150));
         if (QTest::currentTestFailed()) return;
 
@@ -166,7 +176,7 @@ private slots:
         if (!qEnvironmentVariableIsEmpty("STRUCTFULL_KEEP")) QFile::copy(script, qEnvironmentVariable("STRUCTFULL_KEEP"));
         QCOMPARE(exported.code, 0);
 
-        const QString copy = testsupport::newFirebirdFile(m_dir, QStringLiteral("copy.fdb"), QStringLiteral("NONE"));
+        const QString copy = newAsyncFile(m_dir, QStringLiteral("copy.fdb"), QStringLiteral("NONE"));
         const CommandRun ran = runCommand(&runBatchCommand, {"--database", copy, script});
         QVERIFY2(ran.err.isEmpty(), qPrintable(ran.err));
         QCOMPARE(ran.code, 0);
