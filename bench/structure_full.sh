@@ -13,8 +13,13 @@ WORK=$(mktemp -d /tmp/kvarta-structfull.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
 DB=$WORK/source.fdb
 
+# Without forced writes the set-up's thousands of committed statements do not wait for the disk.
+isql-fb -q <<SQL
+CREATE DATABASE '$DB' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;
+SQL
+gfix -write async -user SYSDBA "$DB"
 {
-    echo "CREATE DATABASE '$DB' USER 'SYSDBA' DEFAULT CHARACTER SET UTF8;"
+    echo "CONNECT '$DB' USER 'SYSDBA';"
     echo "SET TERM ^;"
     for i in $(seq "$TABLES"); do
         echo "CREATE TABLE T_$i (ID INTEGER NOT NULL PRIMARY KEY, PARENT INTEGER, KOD VARCHAR(10) NOT NULL,"
@@ -50,6 +55,7 @@ echo "kvarta run of the --full script into an empty database:"
 isql-fb -q <<SQL
 CREATE DATABASE '$WORK/copy.fdb' USER 'SYSDBA';
 SQL
+gfix -write async -user SYSDBA "$WORK/copy.fdb"
 /usr/bin/time -f "  %e s, peak memory %M kB" "$KVARTA" run --database "$WORK/copy.fdb" "$WORK/full.sql" >/dev/null
 isql-fb -x -ch UTF8 -user SYSDBA "$WORK/copy.fdb" > "$WORK/copy.x"
 if diff <(grep -v '^/\* CREATE DATABASE' "$WORK/source.x") <(grep -v '^/\* CREATE DATABASE' "$WORK/copy.x") >/dev/null; then
