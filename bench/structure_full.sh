@@ -41,7 +41,7 @@ gfix -write async -user SYSDBA "$DB"
     echo "SET TERM ;^"
     echo "COMMIT;"
 } > "$WORK/schema.sql"
-isql-fb -q -i "$WORK/schema.sql" >/dev/null
+isql-fb -q -ch UTF8 -i "$WORK/schema.sql" >/dev/null
 
 echo "kvarta structure --full ($TABLES tables x 20 columns):"
 /usr/bin/time -f "  %e s, peak memory %M kB" "$KVARTA" structure --database "$DB" --full --out "$WORK/full.sql"
@@ -61,6 +61,7 @@ isql-fb -x -ch UTF8 -user SYSDBA "$WORK/copy.fdb" > "$WORK/copy.x"
 if diff <(grep -v '^/\* CREATE DATABASE' "$WORK/source.x") <(grep -v '^/\* CREATE DATABASE' "$WORK/copy.x") >/dev/null; then
     echo "isql-fb -x of the copy: the same as of the source"
 else
-    echo "isql-fb -x of the copy DIFFERS from the source"
+    echo "isql-fb -x of the copy DIFFERS from the source:"
+    diff <(grep -v '^/\* CREATE DATABASE' "$WORK/source.x") <(grep -v '^/\* CREATE DATABASE' "$WORK/copy.x") | head -20
     exit 1
 fi

@@ -40,6 +40,26 @@ private:
 
 const QString userOnly = QStringLiteral("COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
 
+// A routine's parameter from a row of routine, name, direction or position, field source,
+// default, NOT NULL, mechanism, relation, column, collation, description (the same columns for
+// procedures and functions).
+SnapshotParameter parameter(const Row &r, bool output)
+{
+    SnapshotParameter p;
+    p.routine = name(r, 0);
+    p.name = name(r, 1);
+    p.output = output;
+    p.fieldSource = name(r, 3);
+    p.defaultSource = text(r, 4);
+    p.notNull = integer(r, 5) == 1;
+    p.typeOf = integer(r, 6) == 1;
+    p.relationName = name(r, 7);
+    p.columnName = name(r, 8);
+    p.collationId = isNull(r, 9) ? -1 : integer(r, 9);
+    p.description = text(r, 10);
+    return p;
+}
+
 } // namespace
 
 SchemaSnapshot readSchemaSnapshot(Connection &connection)
@@ -230,19 +250,7 @@ SchemaSnapshot readSchemaSnapshot(Connection &connection)
               [&](const Row &r) {
                   const auto at = procedureAt.constFind(name(r, 0));
                   if (at == procedureAt.constEnd()) return;
-                  SnapshotParameter p;
-                  p.routine = name(r, 0);
-                  p.name = name(r, 1);
-                  p.output = integer(r, 2) == 1;
-                  p.fieldSource = name(r, 3);
-                  p.defaultSource = text(r, 4);
-                  p.notNull = integer(r, 5) == 1;
-                  p.typeOf = integer(r, 6) == 1;
-                  p.relationName = name(r, 7);
-                  p.columnName = name(r, 8);
-                  p.collationId = isNull(r, 9) ? -1 : integer(r, 9);
-                  p.description = text(r, 10);
-                  s.procedures[*at].parameters.push_back(p);
+                  s.procedures[*at].parameters.push_back(parameter(r, integer(r, 2) == 1));
               });
 
     read.rows(QStringLiteral("SELECT RDB$FUNCTION_NAME, RDB$FUNCTION_SOURCE, RDB$DETERMINISTIC_FLAG, RDB$DESCRIPTION,"
@@ -268,19 +276,7 @@ SchemaSnapshot readSchemaSnapshot(Connection &connection)
               [&](const Row &r) {
                   const auto at = functionAt.constFind(name(r, 0));
                   if (at == functionAt.constEnd()) return;
-                  SnapshotParameter p;
-                  p.routine = name(r, 0);
-                  p.name = name(r, 1);
-                  p.output = integer(r, 2) == s.functions.at(*at).returnPosition;
-                  p.fieldSource = name(r, 3);
-                  p.defaultSource = text(r, 4);
-                  p.notNull = integer(r, 5) == 1;
-                  p.typeOf = integer(r, 6) == 1;
-                  p.relationName = name(r, 7);
-                  p.columnName = name(r, 8);
-                  p.collationId = isNull(r, 9) ? -1 : integer(r, 9);
-                  p.description = text(r, 10);
-                  s.functions[*at].parameters.push_back(p);
+                  s.functions[*at].parameters.push_back(parameter(r, integer(r, 2) == s.functions.at(*at).returnPosition));
               });
 
     read.rows(QStringLiteral("SELECT RDB$PACKAGE_NAME, RDB$PACKAGE_HEADER_SOURCE, RDB$PACKAGE_BODY_SOURCE, RDB$DESCRIPTION"
