@@ -38,7 +38,7 @@ const std::vector<Command> &commands()
         {"run", &batchUsage, false, &runScriptCommand,
          "Run SQL scripts statement by statement, as \"Exec\" does."},
         {"structure", &structureUsage, false, &runStructureCommand,
-         "Write the structure of a Firebird database as a DDL script (--full: one that re-creates it)."},
+         "Write a Firebird database's DDL script (--full: all of it)."},
         {"check", &checkUsage, false, &runCheckCommand,
          "Compare a database with a structure script (--apply: update it)."},
         {"save-tables", &saveTablesUsage, false, &runSaveTablesCommand,
