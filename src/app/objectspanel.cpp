@@ -185,8 +185,8 @@ QMenu *ObjectsPanel::contextMenu(QTreeWidgetItem *item, QWidget *parent)
     if (!item) return menu;
     const Node node = nodeOf(item);
     const bool table = node == Node::Object && kindOf(item) == ObjectKind::Table;
-    // A temporary table is browsed like the others; it is in no list of tables to save.
-    const bool view = node == Node::Object && (kindOf(item) == ObjectKind::View || kindOf(item) == ObjectKind::TemporaryTable);
+    // Views and temporary tables are browsed like tables; "Save tables" is for tables only.
+    const bool browsable = node == Node::Object && isRelationKind(kindOf(item));
     const QString name = item->data(0, NameRole).toString();
     if (node == Node::Object || node == Node::Column) {
         QAction *insert = menu->addAction(QStringLiteral("Insert name into command area"));
@@ -194,7 +194,7 @@ QMenu *ObjectsPanel::contextMenu(QTreeWidgetItem *item, QWidget *parent)
         const QString text = insertText(item);
         connect(insert, &QAction::triggered, this, [this, text] { emit nameChosen(text); });
     }
-    if (table || view) {
+    if (browsable) {
         QAction *browse = menu->addAction(QStringLiteral("Browse all fields"));
         browse->setObjectName(QStringLiteral("a_browse"));
         connect(browse, &QAction::triggered, this, [this, name] { emit browseRequested(name); });
