@@ -1,5 +1,5 @@
-// The command area's completion on a large catalogue: reads the catalogue as the window does
-// after connecting (best of RUNS), then asks the editor for the candidates at every keystroke of
+// The command area's completion on a large catalogue: reads the database's objects as the window
+// does after connecting and after a run that changed them (best of RUNS), then asks the editor for the candidates at every keystroke of
 // typing statements into a long script, as the completion list would, and prints the times.
 //   kvarta_completionbench DATABASE [RUNS]
 #include <QApplication>
@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "app/sqleditor.h"
-#include "catalogue/completioncatalogue.h"
+#include "catalogue/catalogueservice.h"
 #include "db/connection.h"
 #include "util/errors.h"
 
@@ -31,7 +31,9 @@ int main(int argc, char **argv)
         for (int i = 0; i < runs; ++i) {
             QElapsedTimer t;
             t.start();
-            cat = kvarta::readCompletionCatalogue(c);
+            kvarta::DatabaseObjects objects;
+            kvarta::readDatabaseObjects(c, false, objects);
+            cat = objects.completion();
             const qint64 ns = t.nsecsElapsed();
             if (bestRead < 0 || ns < bestRead) bestRead = ns;
         }

@@ -169,10 +169,10 @@ public:
     // The command files opened or saved last, newest first (QSettings "window/recentFiles").
     QStringList recentCommandFiles() const;
     void rememberCommandFile(const QString &file);
-    // The object tree read anew from the connection (emptied when there is none).
+    // The database's objects read anew from the connection by the catalogue service (forgotten
+    // when there is none); the table lists, the Objects panel and completion follow its
+    // objectsChanged. A failed read goes to the error handler.
     void refreshObjects();
-    // After a run: the object tree read anew when a statement from history entry firstStatement
-    // on may have changed the structure (CREATE, ALTER, DROP, RECREATE).
     // The status bar's rows from the grid's model.
     void showGridStatus();
     // Size, splitter and dock positions to and from QSettings ("window/..."); the options of the
@@ -410,8 +410,11 @@ private:
     void connectHandlers();
     // The command area's shortcuts, the "Stop" button, the "Error" log's links to the lines.
     void setupCommandEditor();
-    // What completion offers, read from the connected database.
-    void readEditorCatalogue();
+    // The followers of the catalogue service's objectsChanged: the "Tables" and "Save database"
+    // lists (the chosen table and the check marks kept; a closed connection leaves them as they
+    // were), and what completion offers.
+    void showTableLists();
+    void showCompletionCatalogue();
     void readSavedConnections();
     // Runs a connection attempt; when it fails before the connection is open, the window is left
     // not connected (showNotConnected) and the error goes on to the caller.
@@ -457,6 +460,8 @@ private:
     bool m_applyingBuilder = false;
     std::unique_ptr<WindowRunView> m_runView;
     std::unique_ptr<ScriptRunner> m_scriptRunner;
+    // The objects of the connected database, for the table lists, the Objects panel and completion.
+    class CatalogueService *m_catalogue = nullptr;
 };
 
 } // namespace kvarta

@@ -24,6 +24,7 @@
 #include "app/sqleditor.h"
 #include "app/windowrunview.h"
 #include "app/windowstatus.h"
+#include "catalogue/catalogueservice.h"
 #include "catalogue/structurecheck.h"
 #include "db/connection.h"
 #include "db/query.h"
@@ -103,15 +104,6 @@ private:
     QVector<QPair<QPointer<QAction>, bool>> m_actions;
 };
 
-// A statement that changes the database's objects (what the Objects panel lists and completion
-// offers).
-bool changesCatalogue(const QStringList &statement)
-{
-    static const QStringList words = {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
-                                      QStringLiteral("RECREATE"), QStringLiteral("RENAME")};
-    return words.contains(sqlFirstKeyword(statement.join(u'\n')));
-}
-
 } // namespace
 
 QStringList Tmain_kvarta::commandLines() const { return editorLines(m_parancs); }
@@ -142,14 +134,9 @@ void Tmain_kvarta::withRunner(QObject *sender,
     const auto after = qScopeGuard([this, before] {
         m_stopShortcut->setEnabled(false);
         statusView->showRunning(false);
-        // The Objects panel and completion learn what a run created, changed or dropped.
-        for (int i = qMax(0, before); i < wacommands.size(); ++i) {
-            if (changesCatalogue(wacommands.at(i))) {
-                refreshObjects();
-                readEditorCatalogue();
-                break;
-            }
-        }
+        // The table lists, the Objects panel and completion learn what a run created, changed
+        // or dropped.
+        if (anyChangesObjects(wacommands.mid(qMax(0, before)))) refreshObjects();
     });
     body(*m_scriptRunner, options);
 }

@@ -15,8 +15,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTabWidget>
 
+#include "catalogue/catalogueservice.h"
 #include "db/connectparams.h"
 #include "db/tablelists.h"
 #include "db/textcharset.h"
@@ -162,27 +164,37 @@ void Tmain_kvarta::Database1Click() { b_selectallClick(); }
 void Tmain_kvarta::FDConnection1AfterConnect()
 {
     forgetConnectionContent();
-    // MySQL/MariaDB too: the current database's tables and views, so that the builders and
-    // "Save database" work there as well.
-    wsql = FDConnection1->tableNames(cb_system->isChecked());
     SetAllConnection(*FDConnection1);
     ToggleEnable(true);
     m_info->clear();
     m_info->appendPlainText(QStringLiteral("Database name"));
     m_info->appendPlainText(FDConnection1->param(QStringLiteral("Database")));
     wanvezerlotabla = TableExists(QStringLiteral("VEZERLO"));
-    readEditorCatalogue();
+    // The table lists, the Objects panel and completion follow what the catalogue reads (MySQL/
+    // MariaDB too: the current database's tables and views, so that the builders and "Save
+    // database" work there as well). Read last: a failed read leaves the window usable.
+    m_catalogue->read(FDConnection1, cb_system->isChecked());
+}
 
-    cb_tablak->clear();
-    cb_selecttable->clear();
-    const TableLists lists = buildTableLists(wsql, cb_noopentmp->isChecked());
+void Tmain_kvarta::showTableLists()
+{
+    const DatabaseObjects &objects = m_catalogue->objects();
+    if (!objects.read) return;   // disconnected: the lists stay as they were
+    const QString chosen = cb_tablak->currentIndex() >= 0 ? cb_tablak->currentText() : QString();
+    QSet<QString> checked;
+    for (int i = 0; i < cb_selecttable->count(); ++i)
+        if (cb_selecttable->item(i)->checkState() == Qt::Checked) checked.insert(cb_selecttable->item(i)->text());
+
+    const TableLists lists = buildTableLists(objects.tableListNames(), cb_noopentmp->isChecked());
     wsql = lists.wsql;
+    cb_tablak->clear();
     cb_tablak->addItems(sortedForList(lists.tablak));
-    cb_tablak->setCurrentIndex(-1);
+    cb_tablak->setCurrentIndex(chosen.isEmpty() ? -1 : cb_tablak->findText(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    cb_selecttable->clear();
     for (const QString &name : sortedForList(lists.selectTables)) {
         auto *item = new QListWidgetItem(name, cb_selecttable);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
+        item->setCheckState(checked.contains(name) ? Qt::Checked : Qt::Unchecked);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QShortcut>
 
 #include "app/sqleditor.h"
+#include "catalogue/catalogueservice.h"
 #include "db/connection.h"
 #include "util/errors.h"
 #include "workbench/scriptsplitter.h"
@@ -43,8 +44,6 @@ void Tmain_kvarta::setupCommandEditor()
         guarded(sb_execute, [this] { runCurrentStatement(sb_execute); });
     });
     connect(m_parancs, &SqlEditor::stopRequested, this, [this] { sb_stopClick(); });
-    // Nothing of a database is offered once it is closed.
-    connect(FDConnection1, &Connection::afterDisconnect, m_parancs, [this] { m_parancs->setCatalogue({}); });
 
     linkErrorLogToEditor(m_error, m_parancs, [this](int line) {
         pc_command->setCurrentIndex(PageCommand);
@@ -76,17 +75,11 @@ void Tmain_kvarta::runCurrentStatement(QObject *sender)
     withRunner(sender, [&](ScriptRunner &runner, const ScriptRunOptions &options) { runner.run(lines, options, scope); });
 }
 
-void Tmain_kvarta::readEditorCatalogue()
+void Tmain_kvarta::showCompletionCatalogue()
 {
-    if (!FDConnection1->connected()) return;
-    m_parancs->setBackslashEscapes(FDConnection1->kind() == DatabaseKind::MySql);
-    // Completion is a help: a catalogue that cannot be read leaves it with the keywords, and the
-    // connection goes on as if nothing happened.
-    try {
-        m_parancs->setCatalogue(readCompletionCatalogue(*FDConnection1, cb_system->isChecked()));
-    } catch (const Error &) {
-        m_parancs->setCatalogue({});
-    }
+    // Nothing of a database is offered once it is closed (the objects are forgotten then).
+    m_parancs->setCatalogue(m_catalogue->objects().completion());
+    if (FDConnection1->connected()) m_parancs->setBackslashEscapes(FDConnection1->kind() == DatabaseKind::MySql);
 }
 
 } // namespace kvarta

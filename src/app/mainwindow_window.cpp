@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 
 #include "app/objectspanel.h"
+#include "catalogue/catalogueservice.h"
 #include "app/windowstatus.h"
 #include "db/connection.h"
 #include "db/query.h"
@@ -94,14 +95,20 @@ void Tmain_kvarta::buildWindowExtras()
     connect(dock_objects, &ObjectsPanel::readFailed, this,
             [this](const QString &cls, const QString &message) { Hiba_Kezelo(dock_objects, cls, message); });
 
-    // The tree and the bar follow the connection; a failed read of the tree does not undo it.
-    connect(FDConnection1, &Connection::afterConnect, this, [this] {
-        statusView->showConnection(FDConnection1);
-        refreshObjects();
-    });
+    // One catalogue of the connection's objects (read by the after-connect steps, after a run
+    // that changed objects and on "Refresh"), followed by the table lists, the tree and completion.
+    m_catalogue = new CatalogueService(this);
+    connect(m_catalogue, &CatalogueService::objectsChanged, this, &Tmain_kvarta::showTableLists);
+    connect(m_catalogue, &CatalogueService::objectsChanged, dock_objects,
+            [this] { dock_objects->showObjects(m_catalogue->objects(), m_catalogue->connection()); });
+    connect(m_catalogue, &CatalogueService::objectsChanged, this, &Tmain_kvarta::showCompletionCatalogue);
+    connect(dock_objects, &ObjectsPanel::refreshRequested, this, [this] { guarded(dock_objects, [this] { refreshObjects(); }); });
+
+    // The bar follows the connection; closing it forgets its objects.
+    connect(FDConnection1, &Connection::afterConnect, this, [this] { statusView->showConnection(FDConnection1); });
     connect(FDConnection1, &Connection::afterDisconnect, this, [this] {
         statusView->showConnection(nullptr);
-        dock_objects->clear();
+        m_catalogue->clear();
     });
 
     connect(ds_grid, &QAbstractItemModel::modelReset, this, &Tmain_kvarta::showGridStatus);
@@ -270,8 +277,12 @@ void Tmain_kvarta::insertIntoCommandArea(const QString &text)
 
 void Tmain_kvarta::refreshObjects()
 {
-    if (!dock_objects) return;
-    dock_objects->reload(FDConnection1->connected() ? FDConnection1 : nullptr, cb_system->isChecked());
+    if (!m_catalogue) return;
+    try {
+        m_catalogue->read(FDConnection1->connected() ? FDConnection1 : nullptr, cb_system->isChecked());
+    } catch (const Error &e) {
+        Hiba_Kezelo(dock_objects, e.className(), e.message());
+    }
 }
 
 void Tmain_kvarta::showGridStatus()

@@ -30,7 +30,7 @@ ObjectsPanel::Node nodeOf(const QTreeWidgetItem *item)
 
 ObjectKind kindOf(const QTreeWidgetItem *item) { return ObjectKind(item->data(0, ObjectsPanel::KindRole).toInt()); }
 
-bool hasColumns(ObjectKind kind) { return kind == ObjectKind::Table || kind == ObjectKind::View; }
+bool hasColumns(ObjectKind kind) { return isRelationKind(kind); }
 
 } // namespace
 
@@ -82,42 +82,24 @@ void ObjectsPanel::clear()
     m_connection = nullptr;
 }
 
-// A read may wait for the connection while a script's statement holds it, handling events: the
-// tree may be cleared or read anew meanwhile. So everything is read before the tree is touched,
-// and what a superseded read got is dropped.
-void ObjectsPanel::reload(Connection *connection, bool withSystem)
+void ObjectsPanel::showObjects(const DatabaseObjects &objects, Connection *connection)
 {
     clear();
-    if (!connection || !connection->connected()) return;
-    const int generation = m_generation;
+    if (!objects.read || !connection || !connection->connected()) return;
     m_connection = connection;
-    m_kind = connection->kind();
-    m_withSystem = withSystem;
-    const ObjectCatalogue catalogue(*connection);
-    struct Group {
-        ObjectKind kind;
-        QStringList names;
-        bool read;
-    };
-    QVector<Group> groups;
+    m_kind = objects.db;
     for (ObjectKind kind : allObjectKinds()) {
         if (!ObjectCatalogue::hasKind(m_kind, kind)) continue;
-        QStringList names;
-        const bool system = withSystem && hasColumns(kind);
-        const bool read = reportingFailure(this, [&] { names = catalogue.names(kind, system); });
-        if (generation != m_generation) return;
-        groups.push_back({kind, names, read});
-        if (!read) break;   // what was read stays; the failed group is shown empty
-    }
-    for (const Group &g : groups) {
-        auto *group = new QTreeWidgetItem(m_tree, {objectKindTitle(g.kind, m_kind)});
+        const QStringList names = objects.names(kind);
+        // Temporary tables are a group only where there are some.
+        if (kind == ObjectKind::TemporaryTable && names.isEmpty()) continue;
+        auto *group = new QTreeWidgetItem(m_tree, {objectKindTitle(kind, m_kind)});
         group->setData(0, NodeRole, int(Node::Group));
-        group->setData(0, KindRole, int(g.kind));
+        group->setData(0, KindRole, int(kind));
         QFont bold = group->font(0);
         bold.setBold(true);
         group->setFont(0, bold);
-        if (!g.read) return;
-        fillGroup(group, g.names, g.kind);
+        fillGroup(group, names, kind);
     }
     if (QTreeWidgetItem *tables = groupItem(ObjectKind::Table)) tables->setExpanded(true);
 }
@@ -169,8 +151,8 @@ void ObjectsPanel::loadColumns(QTreeWidgetItem *tableItem)
     const QString table = tableItem->data(0, NameRole).toString();
     const int generation = m_generation;
     if (!reportingFailure(this, [&] { columns = ObjectCatalogue(*m_connection).columns(table); })) return;
-    // The read may have waited for the connection (see reload): the tree read anew, or the
-    // columns loaded by a second opening, meanwhile.
+    // The read may have waited for the connection a running statement holds, handling events:
+    // the tree shown anew, or the columns loaded by a second opening, meanwhile.
     if (generation != m_generation || tableItem->data(0, LoadedRole).toBool()) return;
     tableItem->setData(0, LoadedRole, true);
     QList<QTreeWidgetItem *> items;
@@ -203,7 +185,8 @@ QMenu *ObjectsPanel::contextMenu(QTreeWidgetItem *item, QWidget *parent)
     if (!item) return menu;
     const Node node = nodeOf(item);
     const bool table = node == Node::Object && kindOf(item) == ObjectKind::Table;
-    const bool view = node == Node::Object && kindOf(item) == ObjectKind::View;
+    // Views and temporary tables are browsed like tables; "Save tables" is for tables only.
+    const bool browsable = node == Node::Object && isRelationKind(kindOf(item));
     const QString name = item->data(0, NameRole).toString();
     if (node == Node::Object || node == Node::Column) {
         QAction *insert = menu->addAction(QStringLiteral("Insert name into command area"));
@@ -211,7 +194,7 @@ QMenu *ObjectsPanel::contextMenu(QTreeWidgetItem *item, QWidget *parent)
         const QString text = insertText(item);
         connect(insert, &QAction::triggered, this, [this, text] { emit nameChosen(text); });
     }
-    if (table || view) {
+    if (browsable) {
         QAction *browse = menu->addAction(QStringLiteral("Browse all fields"));
         browse->setObjectName(QStringLiteral("a_browse"));
         connect(browse, &QAction::triggered, this, [this, name] { emit browseRequested(name); });
@@ -236,7 +219,7 @@ QMenu *ObjectsPanel::contextMenu(QTreeWidgetItem *item, QWidget *parent)
         if (!menu->actions().isEmpty()) menu->addSeparator();
         QAction *refresh = menu->addAction(QStringLiteral("Refresh"));
         refresh->setObjectName(QStringLiteral("a_refresh"));
-        connect(refresh, &QAction::triggered, this, [this] { reload(m_connection, m_withSystem); });
+        connect(refresh, &QAction::triggered, this, [this] { emit refreshRequested(); });
     }
     return menu;
 }

@@ -1,12 +1,12 @@
 #pragma once
-// The "Objects" dock: the connected database's tables, views, procedures, triggers, sequences and
-// domains in a tree, a table's columns with their types under it (read when first opened).
+// The "Objects" dock: the connected database's tables, views, temporary tables, procedures,
+// triggers, sequences and domains in a tree (as the catalogue service read them), a table's columns with their types under it (read when first opened).
 // Double-clicking a name hands it to the command area; the context menu offers the window's
 // commands for the object.
 #include <QDockWidget>
 #include <QPointer>
 
-#include "catalogue/objectcatalogue.h"
+#include "catalogue/catalogueservice.h"
 
 class QMenu;
 class QTreeWidget;
@@ -25,10 +25,10 @@ public:
 
     QTreeWidget *tree() const { return m_tree; }
 
-    // Reads the objects of the connection anew (its system tables too when withSystem); empties
-    // the tree when there is none or it is closed. A failed read leaves what was read and emits
-    // readFailed.
-    void reload(Connection *connection, bool withSystem);
+    // Shows the objects read from the connection (catalogue service); empties the tree when
+    // nothing was read or the connection is closed. Columns are read from the connection when a
+    // table is first opened.
+    void showObjects(const DatabaseObjects &objects, Connection *connection);
     void clear();
 
     // The group of a kind; null when the database has no such objects.
@@ -49,6 +49,9 @@ signals:
     void saveStructureRequested();
     void saveFullStructureRequested();
     void tableScriptRequested(const QString &table);
+    // "Refresh": the objects are to be read anew.
+    void refreshRequested();
+    // Reading a table's columns failed.
     void readFailed(const QString &exceptionClass, const QString &message);
 
 private:
@@ -57,7 +60,6 @@ private:
     QTreeWidget *m_tree;
     QPointer<Connection> m_connection;
     DatabaseKind m_kind = DatabaseKind::Firebird;
-    bool m_withSystem = false;
     int m_generation = 0;   // counts the tree's clearings
 };
 

@@ -1,13 +1,11 @@
 #pragma once
 // The names the command area offers while typing: every table and view of the connected database
-// with its columns, read with one catalogue query right after connecting.
+// with its columns (made from the catalogue service's objects, see catalogueservice.h).
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 namespace kvarta {
-
-class Connection;
 
 struct CompletionCatalogue {
     QStringList tables;                    // tables and views, as the server spells them, in its order
@@ -17,9 +15,5 @@ struct CompletionCatalogue {
     // The columns of a table named in any letter case; null when the table is unknown.
     const QStringList *columnsOf(const QString &table) const;
 };
-
-// Reads the user tables and views (system ones too when withSystem) and their columns of the
-// connection's database. Raises DatabaseError.
-CompletionCatalogue readCompletionCatalogue(Connection &connection, bool withSystem = false);
 
 } // namespace kvarta

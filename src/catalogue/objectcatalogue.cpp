@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "catalogue/ibcolumntype.h"
+#include "db/relations.h"
 #include "db/tablelists.h"
 
 namespace kvarta {
@@ -21,16 +22,14 @@ QStringList firstColumn(Connection &c, const QString &sql, const QVector<QVarian
     return out;
 }
 
-QString firebirdNames(ObjectKind kind, bool withSystem)
+QString firebirdNames(ObjectKind kind)
 {
     const QString userOnly = QStringLiteral(" AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
     switch (kind) {
     case ObjectKind::Table:
     case ObjectKind::View:
-        // Tables of every kind (also global temporary and external ones) have no view BLR.
-        return QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS ")
-               + (kind == ObjectKind::Table ? QStringLiteral("NULL") : QStringLiteral("NOT NULL"))
-               + (withSystem ? QString() : userOnly) + QStringLiteral(" ORDER BY 1");
+    case ObjectKind::TemporaryTable:
+        return {};   // relationsSql
     case ObjectKind::Procedure:
         return QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL")
                + userOnly + QStringLiteral(" ORDER BY 1");
@@ -53,9 +52,9 @@ QString mysqlNames(ObjectKind kind)
     const QString tables = QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND TABLE_TYPE IN (");
     switch (kind) {
     case ObjectKind::Table:
-        return tables + QStringLiteral("'BASE TABLE', 'SYSTEM VERSIONED') ORDER BY 1");
     case ObjectKind::View:
-        return tables + QStringLiteral("'VIEW') ORDER BY 1");
+    case ObjectKind::TemporaryTable:
+        return {};   // relationsSql
     case ObjectKind::Sequence:
         return tables + QStringLiteral("'SEQUENCE') ORDER BY 1");
     case ObjectKind::Procedure:
@@ -69,33 +68,33 @@ QString mysqlNames(ObjectKind kind)
     return {};
 }
 
-QString sqlServerNames(ObjectKind kind, bool withSystem)
+QString sqlServerNames(ObjectKind kind)
 {
     if (kind == ObjectKind::Domain)
         return QStringLiteral("SELECT s.name + '.' + t.name FROM sys.types t JOIN sys.schemas s ON s.schema_id = t.schema_id"
                               " WHERE t.is_user_defined = 1 ORDER BY 1");
     QString types;
-    bool systemToo = false;
     switch (kind) {
-    case ObjectKind::Table: types = QStringLiteral("'U'"); systemToo = withSystem; break;
-    case ObjectKind::View: types = QStringLiteral("'V'"); systemToo = withSystem; break;
+    case ObjectKind::Table:
+    case ObjectKind::View:
+    case ObjectKind::TemporaryTable: return {};   // relationsSql
+    case ObjectKind::Domain: break;
     case ObjectKind::Procedure: types = QStringLiteral("'P', 'PC'"); break;
     case ObjectKind::Trigger: types = QStringLiteral("'TR'"); break;
     case ObjectKind::Sequence: types = QStringLiteral("'SO'"); break;
-    case ObjectKind::Domain: break;
     }
     return QStringLiteral("SELECT s.name + '.' + o.name FROM sys.objects o JOIN sys.schemas s ON s.schema_id = o.schema_id"
                           " WHERE o.type IN (")
-           + types + u')' + (systemToo ? QString() : QStringLiteral(" AND o.is_ms_shipped = 0"))
-           + QStringLiteral(" ORDER BY 1");
+           + types + QStringLiteral(") AND o.is_ms_shipped = 0 ORDER BY 1");
 }
 
 } // namespace
 
 const QVector<ObjectKind> &allObjectKinds()
 {
-    static const QVector<ObjectKind> kinds = {ObjectKind::Table,   ObjectKind::View,     ObjectKind::Procedure,
-                                              ObjectKind::Trigger, ObjectKind::Sequence, ObjectKind::Domain};
+    static const QVector<ObjectKind> kinds = {ObjectKind::Table,     ObjectKind::View,    ObjectKind::TemporaryTable,
+                                              ObjectKind::Procedure, ObjectKind::Trigger, ObjectKind::Sequence,
+                                              ObjectKind::Domain};
     return kinds;
 }
 
@@ -104,6 +103,7 @@ QString objectKindTitle(ObjectKind kind, DatabaseKind db)
     switch (kind) {
     case ObjectKind::Table: return QStringLiteral("Tables");
     case ObjectKind::View: return QStringLiteral("Views");
+    case ObjectKind::TemporaryTable: return QStringLiteral("Temporary tables");
     case ObjectKind::Procedure: return QStringLiteral("Procedures");
     case ObjectKind::Trigger: return QStringLiteral("Triggers");
     case ObjectKind::Sequence: return db == DatabaseKind::Firebird ? QStringLiteral("Generators") : QStringLiteral("Sequences");
@@ -114,15 +114,33 @@ QString objectKindTitle(ObjectKind kind, DatabaseKind db)
 
 bool ObjectCatalogue::hasKind(DatabaseKind db, ObjectKind kind)
 {
-    return !(db == DatabaseKind::MySql && kind == ObjectKind::Domain);
+    return !(db == DatabaseKind::MySql && kind == ObjectKind::Domain)
+           && !(db == DatabaseKind::SqlServer && kind == ObjectKind::TemporaryTable);
 }
 
-QString ObjectCatalogue::namesSql(DatabaseKind db, ObjectKind kind, bool withSystem)
+bool isRelationKind(ObjectKind kind)
+{
+    return kind == ObjectKind::Table || kind == ObjectKind::View || kind == ObjectKind::TemporaryTable;
+}
+
+QStringList relationNames(const QVector<Relation> &relations, ObjectKind kind, bool withSystem)
+{
+    const RelationKind wanted = kind == ObjectKind::View             ? RelationKind::View
+                                : kind == ObjectKind::TemporaryTable ? RelationKind::TemporaryTable
+                                                                     : RelationKind::Table;
+    QStringList names;
+    if (!isRelationKind(kind)) return names;
+    for (const Relation &r : relations)
+        if (r.kind == wanted && (withSystem || !r.system)) names << r.name;
+    return sortedForList(names);
+}
+
+QString ObjectCatalogue::namesSql(DatabaseKind db, ObjectKind kind)
 {
     switch (db) {
-    case DatabaseKind::Firebird: return firebirdNames(kind, withSystem);
+    case DatabaseKind::Firebird: return firebirdNames(kind);
     case DatabaseKind::MySql: return mysqlNames(kind);
-    case DatabaseKind::SqlServer: return sqlServerNames(kind, withSystem);
+    case DatabaseKind::SqlServer: return sqlServerNames(kind);
     }
     return {};
 }
@@ -149,14 +167,14 @@ QString ObjectCatalogue::columnsSql(DatabaseKind db)
     return {};
 }
 
-QString ObjectCatalogue::allColumnsSql(DatabaseKind db)
+QString ObjectCatalogue::allColumnsSql(DatabaseKind db, bool withSystem)
 {
     switch (db) {
     case DatabaseKind::Firebird:
         return QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF"
-                              " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME"
-                              " WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"
-                              " ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION");
+                              " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME")
+               + (withSystem ? QString() : QStringLiteral(" WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0"))
+               + QStringLiteral(" ORDER BY RF.RDB$RELATION_NAME, RF.RDB$FIELD_POSITION");
     case DatabaseKind::MySql:
         return QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS"
                               " WHERE TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME, ORDINAL_POSITION");
@@ -164,7 +182,9 @@ QString ObjectCatalogue::allColumnsSql(DatabaseKind db)
         return QStringLiteral("SELECT s.name + '.' + o.name, c.name FROM sys.columns c"
                               " JOIN sys.objects o ON o.object_id = c.object_id"
                               " JOIN sys.schemas s ON s.schema_id = o.schema_id"
-                              " WHERE o.type IN ('U', 'V') AND o.is_ms_shipped = 0 ORDER BY 1, c.column_id");
+                              " WHERE o.type IN ('U', 'V')")
+               + (withSystem ? QString() : QStringLiteral(" AND o.is_ms_shipped = 0"))
+               + QStringLiteral(" ORDER BY 1, c.column_id");
     }
     return {};
 }
@@ -173,7 +193,8 @@ QStringList ObjectCatalogue::names(ObjectKind kind, bool withSystem) const
 {
     const DatabaseKind db = m_conn.kind();
     if (!hasKind(db, kind)) return {};
-    return sortedForList(firstColumn(m_conn, namesSql(db, kind, withSystem)));
+    if (isRelationKind(kind)) return relationNames(readRelations(m_conn), kind, withSystem);
+    return sortedForList(firstColumn(m_conn, namesSql(db, kind)));
 }
 
 QVector<CatalogueColumn> ObjectCatalogue::columns(const QString &table) const
@@ -210,10 +231,10 @@ QVector<CatalogueColumn> ObjectCatalogue::columns(const QString &table) const
     return out;
 }
 
-QHash<QString, QStringList> ObjectCatalogue::allColumnNames() const
+QHash<QString, QStringList> ObjectCatalogue::allColumnNames(bool withSystem) const
 {
     QHash<QString, QStringList> out;
-    Execution e = m_conn.execute(allColumnsSql(m_conn.kind()));
+    Execution e = m_conn.execute(allColumnsSql(m_conn.kind(), withSystem));
     QVector<QVariant> row;
     while (e.cursor && e.cursor->fetch(row)) out[text(row.value(0))] << text(row.value(1));
     return out;

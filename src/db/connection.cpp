@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QSqlQuery>
 
+#include "db/relations.h"
 #include "db/qtcursor.h"
 #include "util/errors.h"
 
@@ -313,33 +314,8 @@ bool Connection::closeInUse(std::exception_ptr &failure)
 
 QStringList Connection::tableNames(bool withSystem) const
 {
-    QStringList names;
-    if (!connected()) return names;
-    QString sql;
-    switch (kind()) {
-    case DatabaseKind::SqlServer:
-        sql = QStringLiteral("SELECT s.name + '.' + o.name FROM sys.objects o "
-                             "JOIN sys.schemas s ON s.schema_id = o.schema_id "
-                             "WHERE o.type IN ('U', 'V')");
-        if (!withSystem) sql += QStringLiteral(" AND o.is_ms_shipped = 0");
-        sql += QStringLiteral(" ORDER BY 1");
-        break;
-    case DatabaseKind::MySql:
-        sql = QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"
-                             " AND TABLE_TYPE IN ('BASE TABLE', 'VIEW') ORDER BY 1");
-        break;
-    case DatabaseKind::Firebird:
-        // Tables (type 0) and views (type 1); global temporary tables are left out.
-        sql = QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
-                             "WHERE COALESCE(RDB$RELATION_TYPE, 0) IN (0, 1)");
-        if (!withSystem) sql += QStringLiteral(" AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
-        sql += QStringLiteral(" ORDER BY RDB$RELATION_NAME");
-        break;
-    }
-    Execution e = const_cast<Connection *>(this)->execute(sql);
-    QVector<QVariant> row;
-    while (e.cursor && e.cursor->fetch(row)) names << row.value(0).toString().trimmed();
-    return names;
+    if (!connected()) return {};
+    return tableListNames(readRelations(const_cast<Connection &>(*this)), withSystem);
 }
 
 Execution Connection::execute(const QString &sql, const QVector<QVariant> &values)

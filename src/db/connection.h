@@ -107,8 +107,8 @@ public:
     void close();
     bool connected() const;
 
-    // Names of tables and views ("owner.name" where the server has owners); system objects too
-    // when withSystem. Sorted as the server returns them.
+    // Names of the tables and views the table lists hold (see db/relations.h: "owner.name" where
+    // the server has owners, no temporary tables); system objects too when withSystem. By name.
     QStringList tableNames(bool withSystem) const;
 
     // Runs one statement with "?" markers bound to values in order (a null QVariant sends NULL).

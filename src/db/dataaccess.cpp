@@ -1,5 +1,6 @@
 #include "db/dataaccess.h"
 
+#include "db/relations.h"
 #include "util/errors.h"
 #include "util/prompt.h"
 
@@ -92,56 +93,56 @@ void AktivQuery(Query &pq, bool pklose)
     if (!pq.active()) pq.open();
 }
 
-bool TableExists(const QString &ptabla)
+namespace {
+
+// The data module's general query, and the kind of database it is bound to (unbound or without a
+// driver id: the SQL Server form, as for any server with sys.objects).
+Query &generalQuery(DatabaseKind &kind)
 {
     DataModule *dm = dataModule();
     if (!dm) throw ProgramError(QStringLiteral("No data module"));
     Query &q = *dm->q_sql;
     const Connection *c = q.connection();
-    // Unbound or without a driver id: the SQL Server form, as for any server with sys.tables.
-    const DatabaseKind kind = c && !c->driverId().isEmpty() ? c->kind() : DatabaseKind::SqlServer;
-    if (kind == DatabaseKind::Firebird) {
-        q.setSql({QStringLiteral("SELECT COUNT(*) DARAB FROM RDB$RELATIONS"),
-                  QStringLiteral(" WHERE RDB$RELATION_NAME = :PTABLA")});
-        q.setParamValue(QStringLiteral("PTABLA"), ptabla.toUpper());
-    } else if (kind == DatabaseKind::MySql) {
-        // MySQL has no sys.tables; its own catalogue answers the same question.
-        q.setSql({QStringLiteral("SELECT COUNT(*) DARAB FROM information_schema.TABLES"),
-                  QStringLiteral(" WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :PTABLA")});
-        q.setParamValue(QStringLiteral("PTABLA"), ptabla);
-    } else {
-        q.setSql({QStringLiteral("SELECT SUM(DB) DARAB FROM ("),
-                  QStringLiteral("  SELECT COUNT(*) DB FROM sys.tables WHERE name = :PTABLA"),
-                  QStringLiteral("  UNION ALL"),
-                  QStringLiteral("  SELECT COUNT(*) DB FROM sys.views WHERE name = :PTABLA"),
-                  QStringLiteral(") X")});
-        q.setParamValue(QStringLiteral("PTABLA"), ptabla);
-    }
+    kind = c && !c->driverId().isEmpty() ? c->kind() : DatabaseKind::SqlServer;
+    return q;
+}
+
+// A statement over the relations the lists know (db/relations.h), filtered by name: the
+// existence checks follow the same rule as every list, temporary and system tables included.
+QStringList overRelations(DatabaseKind kind, const QString &select, const QString &where)
+{
+    return {select + QStringLiteral(" FROM ("), relationsSql(kind), QStringLiteral(") R"), where};
+}
+
+} // namespace
+
+bool TableExists(const QString &ptabla)
+{
+    DatabaseKind kind;
+    Query &q = generalQuery(kind);
+    q.setSql(overRelations(kind, QStringLiteral("SELECT COUNT(*) DARAB"), QStringLiteral(" WHERE R.REL_SHORT = :PTABLA")));
+    // Firebird keeps unquoted names in upper case.
+    q.setParamValue(QStringLiteral("PTABLA"), kind == DatabaseKind::Firebird ? ptabla.toUpper() : ptabla);
     q.open();
     return q.value(QStringLiteral("DARAB")).toLongLong() != 0;
 }
 
 QString StoredTableName(const QString &pname)
 {
-    DataModule *dm = dataModule();
-    if (!dm) throw ProgramError(QStringLiteral("No data module"));
+    DatabaseKind kind;
+    Query &q = generalQuery(kind);
     if (pname.trimmed().isEmpty()) return {};
-    Query &q = *dm->q_sql;
-    const Connection *c = q.connection();
-    const DatabaseKind kind = c && !c->driverId().isEmpty() ? c->kind() : DatabaseKind::SqlServer;
+    const QString select = QStringLiteral("SELECT R.REL_SHORT NEV");
     if (kind == DatabaseKind::Firebird) {
         // Names are stored as written when quoted, in upper case otherwise.
-        q.setSql({QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) NEV FROM RDB$RELATIONS"),
-                  QStringLiteral(" WHERE RDB$RELATION_NAME = :PNEV OR RDB$RELATION_NAME = :PNAGY")});
+        q.setSql(overRelations(kind, select, QStringLiteral(" WHERE R.REL_SHORT = :PNEV OR R.REL_SHORT = :PNAGY")));
         q.setParamValue(QStringLiteral("PNEV"), pname);
         q.setParamValue(QStringLiteral("PNAGY"), pname.toUpper());
     } else if (kind == DatabaseKind::MySql) {
-        q.setSql({QStringLiteral("SELECT TABLE_NAME NEV FROM information_schema.TABLES"),
-                  QStringLiteral(" WHERE TABLE_SCHEMA = DATABASE() AND UPPER(TABLE_NAME) = UPPER(:PNEV)")});
+        q.setSql(overRelations(kind, select, QStringLiteral(" WHERE UPPER(R.REL_SHORT) = UPPER(:PNEV)")));
         q.setParamValue(QStringLiteral("PNEV"), pname);
     } else {
-        q.setSql({QStringLiteral("SELECT name NEV FROM sys.tables WHERE name = :PNEV"),
-                  QStringLiteral(" UNION ALL SELECT name NEV FROM sys.views WHERE name = :PNEV")});
+        q.setSql(overRelations(kind, select, QStringLiteral(" WHERE R.REL_SHORT = :PNEV")));
         q.setParamValue(QStringLiteral("PNEV"), pname);
     }
     q.open();

@@ -43,7 +43,8 @@ void SetFormConnections(QObject *pform, Connection &pkonn);
 void SetConnection(Query &pqsource, Query &pqtarget);
 // Connects the query's connection when needed; closes the query first when pklose; opens it.
 void AktivQuery(Query &pq, bool pklose);
-// Whether a table or view of that name exists, asked on the data module's general query (left open).
+// Whether a table or view of that name exists (of any kind: temporary and system ones too, see
+// db/relations.h), asked on the data module's general query (left open).
 bool TableExists(const QString &ptabla);
 // The name under which the table or view is stored: pname itself when a table has that very name
 // (a quoted, mixed-case name such as "Cikk lista", or any name on a server that tells cases

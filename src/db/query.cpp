@@ -74,7 +74,7 @@ QString timeText(const QTime &t)
 }
 
 // A double with 15 significant digits, as printf's %.15g writes it.
-QString doubleText(double d)
+QString fifteenDigitText(double d)
 {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
@@ -408,7 +408,7 @@ QString Query::displayText(const QVariant &v, FieldType type)
     if (v.isNull()) return {};
     switch (type) {
     case FieldType::ftFloat: case FieldType::ftExtended: case FieldType::ftCurrency:
-        return numberText(doubleText(v.toDouble()));
+        return numberText(fifteenDigitText(v.toDouble()));
     case FieldType::ftBCD: case FieldType::ftFMTBcd:
         return numberText(v.toString());
     case FieldType::ftDate: {

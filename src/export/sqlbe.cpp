@@ -67,7 +67,7 @@ QString timeText(const QTime &t)
 QString dateText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 // Shortest text that reads back as the same double ("0.1", "1e+20").
-QString doubleText(double v)
+QString shortestExactText(double v)
 {
     if (!std::isfinite(v)) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(v));
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
@@ -132,7 +132,7 @@ QString doubleLiteral(double v, DatabaseKind kind)
 {
     if (!std::isfinite(v)) throw ConvertError(QStringLiteral("'%1' is not a valid number").arg(v));
     if (v == 0) return std::signbit(v) ? QStringLiteral("-0e0") : QStringLiteral("0");
-    const QString text = doubleText(v);
+    const QString text = shortestExactText(v);
     // MySQL and MariaDB read decimal texts correctly rounded.
     if (kind != DatabaseKind::Firebird || readsBackExactly(text)) return text;
     return binaryExpression(v);
@@ -181,7 +181,7 @@ QString numberText(const QVariant &value)
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::Double:
-        return doubleText(value.toDouble());
+        return shortestExactText(value.toDouble());
     case QMetaType::Float:
         return floatText(value.toFloat());
     case QMetaType::QString: case QMetaType::QByteArray:

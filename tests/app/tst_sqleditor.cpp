@@ -266,7 +266,7 @@ private slots:
                     w->sb_stop->click();
                 });
                 ticksAtOpening = ticks;
-                if (refresh) w->dock_objects->reload(w->FDConnection1, false);
+                if (refresh) w->refreshObjects();
                 else orders->setExpanded(true);   // reads the columns
                 opened = true;
             });

@@ -188,14 +188,39 @@ private slots:
         customers->setExpanded(true);
         QCOMPARE(customers->childCount(), 3);   // read once
 
-        // A table made by a script shows when the script ends; one made behind the window's
-        // back after "Refresh".
-        w->setCommandLines({"CREATE TABLE UJ2 (X INTEGER);"});
+        // A table made by a script shows when the script ends - in the tree, both table lists
+        // and completion alike, the chosen table and the check marks kept; a global temporary
+        // table in a group of its own, in no table list; one made behind the window's back after
+        // "Refresh".
+        auto items = [](QComboBox *c) {
+            QStringList t;
+            for (int i = 0; i < c->count(); ++i) t << c->itemText(i);
+            return t;
+        };
+        auto checkList = [this] {
+            QStringList t;
+            for (int i = 0; i < w->cb_selecttable->count(); ++i)
+                t << w->cb_selecttable->item(i)->text() + (w->cb_selecttable->item(i)->checkState() == Qt::Checked ? "+" : "");
+            return t;
+        };
+        w->cb_tablak->setCurrentIndex(w->cb_tablak->findText("CUSTOMERS"));
+        w->cb_selecttable->item(0)->setCheckState(Qt::Checked);
+        w->setCommandLines({"CREATE TABLE UJ2 (X INTEGER);", "CREATE GLOBAL TEMPORARY TABLE UJ_G (Y INTEGER);"});
         w->sb_executeClick(w->sb_execute);
         QCOMPARE(childTexts(panel.groupItem(ObjectKind::Table)), (QStringList{"CUSTOMERS", "kis tabla", "UJ2"}));
-        w->setCommandLines({"DROP TABLE UJ2;"});
+        QCOMPARE(childTexts(panel.groupItem(ObjectKind::TemporaryTable)), QStringList{"UJ_G"});
+        QCOMPARE(items(w->cb_tablak), (QStringList{"CUSTOMERS", "kis tabla", "UJ2", "V_CUSTOMERS"}));
+        QCOMPARE(w->cb_tablak->currentText(), QStringLiteral("CUSTOMERS"));
+        QCOMPARE(checkList(), (QStringList{"CUSTOMERS+", "kis tabla", "UJ2", "V_CUSTOMERS"}));
+        QCOMPARE(*w->m_parancs->catalogue().columnsOf("UJ2"), QStringList{"X"});
+        QCOMPARE(*w->m_parancs->catalogue().columnsOf("UJ_G"), QStringList{"Y"});
+        w->setCommandLines({"DROP TABLE UJ2;", "DROP TABLE UJ_G;"});
         w->sb_executeClick(w->sb_execute);
         QCOMPARE(childTexts(panel.groupItem(ObjectKind::Table)), (QStringList{"CUSTOMERS", "kis tabla"}));
+        QVERIFY(!panel.groupItem(ObjectKind::TemporaryTable));
+        QCOMPARE(items(w->cb_tablak), (QStringList{"CUSTOMERS", "kis tabla", "V_CUSTOMERS"}));
+        QCOMPARE(checkList(), (QStringList{"CUSTOMERS+", "kis tabla", "V_CUSTOMERS"}));
+        QVERIFY(!w->m_parancs->catalogue().columnsOf("UJ2"));
         w->FDConnection1->execute("CREATE TABLE UJ (X INTEGER)");
         QMenu *menu = panel.contextMenu(panel.groupItem(ObjectKind::Table));
         actionNamed(menu, "Refresh")->trigger();
