@@ -17,9 +17,21 @@
 namespace kvarta {
 
 namespace {
-// Holds back the user's input to the window while its work runs; Esc asks to stop.
+// Holds back the user's input to the window while its work runs; Esc asks to stop. Keys typed
+// meanwhile are kept and delivered when the work is over (nothing typed is lost); clicks are
+// dropped.
 class InputGuard : public QObject {
 public:
+    struct HeldKey {
+        QPointer<QObject> target;
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool autoRepeat;
+    };
+    QList<HeldKey> held;
+
     InputGuard(QWidget *pwindow, bool pcanStop, std::function<void()> pstop)
         : m_window(pwindow), m_canStop(pcanStop), m_stop(std::move(pstop))
     {
@@ -30,9 +42,15 @@ public:
         if (!w || !m_window || w->window() != m_window) return false;
         switch (e->type()) {
         case QEvent::KeyPress:
-            if (m_canStop && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) m_stop();
+        case QEvent::KeyRelease: {
+            auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Escape) {
+                if (m_canStop && e->type() == QEvent::KeyPress) m_stop();
+            } else {
+                held.append({o, e->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat()});
+            }
             return true;
-        case QEvent::KeyRelease:
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -99,6 +117,9 @@ bool runBusy(QWidget *pwindow, QLabel *pstatus, const QString &pwhat, Connection
     tick.stop();
     qApp->removeEventFilter(&guard);
     if (status) status->setText(before);
+    for (const InputGuard::HeldKey &k : guard.held)
+        if (k.target)
+            QCoreApplication::postEvent(k.target, new QKeyEvent(k.type, k.key, k.modifiers, k.text, k.autoRepeat));
     if (stopped) return false;
     if (failure) std::rethrow_exception(failure);
     return true;

@@ -16,7 +16,8 @@ class Connection;
 QString busyText(const QString &pwhat, int pseconds, bool pcanStop);
 
 // Runs pwork (which uses pconnection) on a worker thread and waits, handling events: pstatus
-// shows busyText, input to pwindow is held back meanwhile, and Esc cancels the connection's
+// shows busyText, input to pwindow is held back meanwhile (keys are delivered afterwards, clicks
+// dropped), and Esc cancels the connection's
 // running statement. An error raised by pwork is raised again here, unless the user stopped it.
 // Returns false when stopped by Esc.
 bool runBusy(QWidget *pwindow, QLabel *pstatus, const QString &pwhat, Connection *pconnection,

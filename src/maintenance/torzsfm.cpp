@@ -428,7 +428,6 @@ void TTorzsfm::buildForm()
     }
     if (cb_sorrend->count() > 0) cb_sorrend->setCurrentIndex(0);
     m_session->finishBuild(gridColumns);
-    m_fittedColumns = -1;
     const int windowmagas = 600, wpsboxmagas = 300;   // fallback window and form-area heights
     if (p_sbox->height() == 0) {
         resize(width(), windowmagas);
@@ -507,23 +506,24 @@ void TTorzsfm::applyGridColumns()
 
 void TTorzsfm::fitGridColumns()
 {
-    // Once per form, when its rows are first read: each shown column as wide as its title and
-    // the values of the first rows need (dates and names are not cut), at most half the window;
-    // the user may still resize them. Measured from the texts, as the window may not be laid out
-    // yet.
+    // Every reading of the rows resets the grid's columns: each shown column is made as wide as
+    // its title and the values of the rows at hand need (dates and names are not cut), at most
+    // half the window. Measured from the texts, as the window may not be laid out yet.
     const Query &q = m_session->browse();
-    if (m_fittedColumns == q.fieldCount() || !q.active() || q.fieldCount() == 0) return;
-    m_fittedColumns = q.fieldCount();
+    if (!q.active() || q.fieldCount() == 0) return;
     QHeaderView *h = grid->horizontalHeader();
     const QFontMetrics fm(grid->font());
     const int padding = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
-    const int rows = qMin(m_titled->rowCount(), 50);
+    const int first = qMax(0, q.firstHeldRow());
+    const int last = qMin(q.fetchedCount(), first + 50);
     const int most = qMax(150, width() / 2);
     for (int i = 0; i < q.fieldCount(); ++i) {
         if (grid->isColumnHidden(i)) continue;
         int w = h->sectionSizeHint(i);
-        for (int r = 0; r < rows; ++r)
-            w = qMax(w, fm.horizontalAdvance(m_titled->index(r, i).data().toString()) + padding);
+        for (int r = first; r < last; ++r) {
+            const QVariant v = q.valueAt(r, i);
+            if (!v.isNull()) w = qMax(w, fm.horizontalAdvance(Query::displayText(v, q.fields().at(i).dataType)) + padding);
+        }
         h->resizeSection(i, qMin(most, w));
     }
 }

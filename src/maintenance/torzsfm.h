@@ -207,7 +207,6 @@ private:
     bool m_syncing = false;
     bool m_onStack = false;       // shown modally right now
     bool m_refillFailed = false;  // an extra text's expression failed since the window opened
-    int m_fittedColumns = -1;     // the grid's columns were sized to their content for this form
     int m_sbcompcount = 0;        // lines of the generated form
     enum class Closing { None, Picked, Cleared };
     Closing m_closing = Closing::None;

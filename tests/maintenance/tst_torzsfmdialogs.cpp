@@ -18,6 +18,7 @@
 #include "maintenance/formhandlers.h"
 #include "maintenance/scrollboxbuilder.h"
 #include "maintenance/torzsfm.h"
+#include "modalwait.h"
 #include "testsupport.h"
 #include "ui/getdatumfm.h"
 #include "ui/msgdialog.h"
@@ -27,23 +28,7 @@
 using namespace kvarta;
 
 namespace {
-// Calls handle with the modal window of type T as soon as it is open; gives up (rejecting
-// whatever is modal) after about three seconds so that a fault never hangs the test.
-template <typename T>
-void whenModal(std::function<void(T *)> handle, int triesLeft = 300)
-{
-    QTimer::singleShot(10, [handle, triesLeft] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            handle(w);
-            return;
-        }
-        if (triesLeft > 0) {
-            whenModal<T>(handle, triesLeft - 1);
-            return;
-        }
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) d->reject();
-    });
-}
+using testsupport::whenModal;
 
 // What a dialog was a child of, and which window it stood over.
 struct Seen {
