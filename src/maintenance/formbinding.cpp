@@ -67,11 +67,11 @@ void PutEmptyToEdit(QWidget *pform)
     }
 }
 
-void ToggleReadOnly(const QString &pstate, QWidget *pform)
+void ToggleReadOnly(FormState pstate, QWidget *pform)
 {
     QWidget *content = formContent(pform);
     if (!content) return;
-    bool focused = pstate != QLatin1String("insert");
+    bool focused = pstate != FormState::Insert;
     for (QObject *o : content->children()) {
         if (auto *e = qobject_cast<QLineEdit *>(o)) {
             const bool computed = e->property("computed").toBool();

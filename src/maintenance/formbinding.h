@@ -24,9 +24,9 @@ QWidget *findFormControl(QWidget *pcontent, const QString &pname);
 void PutDataToEdit(Query &pq, QWidget *pform, const QString &pprefix = QStringLiteral("E_"));
 // Empties every edit, memo and extra-information text; labels and buttons are untouched.
 void PutEmptyToEdit(QWidget *pform);
-// Read-only and enabled states for the window state ("browse", "insert", "update"); in "insert"
-// the first edit that can take the focus gets it.
-void ToggleReadOnly(const QString &pstate, QWidget *pform);
+// Read-only and enabled states for the window state; in Insert the first edit that can take the
+// focus gets it.
+void ToggleReadOnly(FormState pstate, QWidget *pform);
 // The text of an edit; empty for anything else (a memo included).
 QString E_Text(const QObject *pcontrol);
 // What the form's "E_" controls hold, for SaveData and UresKotelezoMezo.

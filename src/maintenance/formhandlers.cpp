@@ -139,6 +139,20 @@ void showModalDefault(QWidget *w)
 
 void showWindowModally(QWidget *w) { showModalDefault(w); }
 
+void showModallyOver(QWidget *w, QWidget *powner)
+{
+    // The window belongs to the one it is opened from while it is shown, so it comes up over
+    // that window (not over the main window that owns it) and goes back afterwards.
+    QPointer<QWidget> window(w);
+    QPointer<QWidget> previous = w->parentWidget();
+    const Qt::WindowFlags flags = w->windowFlags();
+    const bool moved = powner && powner != w && previous != powner;
+    if (moved) w->setParent(powner, flags);
+    if (maintenanceHooks().showModal) maintenanceHooks().showModal(w);
+    else showModalDefault(w);
+    if (moved && window) window->setParent(previous, flags);
+}
+
 void Tda_handlers::Validal(QLineEdit *pedit)
 {
     QWidget *form = pedit->parentWidget();
@@ -205,7 +219,7 @@ void Tda_handlers::Get_datum(TParaButton *pbutton)
 
 void Tda_handlers::Valt(TParaButton *pbutton)
 {
-    if (auto *host = dynamic_cast<FormHost *>(pbutton->window()); host && host->formState() == QLatin1String("insert")) {
+    if (auto *host = dynamic_cast<FormHost *>(pbutton->window()); host && host->formState() == FormState::Insert) {
         prompter().showMessage(Fordit(QStringLiteral("Előbb fejezze be az új felvitelt."), true));
         return;
     }
@@ -226,8 +240,7 @@ void Tda_handlers::FormHiv(TParaButton *pbutton)
             const auto *host = dynamic_cast<FormHost *>(pbutton->window());
             target->prepareFromFormButton(host ? host->formTable() : QString(), pbutton->parameter4);
         }
-        if (maintenanceHooks().showModal) maintenanceHooks().showModal(w);
-        else showModalDefault(w);
+        showModallyOver(w, pbutton->window());
         return;
     }
 }

@@ -4,6 +4,7 @@
 // reach windows of higher layers: the master-data window that holds a form, the dictionary
 // look-up, the text editor and the modal showing of a named window.
 #include <QString>
+#include "maintenance/formstate.h"
 #include <functional>
 
 class QLineEdit;
@@ -14,12 +15,11 @@ namespace kvarta {
 
 class TParaButton;
 
-// Implemented by a window that holds a generated form (the master-data window): its state,
-// "browse", "insert" or "update".
+// Implemented by a window that holds a generated form (the master-data window): its state.
 class FormHost {
 public:
     virtual ~FormHost() = default;
-    virtual QString formState() const = 0;
+    virtual FormState formState() const = 0;
     // The table whose rows the form edits.
     virtual QString formTable() const { return {}; }
 };
@@ -44,6 +44,8 @@ MaintenanceHooks &maintenanceHooks();
 
 // Shows w modally and returns when it is hidden again (a dialog: exec).
 void showWindowModally(QWidget *w);
+// As showWindowModally (or the showModal hook), with w the child of powner while it is shown.
+void showModallyOver(QWidget *w, QWidget *powner);
 
 // The handlers, named as the data module's methods.
 struct Tda_handlers {

@@ -251,19 +251,30 @@ QString UresKotelezoMezo(const QStringList &pparams, const FormValues &pform)
     return r;
 }
 
-bool editReadOnly(const QString &pstate) { return pstate == QLatin1String("browse"); }
+QString stateWord(FormState pstate)
+{
+    switch (pstate) {
+    case FormState::Insert: return QStringLiteral("insert");
+    case FormState::Update: return QStringLiteral("update");
+    case FormState::Browse: break;
+    }
+    return QStringLiteral("browse");
+}
 
-bool paraButtonEnabled(const QString &pcaption, int pkeynum, const QString &pstate)
+bool editReadOnly(FormState pstate) { return pstate == FormState::Browse; }
+
+bool paraButtonEnabled(const QString &pcaption, int pkeynum, FormState pstate)
 {
     static const QStringList always = {QStringLiteral("+"), QStringLiteral("Text"), QStringLiteral("Karton"),
                                        QStringLiteral("Kép")};
     if (always.contains(pcaption)) return true;
-    // "edit" is a state the master-data window never enters: such a button stays disabled.
-    if (pkeynum == 1) return pstate == QLatin1String("edit");
-    return pstate != QLatin1String("browse");
+    // Such a button is meant for an "edit" state that the master-data window never enters: it
+    // stays disabled.
+    if (pkeynum == 1) return false;
+    return isEditing(pstate);
 }
 
-bool plainButtonEnabled(const QString &pstate) { return pstate != QLatin1String("browse"); }
+bool plainButtonEnabled(FormState pstate) { return isEditing(pstate); }
 
 QString paramColumn(const QString &pparam)
 {
@@ -525,10 +536,10 @@ QString withDatabaseMessage(const QString &pours, const QString &pdatabase)
     return pdatabase.isEmpty() ? pours : pours + u'\r' + QStringLiteral("Az adatbázis üzenete: ") + pdatabase;
 }
 
-bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, const QString &pstate)
+bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, FormState pstate)
 {
-    const bool insert = pstate == QLatin1String("insert");
-    if (!insert && pstate != QLatin1String("update")) return false;
+    const bool insert = pstate == FormState::Insert;
+    if (!isEditing(pstate)) return false;
 
     QStringList refusals;
     QStringList changed;   // update: the parameters of the columns the user changed

@@ -10,6 +10,7 @@
 
 #include "db/fieldtype.h"
 #include "maintenance/fieldkind.h"
+#include "maintenance/formstate.h"
 
 namespace kvarta {
 
@@ -78,18 +79,17 @@ ParamValue updateParamValue(const QString &pcolumn, const ColumnType &pt, const 
 // Parameters of the insert statement whose mandatory control is empty, each followed by ";".
 QString UresKotelezoMezo(const QStringList &pparams, const FormValues &pform);
 
-// Read-only and enabled states of the form's controls by the window's state ("browse",
-// "insert", "update").
-bool editReadOnly(const QString &pstate);
-bool paraButtonEnabled(const QString &pcaption, int pkeynum, const QString &pstate);
-bool plainButtonEnabled(const QString &pstate);
+// Read-only and enabled states of the form's controls by the window's state.
+bool editReadOnly(FormState pstate);
+bool paraButtonEnabled(const QString &pcaption, int pkeynum, FormState pstate);
+bool plainButtonEnabled(FormState pstate);
 
 // At the start of an insert: every parameter of pinsert gets the type and empty default of the
 // select query's column of the same name; a parameter without such a column, or of a type the
 // form cannot handle, is told to the user (and left unset).
 void SetQueryEmpty(Query &pselect, Query &pinsert);
 
-// Runs pstatement (the insert in state "insert", the update in "update") with the form's values;
+// Runs pstatement (the insert in state Insert, the update in Update) with the form's values;
 // pselect is positioned on the row being edited. A refused value shows its message and nothing
 // runs. An insert names only the columns given a value: an empty field is NULL, or the column's
 // declared default when it has one. An update writes only the columns the user changed; when
@@ -98,7 +98,7 @@ void SetQueryEmpty(Query &pselect, Query &pinsert);
 // hold what the user saw or agreed to overwrite, else it looks and asks again. Failure messages as the window shows them,
 // with the database's message; true when the statement ran and changed a row (or an update had
 // nothing to write).
-bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, const QString &pstate);
+bool SaveData(Query &pselect, Query &pstatement, const FormValues &pform, FormState pstate);
 
 // Our failure message followed by the database's ("Az adatbázis üzenete: ..."), when there is one.
 QString withDatabaseMessage(const QString &pours, const QString &pdatabase);

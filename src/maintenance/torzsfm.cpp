@@ -1,7 +1,6 @@
 #include "maintenance/torzsfm.h"
 
-#include "maintenance/browsepaging.h"
-#include "db/windowedresult.h"
+#include "maintenance/busyrun.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -9,6 +8,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
+#include <QFontMetrics>
 #include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -36,7 +37,6 @@
 #include "maintenance/listbuilderwindow.h"
 #include "maintenance/recordbinding.h"
 #include "maintenance/scrollboxbuilder.h"
-#include "maintenance/sqlgen.h"
 #include "util/altproc.h"
 #include "util/errors.h"
 #include "util/prompt.h"
@@ -47,8 +47,8 @@ namespace kvarta {
 // ---- Hooks ----------------------------------------------------------------------------------
 
 bool TorzsHooks::Before_Edit(const QString &, Query &) { return true; }
-bool TorzsHooks::Before_Post(const QString &, Query &, const QString &, QWidget *) { return true; }
-void TorzsHooks::After_Post(const QString &, Query &, Query &, const QString &) {}
+bool TorzsHooks::Before_Post(const QString &, Query &, FormState, QWidget *) { return true; }
+void TorzsHooks::After_Post(const QString &, Query &, Query &, FormState) {}
 bool TorzsHooks::Before_Delete(const QString &, const QString &, Query &) { return true; }
 void TorzsHooks::After_Delete(const QString &, const QString &, Query &) {}
 void TorzsHooks::After_Insert(const QString &, QWidget *, const QString &, const QString &) {}
@@ -86,13 +86,6 @@ public:
         return QIdentityProxyModel::headerData(section, o, role);
     }
 };
-
-// Trailing blanks are padding of the shown text, not a change.
-QString unpadded(QString s)
-{
-    while (!s.isEmpty() && s.back() == u' ') s.chop(1);
-    return s;
-}
 } // namespace
 
 TorzsHooks &torzsHooks() { return *g_hooks; }
@@ -157,23 +150,29 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("Törzs kezelő "));
     resize(784, 741);
     move(186, 0);
-
-    q_torzs = new Query(this, QStringLiteral("q_torzs"));
-    q_torzs->setSql({QStringLiteral("Select * From"), QString(), QString(), QStringLiteral("order by 1")});
-    // A big table is read a stretch at a time, and the grid shows every row's place at once.
-    q_torzs->setPaged(true);
-    qi_torzs = new Query(this, QStringLiteral("qi_torzs"));
-    qu_torzs = new Query(this, QStringLiteral("qu_torzs"));
-    qd_torzs = new Query(this, QStringLiteral("qd_torzs"));
-    q_dupla = new Query(this, QStringLiteral("q_dupla"));
-    q_count = new Query(this, QStringLiteral("q_count"));
+    m_session = new TorzsSession(this);
+    previewRunner = [](QPrintPreviewDialog &d) { d.exec(); };
+    busyRunner = [this](const QString &what, Connection *c, const std::function<void()> &work) {
+        runBusy(this, l_busy, what, c, work);
+    };
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-
-    mainMenu = new QMenuBar(this);
+    buildMenu();
     root->setMenuBar(mainMenu);
+    root->addWidget(buildTopBar());
+    buildFormAndGrid();
+    root->addWidget(splitter, 1);
+    connectControls();
+    if (!maintenanceHooks().szot) installTorzsfmDictionary();
+}
+
+TTorzsfm::~TTorzsfm() = default;
+
+void TTorzsfm::buildMenu()
+{
+    mainMenu = new QMenuBar(this);
     m_navigacio = mainMenu->addMenu(QStringLiteral("Navigáció"));
     a_first = m_navigacio->addAction(QStringLiteral("Első tétel"), this, &TTorzsfm::b_firstClick);
     a_prior = m_navigacio->addAction(QStringLiteral("Előző tétel"), this, &TTorzsfm::b_priorClick);
@@ -204,22 +203,30 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
     a_kivalasztastorles =
         mainMenu->addAction(QStringLiteral("Kiválasztás törlése"), this, &TTorzsfm::KivalasztasTorleseClick);
     a_vissza = mainMenu->addAction(QStringLiteral("Vissza"), this, &TTorzsfm::VisszaClick);
-    previewRunner = [](QPrintPreviewDialog &d) { d.exec(); };
+}
 
-    // Top bar: buttons, search, status.
+QWidget *TTorzsfm::buildTopBar()
+{
     auto *top = new QWidget(this);
     top->setFixedHeight(53);
     auto *topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(2, 0, 2, 0);
+    topRow->addWidget(buildButtonPanel(top));
+    topRow->addWidget(buildSearchPanel(top));
+    topRow->addWidget(buildStatusPanel(top), 1);
+    return top;
+}
 
-    auto *buttons = new QWidget(top);
+QWidget *TTorzsfm::buildButtonPanel(QWidget *parent)
+{
+    auto *buttons = new QWidget(parent);
     buttons->setFixedWidth(323);
     auto *bcol = new QVBoxLayout(buttons);
     bcol->setContentsMargins(0, 0, 0, 0);
     bcol->setSpacing(0);
     auto *captionRow = new QHBoxLayout;
     captionRow->addWidget(new QLabel(QStringLiteral("Navigációs és törzs kezelő gombsor"), buttons));
-    l_state = new QLabel(Hun(wstate), buttons);
+    l_state = new QLabel(Hun(stateWord(FormState::Browse)), buttons);
     l_state->setObjectName(QStringLiteral("l_state"));
     l_state->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l_state->setStyleSheet(QStringLiteral("color: blue"));
@@ -259,9 +266,12 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
     brow->addWidget(b_kivalaszt);
     brow->addStretch(1);
     bcol->addLayout(brow);
-    topRow->addWidget(buttons);
+    return buttons;
+}
 
-    auto *search = new QWidget(top);
+QWidget *TTorzsfm::buildSearchPanel(QWidget *parent)
+{
+    auto *search = new QWidget(parent);
     search->setFixedWidth(257);
     auto *sgrid = new QGridLayout(search);
     sgrid->setContentsMargins(0, 0, 0, 0);
@@ -280,26 +290,33 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
     l_enter->setStyleSheet(QStringLiteral("color: blue"));
     l_enter->setVisible(false);
     sgrid->addWidget(l_enter, 1, 2);
-    topRow->addWidget(search);
+    return search;
+}
 
-    auto *status = new QWidget(top);
+QWidget *TTorzsfm::buildStatusPanel(QWidget *parent)
+{
+    auto *status = new QWidget(parent);
     auto *scol = new QVBoxLayout(status);
     scol->setContentsMargins(0, 0, 0, 0);
     scol->setSpacing(0);
-    l_tablename = new QLabel(status);
-    l_tablename->setObjectName(QStringLiteral("l_tablename"));
-    l_tetel = new QLabel(status);
-    l_tetel->setObjectName(QStringLiteral("l_tetel"));
-    l_readonly = new QLabel(QStringLiteral("Csak olvasható"), status);
-    l_readonly->setObjectName(QStringLiteral("l_readonly"));
+    auto label = [&](QLabel *&l, const char *name, const QString &text) {
+        l = new QLabel(text, status);
+        l->setObjectName(QString::fromLatin1(name));
+        scol->addWidget(l);
+    };
+    label(l_tablename, "l_tablename", QString());
+    label(l_tetel, "l_tetel", QString());
+    label(l_readonly, "l_readonly", QStringLiteral("Csak olvasható"));
     l_readonly->setStyleSheet(QStringLiteral("color: red"));
     l_readonly->setVisible(false);
-    scol->addWidget(l_tablename);
-    scol->addWidget(l_tetel);
-    scol->addWidget(l_readonly);
-    topRow->addWidget(status, 1);
-    root->addWidget(top);
+    // What a long search is doing, while it runs.
+    label(l_busy, "l_busy", QString());
+    l_busy->setStyleSheet(QStringLiteral("color: blue"));
+    return status;
+}
 
+void TTorzsfm::buildFormAndGrid()
+{
     // Form above, grid below.
     splitter = new QSplitter(Qt::Vertical, this);
     splitter->setHandleWidth(3);
@@ -320,7 +337,7 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_model = new QueryModel(this);
-    m_model->setQuery(q_torzs);
+    m_model->setQuery(&m_session->browse());
     auto *titled = new TitledModel(this);
     titled->setSourceModel(m_model);
     m_titled = titled;
@@ -328,8 +345,10 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
     splitter->addWidget(p_sbox);
     splitter->addWidget(grid);
     splitter->setSizes({350, 741 - 53 - 350});
-    root->addWidget(splitter, 1);
+}
 
+void TTorzsfm::connectControls()
+{
     connect(b_first, &QToolButton::clicked, this, &TTorzsfm::b_firstClick);
     connect(b_prior, &QToolButton::clicked, this, &TTorzsfm::b_priorClick);
     connect(b_next, &QToolButton::clicked, this, &TTorzsfm::b_nextClick);
@@ -346,247 +365,118 @@ TTorzsfm::TTorzsfm(QWidget *parent) : QWidget(parent, Qt::Window)
         if (!a_enter->isChecked()) keres();
     });
     connect(e_keres, &QLineEdit::returnPressed, this, &TTorzsfm::keres);
-    connect(q_torzs, &Query::afterOpen, this, &TTorzsfm::q_torzsAfterOpen);
-    connect(q_torzs, &Query::afterScroll, this, &TTorzsfm::q_torzsAfterScroll);
+    Query *q = &m_session->browse();
+    connect(q, &Query::afterOpen, this, &TTorzsfm::q_torzsAfterOpen);
+    connect(q, &Query::afterScroll, this, &TTorzsfm::q_torzsAfterScroll);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (m_syncing || !current.isValid() || !q_torzs->active()) return;
-                if (current.row() != q_torzs->recNo()) q_torzs->moveTo(current.row());
+            [this, q](const QModelIndex &current) {
+                if (m_syncing || !current.isValid() || !q->active()) return;
+                if (current.row() != q->recNo()) q->moveTo(current.row());
             });
     connect(grid, &QTableView::doubleClicked, this, [this] {
         if (!b_kivalaszt->isHidden() && b_kivalaszt->isEnabled()) b_kivalasztClick();
     });
-
-    if (!maintenanceHooks().szot) installTorzsfmDictionary();
 }
 
-TTorzsfm::~TTorzsfm() = default;
+FormState TTorzsfm::formState() const { return m_session->state(); }
+QString TTorzsfm::formTable() const { return m_session->table(); }
+bool TTorzsfm::editing() const { return m_session->editing(); }
+FormValues TTorzsfm::formValues() const { return readFormValues(sb_data); }
 
-QVariant TTorzsfm::currentValue(const QString &pcolumn) const
+std::optional<TSelectedRow> TTorzsfm::pickedRow() const
 {
-    if (!q_torzs->active() || q_torzs->recNo() < 0) return {};
-    return q_torzs->value(pcolumn);
+    if (m_closing == Closing::None) return std::nullopt;
+    return m_session->pickedRow(m_closing == Closing::Cleared);
+}
+
+void TTorzsfm::prepare(const TorzsOpening &popening)
+{
+    // A window whose form lost its controls is built again.
+    if (!sb_data->widget() || sb_data->widget()->children().isEmpty()) m_session->setNeedsBuild(true);
+    m_session->open(popening);
+    setWindowTitle((popening.picking ? QStringLiteral("Választás szótárból") : QStringLiteral("Törzs karbantartás"))
+                   + QStringLiteral(" * Tábla neve: ") + popening.tablanev);
+    b_kivalaszt->setVisible(popening.picking);
+    a_kivalaszt->setVisible(popening.picking);
+    a_kivalasztastorles->setVisible(popening.picking);
+}
+
+void TTorzsfm::buildForm()
+{
+    m_session->beginBuild();
+    Query &q = m_session->browse();
+    QVector<GridColumn> columns;
+    QStringList gridColumns;
+    const TorzsOpening &o = m_session->opening();
+    const QString modul = o.module != o.table ? o.module + u';' + o.table : o.table;
+    // The form is built before the window is first shown: its layout must give the scroll box
+    // its real width first, or every field is clamped to an unlaid-out box.
+    if (layout()) layout()->activate();
+    if (!isVisible()) {
+        // A hidden splitter places its panes only when it is shown: give the box the width it
+        // will have now.
+        const QMargins m = p_sbox->layout()->contentsMargins();
+        sb_data->resize(qMax(sb_data->width(), splitter->width() - m.left() - m.right()), sb_data->height());
+    }
+    m_sbcompcount = ScrollBox_Epit(sb_data, modul, q, &columns, &gridColumns, &m_listRules);
+    for (QLineEdit *e : sb_data->widget()->findChildren<QLineEdit *>()) e->installEventFilter(this);
+    cb_sorrend->clear();
+    m_gridTitles.clear();
+    for (const GridColumn &c : columns) {
+        cb_sorrend->addItem(c.title);
+        m_gridTitles << c.title;
+    }
+    if (cb_sorrend->count() > 0) cb_sorrend->setCurrentIndex(0);
+    m_session->finishBuild(gridColumns);
+    const int windowmagas = 600, wpsboxmagas = 300;   // fallback window and form-area heights
+    if (p_sbox->height() == 0) {
+        resize(width(), windowmagas);
+        splitter->setSizes({wpsboxmagas, windowmagas - 53 - wpsboxmagas});
+    }
+    const int fit = 22 * m_sbcompcount + 8;
+    if (splitter->sizes().value(0) >= fit) {
+        const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        splitter->setSizes({fit, total - fit});
+    }
 }
 
 void TTorzsfm::FormShow()
 {
     m_refillFailed = false;
-    walasztott = false;
-    wtorol = false;
-    l_readonly->setVisible(!weditable);
-    l_tablename->setText(wtable);
-    for (QToolButton *b : {b_insert, b_delete, b_edit, b_aktuj, b_post, b_cancel}) b->setVisible(weditable);
-    m_adatkezeles->setEnabled(weditable);
-    int len = 0;
-    QString type;
-    bool notnull = false;
-    whasAktiv = FieldInfo(wtable, QStringLiteral("AKTIV"), len, type, notnull);
-    a_aktiv->setEnabled(whasAktiv);
+    m_closing = Closing::None;
+    const bool editable = m_session->editable();
+    l_readonly->setVisible(!editable);
+    l_tablename->setText(m_session->table());
+    for (QToolButton *b : {b_insert, b_delete, b_edit, b_aktuj, b_post, b_cancel}) b->setVisible(editable);
+    m_adatkezeles->setEnabled(editable);
+    a_aktiv->setEnabled(m_session->readHasAktiv());
     a_kivalaszt->setEnabled(!b_kivalaszt->isHidden());
     l_enter->setVisible(a_enter->isChecked());
 
-    if (wkellsbepit) {
-        for (Query *q : {q_torzs, qi_torzs, qu_torzs, qd_torzs}) q->close();
-        q_torzs->setSql({QStringLiteral("Select * From"), sqlIdentifier(wtable, catalogueKind()),
-                         QStringLiteral("where 1=2"), QStringLiteral("order by 1")});
-        q_torzs->open();
-        m_tableColumns.clear();
-        for (const FieldDef &f : q_torzs->fields()) m_tableColumns << f.name;
-        wkey = Kulcs(wtable, wkeynum);
-        wkeyfields = wkey.isEmpty() ? QStringList() : wkey.split(u',');
-        wkeylocate = QString(wkey).replace(u',', u';');
-        waktertekek = QVariantList();
-        for (int i = 0; i < wkeynum; ++i) waktertekek << QVariant();
-        QVector<GridColumn> columns;
-        wmezok.clear();
-        const QString modul = wmodulname != wtable ? wmodulname + u';' + wtable : wtable;
-        // The form is built before the window is first shown: its layout must give the scroll box
-        // its real width first, or every field is clamped to an unlaid-out box.
-        if (layout()) layout()->activate();
-        if (!isVisible()) {
-            // A hidden splitter places its panes only when it is shown: give the box the width it
-            // will have now.
-            const QMargins m = p_sbox->layout()->contentsMargins();
-            sb_data->resize(qMax(sb_data->width(), splitter->width() - m.left() - m.right()), sb_data->height());
-        }
-        wsbcompcount = ScrollBox_Epit(sb_data, modul, *q_torzs, &columns, &wmezok, &m_listRules);
-        for (QLineEdit *e : sb_data->widget()->findChildren<QLineEdit *>()) e->installEventFilter(this);
-        cb_sorrend->clear();
-        m_gridTitles.clear();
-        for (const GridColumn &c : columns) {
-            cb_sorrend->addItem(c.title);
-            m_gridTitles << c.title;
-        }
-        if (cb_sorrend->count() > 0) cb_sorrend->setCurrentIndex(0);
-        if (weditable) {
-            SQLGen(wtable, qi_torzs, qu_torzs, qd_torzs, wkey);
-            QStringList dupla = qd_torzs->sql();
-            if (!dupla.isEmpty()) {
-                const int at = int(dupla[0].indexOf(QStringLiteral("DELETE")));
-                if (at >= 0) dupla[0].replace(at, 6, QStringLiteral("SELECT *"));
-            }
-            q_dupla->setSql(dupla);
-        }
-        q_torzs->close();
-        wkellsbepit = false;
-        if (p_sbox->height() == 0) {
-            resize(width(), windowmagas);
-            splitter->setSizes({wpsboxmagas, windowmagas - 53 - wpsboxmagas});
-        }
-        const int fit = 22 * wsbcompcount + 8;
-        if (splitter->sizes().value(0) >= fit) {
-            const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
-            splitter->setSizes({fit, total - fit});
-        }
-    }
-    SetState(QStringLiteral("browse"));
-    if (!q_torzs->active() || wkellfrissit)
+    if (m_session->needsBuild()) buildForm();
+    SetState(FormState::Browse);
+    if (!m_session->browse().active() || m_session->needsReread())
         OpenTorzs();
     else
         q_torzsAfterOpen();
-    wkellfrissit = false;
-    e_keres->setText(wlocate);
+    m_session->clearReread();
+    e_keres->setText(m_session->opening().locate);
     if (e_keres->isVisible() && e_keres->isEnabled()) e_keres->setFocus();
     if (!e_keres->text().isEmpty()) keres();
 }
 
 void TTorzsfm::OpenTorzs()
 {
-    const bool wasOpen = q_torzs->active();
-    if (wasOpen) {
-        if (wstate == QLatin1String("browse") && q_torzs->recNo() >= 0)
-            for (int i = 0; i < wkeynum && i < waktertekek.size(); ++i)
-                waktertekek[i] = q_torzs->value(wkeyfields.at(i));
-        q_torzs->close();
-    }
-    QString where = wwhere;
-    if (a_aktiv->isEnabled() && a_aktiv->isChecked())
-        where = wwhere.isEmpty() ? QStringLiteral("Where AKTIV='I'") : wwhere + QStringLiteral(" and AKTIV='I'");
-    QString order;
-    const int sel = cb_sorrend->currentIndex();
-    m_orderTerms.clear();
-    if (sel < 0 || (wdesc && sel == 0)) {
-        const bool desc = wdesc;
-        order = desc ? QStringLiteral("order by 2 desc") : QStringLiteral("order by 1");
-        const int column = desc ? 1 : 0;
-        if (column < m_tableColumns.size())
-            m_orderTerms.append({sqlIdentifier(m_tableColumns.at(column), catalogueKind()), desc});
-    } else {
-        const QString column = sqlIdentifier(wmezok.value(sel), catalogueKind());
-        order = QStringLiteral("order by ") + column;
-        m_orderTerms.append({column, false});
-    }
-    // The key columns break ties, so the rows come in one order every time they are read (a big
-    // table is read a stretch at a time) and a row's place in it can be asked of the server.
-    for (const QString &k : wkeyfields) {
-        const QString column = sqlIdentifier(k, catalogueKind());
-        bool present = false;
-        for (const OrderTerm &t : m_orderTerms) present = present || t.column == column;
-        if (present || m_orderTerms.isEmpty()) continue;
-        order += QStringLiteral(", ") + column;
-        m_orderTerms.append({column, false});
-    }
-    QStringList sql = q_torzs->sql();
-    while (sql.size() < 4) sql << QString();
-    sql[2] = where;
-    sql[3] = order;
-    q_torzs->setSql(sql);
-    int returnTo = -1;
-    const bool askServer = wasOpen && wkeynum > 0 && serverPositions();
-    try {
-        // A big table is opened at the row to return to, not read from its start up to it.
-        if (askServer) {
-            returnTo = keyPosition(waktertekek);
-            if (returnTo >= 0) q_torzs->setStartRow(qMax(0, returnTo - 64));
-        }
-        q_torzs->open();
-    } catch (const Error &e) {
-        prompter().showMessage(e.message());
-        q_torzsAfterOpen();
-        return;
-    }
-    if (askServer) {
-        if (returnTo >= 0) q_torzs->moveTo(returnTo);   // the server found no such row otherwise
-    } else if (wasOpen && wkeynum > 0) {
-        locateKey(waktertekek);
-    }
+    m_session->setOnlyActive(a_aktiv->isChecked());
+    m_session->setOrderIndex(cb_sorrend->currentIndex());
+    m_session->openRows();
+    if (!m_session->browse().active()) q_torzsAfterOpen();   // failed: the count and form say so
     syncGrid();
-}
-
-bool TTorzsfm::serverPositions() const
-{
-    Connection *c = q_torzs->connection();
-    return q_torzs->paged() && c && WindowedResult::supports(*c) && !wkeyfields.isEmpty() && !m_orderTerms.isEmpty();
-}
-
-bool TTorzsfm::locateKey(const QVariantList &pkey)
-{
-    if (!q_torzs->readByPages() || !serverPositions()) {
-        QVariantList values;
-        for (const QVariant &v : pkey) values << (wkeynum == 1 ? QVariant(v.toString()) : v);
-        return q_torzs->locate(wkeyfields, values, LocateOptions{false, true});
-    }
-    const int position = keyPosition(pkey);
-    return position >= 0 && q_torzs->moveTo(position);
-}
-
-int TTorzsfm::keyPosition(const QVariantList &pkey)
-{
-    // The row's order values by its key, then its place from the server.
-    QStringList cols, cond;
-    for (const OrderTerm &t : m_orderTerms) cols << t.column;
-    Query q(nullptr, QStringLiteral("q_torzs_key"));
-    q.setConnection(q_torzs->connection());
-    for (int i = 0; i < wkeyfields.size(); ++i)
-        cond << sqlIdentifier(wkeyfields.at(i), catalogueKind()) + QStringLiteral(" = :K%1").arg(i + 1);
-    q.setSql({QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + q_torzs->sql().value(1),
-              QStringLiteral("WHERE ") + cond.join(QStringLiteral(" AND "))});
-    for (int i = 0; i < wkeyfields.size(); ++i) q.setParamValue(QStringLiteral("K%1").arg(i + 1), pkey.value(i));
-    q.open();
-    if (q.eof()) return -1;
-    QVariantList orderValues;
-    for (int i = 0; i < cols.size(); ++i) orderValues << q.value(i);
-    q.close();
-    return orderPosition(orderValues);
-}
-
-bool TTorzsfm::moveToOrderValues(const QVariantList &pvalues) { return q_torzs->moveTo(orderPosition(pvalues)); }
-
-int TTorzsfm::orderPosition(const QVariantList &pvalues)
-{
-    const BoundCondition before = rowsBefore(m_orderTerms, pvalues);
-    Query q(nullptr, QStringLiteral("q_torzs_position"));
-    q.setConnection(q_torzs->connection());
-    q.setSql(positionSql(q_torzs->sql().value(1), q_torzs->sql().value(2), before));
-    for (int i = 0; i < before.params.size(); ++i) q.setParamValue(before.params.at(i), before.values.at(i));
-    q.open();
-    const int position = q.value(0).toInt();
-    q.close();
-    return position;
 }
 
 void TTorzsfm::q_torzsAfterOpen()
 {
-    // The count is asked of the server, so a large table is not read to count it.
-    int count = 0;
-    if (q_torzs->active() && (q_torzs->readByPages() || q_torzs->allFetched())) {
-        // Read by pages, the query asks the server itself (the grid then shows every row's place).
-        try {
-            count = q_torzs->recordCount();
-        } catch (const Error &e) {
-            prompter().showMessage(e.message());
-        }
-    } else if (q_torzs->active()) {
-        q_count->setConnection(q_torzs->connection());
-        q_count->setSql({QStringLiteral("select count(*) from"), q_torzs->sql().value(1), q_torzs->sql().value(2)});
-        try {
-            q_count->open();
-            count = q_count->value(0).toInt();
-            q_count->close();
-        } catch (const Error &e) {
-            prompter().showMessage(e.message());
-        }
-    }
+    const int count = m_session->rowCount();
     l_tetel->setText(QString::number(count) + QStringLiteral(" tétel"));
     applyGridColumns();
     b_kivalaszt->setEnabled(count > 0);
@@ -597,27 +487,55 @@ void TTorzsfm::q_torzsAfterOpen()
 void TTorzsfm::applyGridColumns()
 {
     // Only the columns the form names are shown, in its order and with its titles.
+    const Query &q = m_session->browse();
+    const QStringList shown = m_session->gridColumns();
     auto *titled = static_cast<TitledModel *>(m_titled);
     titled->titles.clear();
     QHeaderView *h = grid->horizontalHeader();
-    for (int i = 0; i < q_torzs->fieldCount(); ++i) {
-        const int at = int(wmezok.indexOf(q_torzs->fields().at(i).name));
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        const int at = int(shown.indexOf(q.fields().at(i).name));
         grid->setColumnHidden(i, at < 0);
         if (at >= 0) titled->titles.insert(i, m_gridTitles.value(at));
     }
-    for (int at = 0; at < wmezok.size(); ++at) {
-        const int logical = q_torzs->fieldIndex(wmezok.at(at));
+    for (int at = 0; at < shown.size(); ++at) {
+        const int logical = q.fieldIndex(shown.at(at));
         if (logical >= 0 && h->visualIndex(logical) != at) h->moveSection(h->visualIndex(logical), at);
+    }
+    fitGridColumns();
+}
+
+void TTorzsfm::fitGridColumns()
+{
+    // Every reading of the rows resets the grid's columns: each shown column is made as wide as
+    // its title and the values of the rows at hand need (dates and names are not cut), at most
+    // half the window. Measured from the texts, as the window may not be laid out yet.
+    const Query &q = m_session->browse();
+    if (!q.active() || q.fieldCount() == 0) return;
+    QHeaderView *h = grid->horizontalHeader();
+    const QFontMetrics fm(grid->font());
+    const int padding = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
+    const int first = qMax(0, q.firstHeldRow());
+    const int last = qMin(q.fetchedCount(), first + 50);
+    const int most = qMax(150, width() / 2);
+    for (int i = 0; i < q.fieldCount(); ++i) {
+        if (grid->isColumnHidden(i)) continue;
+        int w = h->sectionSizeHint(i);
+        for (int r = first; r < last; ++r) {
+            const QVariant v = q.valueAt(r, i);
+            if (!v.isNull()) w = qMax(w, fm.horizontalAdvance(Query::displayText(v, q.fields().at(i).dataType)) + padding);
+        }
+        h->resizeSection(i, qMin(most, w));
     }
 }
 
 void TTorzsfm::refillExtraTexts()
 {
-    if (!sb_data->widget() || !q_torzs->active()) return;
+    if (!sb_data->widget() || !m_session->browse().active()) return;
     MaintenanceModule &mm = MaintenanceModule::attach(da());
+    const QString table = m_session->table();
     try {
-        PlusmezoTolt(sb_data->widget(), *q_torzs, true, *mm.q_labels,
-                     [this](TParaButton &b) { torzsHooks().Spec_Valid(wtable, b); });
+        PlusmezoTolt(sb_data->widget(), m_session->browse(), true, *mm.q_labels,
+                     [table](TParaButton &b) { torzsHooks().Spec_Valid(table, b); });
     } catch (const Error &e) {
         // A control row naming a table or column that is not there: said once per opening, and
         // moving on through the rows still works.
@@ -626,29 +544,40 @@ void TTorzsfm::refillExtraTexts()
     }
 }
 
+void TTorzsfm::showCurrentRow()
+{
+    if (!sb_data->widget()) return;
+    if (!m_session->hasCurrentRow()) {
+        PutEmptyToEdit(sb_data);
+        return;
+    }
+    PutDataToEdit(m_session->browse(), sb_data);
+    refillExtraTexts();
+}
+
 void TTorzsfm::q_torzsAfterScroll()
 {
     if (!sb_data->widget()) return;
-    PutDataToEdit(*q_torzs, sb_data);
-    refillExtraTexts();
+    showCurrentRow();
     syncGrid();
 }
 
 void TTorzsfm::syncGrid()
 {
-    if (!q_torzs->active() || q_torzs->recNo() < 0) return;
+    const Query &q = m_session->browse();
+    if (!q.active() || q.recNo() < 0) return;
     m_syncing = true;
-    const QModelIndex at = m_titled->index(q_torzs->recNo(), qMax(0, grid->currentIndex().column()));
+    const QModelIndex at = m_titled->index(q.recNo(), qMax(0, grid->currentIndex().column()));
     if (at.isValid()) grid->setCurrentIndex(at);
     m_syncing = false;
 }
 
-void TTorzsfm::SetState(const QString &pstate)
+void TTorzsfm::SetState(FormState pstate)
 {
-    wstate = pstate;
-    l_state->setText(Hun(pstate));
+    m_session->setState(pstate);
+    l_state->setText(Hun(stateWord(pstate)));
     if (sb_data->widget()) ToggleReadOnly(pstate, sb_data);
-    const bool edit = editing();
+    const bool edit = isEditing(pstate);
     b_post->setEnabled(edit);
     b_cancel->setEnabled(edit);
     for (QWidget *w : std::initializer_list<QWidget *>{b_insert, b_edit, b_delete, b_aktuj, grid}) w->setEnabled(!edit);
@@ -657,60 +586,7 @@ void TTorzsfm::SetState(const QString &pstate)
     for (QAction *a : {a_insert, a_edit, a_delete, a_aktuj}) a->setEnabled(!edit);
 }
 
-bool TTorzsfm::DataChanged()
-{
-    if (wstate == QLatin1String("insert")) return true;
-    if (wstate != QLatin1String("update")) return false;
-    const QVector<QueryParam> &params = qu_torzs->params();
-    const int n = wkeynum > 0 ? int(params.size()) - wkeynum : (int(params.size()) + 1) / 2;
-    const FormValues form = readFormValues(sb_data);
-    for (int i = 0; i < n && i < params.size(); ++i) {
-        const FieldState *s = form.find(paramColumn(params.at(i).name));
-        if (!s) continue;
-        if (s->isMemo ? s->memoChanged : unpadded(s->text) != unpadded(s->shownText)) return true;
-    }
-    return false;
-}
-
-bool TTorzsfm::Oke_Tetel()
-{
-    const FormValues form = readFormValues(sb_data);
-    QString errors;
-    QStringList insertParams;
-    for (const QueryParam &p : qi_torzs->params()) insertParams << p.name;
-    const QString empty = UresKotelezoMezo(insertParams, form);
-    if (!empty.isEmpty()) errors += QStringLiteral("Kitöltendő mezőt üresen hagyott : ") + empty + u'\r';
-
-    bool check = wstate == QLatin1String("insert");
-    QVector<QueryParam> &dparams = q_dupla->params();
-    for (int i = 0; i < wkeynum && i < dparams.size(); ++i) {
-        const FieldState *s = form.find(wkeyfields.at(i));
-        if (s) {
-            dparams[i].value = s->text;
-            dparams[i].isNull = false;
-            dparams[i].dataType = FieldType::ftString;
-            if (unpadded(s->text) != unpadded(s->shownText)) check = true;
-        } else {
-            const QVariant v = currentValue(wkeyfields.at(i));
-            dparams[i].value = v;
-            dparams[i].isNull = v.isNull();
-            dparams[i].dataType = q_torzs->fields().value(q_torzs->fieldIndex(wkeyfields.at(i))).dataType;
-        }
-    }
-    if (check && wkeynum > 0) {
-        try {
-            q_dupla->close();
-            q_dupla->open();
-            if (!q_dupla->isEmpty()) errors += QStringLiteral("Már van ilyen kódú tétel.") + u'\r';
-            q_dupla->close();
-        } catch (const Error &e) {
-            errors += e.message() + u'\r';
-        }
-    }
-    if (errors.isEmpty()) return true;
-    prompter().showMessage(QStringLiteral("Nem tárolható az alábbi hiba miatt:") + u'\r' + errors);
-    return false;
-}
+bool TTorzsfm::DataChanged() { return m_session->dataChanged(formValues()); }
 
 void TTorzsfm::afterAction() { b_kamu->setChecked(true); }
 
@@ -722,10 +598,11 @@ void TTorzsfm::navigate(void (Query::*pmove)())
             afterAction();
             return;
         }
-        SetState(QStringLiteral("browse"));
-        PutDataToEdit(*q_torzs, sb_data);
+        SetState(FormState::Browse);
+        PutDataToEdit(m_session->browse(), sb_data);
     }
-    if (q_torzs->active()) (q_torzs->*pmove)();
+    Query &q = m_session->browse();
+    if (q.active()) (q.*pmove)();
     afterAction();
 }
 
@@ -736,79 +613,61 @@ void TTorzsfm::b_lastClick() { navigate(&Query::last); }
 
 void TTorzsfm::b_insertClick()
 {
-    if (editing() || !weditable) return afterAction();
-    SetState(QStringLiteral("insert"));
+    if (editing() || !m_session->editable()) return afterAction();
+    SetState(FormState::Insert);
     PutEmptyToEdit(sb_data);
-    SetQueryEmpty(*q_torzs, *qi_torzs);
-    torzsHooks().After_Insert(wtable, sb_data, wdefaultmezo, wdefault);
+    m_session->beginInsert();
+    const TorzsOpening &o = m_session->opening();
+    torzsHooks().After_Insert(o.table, sb_data, o.defaultField, o.defaultValue);
     afterAction();
 }
 
 void TTorzsfm::b_aktujClick()
 {
-    if (editing() || !weditable || !q_torzs->active() || q_torzs->isEmpty()) return afterAction();
-    SetState(QStringLiteral("insert"));
-    // The parameters get their types and defaults as for a new row; the form keeps its values.
-    SetQueryEmpty(*q_torzs, *qi_torzs);
-    torzsHooks().After_Insert(wtable, sb_data, wdefaultmezo, wdefault);
+    if (editing() || !m_session->editable() || !m_session->hasCurrentRow()) return afterAction();
+    // The form keeps the current row's values.
+    SetState(FormState::Insert);
+    m_session->beginInsert();
+    const TorzsOpening &o = m_session->opening();
+    torzsHooks().After_Insert(o.table, sb_data, o.defaultField, o.defaultValue);
     afterAction();
 }
 
 void TTorzsfm::b_editClick()
 {
-    if (editing() || !weditable || !q_torzs->active() || q_torzs->isEmpty()) return afterAction();
-    SetState(QStringLiteral("update"));
-    torzsHooks().Before_Edit(wtable, *q_torzs);
+    if (editing() || !m_session->editable() || !m_session->hasCurrentRow()) return afterAction();
+    SetState(FormState::Update);
+    m_session->beginUpdate();
+    torzsHooks().Before_Edit(m_session->table(), m_session->browse());
     afterAction();
 }
 
 void TTorzsfm::b_deleteClick()
 {
-    if (editing() || !weditable || !q_torzs->active() || q_torzs->isEmpty()) return afterAction();
-    if (wkeynum == 0) {
-        prompter().showMessage(Fordit(QStringLiteral("Nem törölhet elsődleges kulcs nélküli táblából"), true));
-        return afterAction();
-    }
-    if (torzsHooks().Before_Delete(wtable, wkey, *q_torzs)
-        && prompter().messageZID(Fordit(QStringLiteral("Biztos, hogy törölni akarja ?"), true), 0, {}) == 0) {
-        try {
-            if (!DeleteRow(*q_torzs, *qd_torzs))
-                prompter().showMessage(QStringLiteral("A törlendő tétel már nincs meg az adatbázisban."));
-        } catch (const Error &e) {
-            prompter().showMessage(withDatabaseMessage(QStringLiteral("Nem sikerült a törlés."), e.message()));
-            return afterAction();
-        }
-        torzsHooks().After_Delete(wtable, wkey, *q_torzs);
-        OpenTorzs();
-    }
+    m_session->deleteCurrent();
+    syncGrid();
     afterAction();
 }
 
-TTorzsfm::PostResult TTorzsfm::post()
+TorzsSession::PostResult TTorzsfm::post()
 {
-    if (!editing()) return PostResult::Saved;
+    if (!editing()) return TorzsSession::PostResult::Saved;
+    // The field being left runs its exit check first.
     e_keres->setFocus();
-    if (!torzsHooks().Before_Post(wtable, *q_torzs, wstate, sb_data) || !Oke_Tetel()) return PostResult::Refused;
-    Query &statement = wstate == QLatin1String("insert") ? *qi_torzs : *qu_torzs;
-    if (!SaveData(*q_torzs, statement, readFormValues(sb_data), wstate)) return PostResult::Failed;
-    const FormValues form = readFormValues(sb_data);
-    for (int i = 0; i < wkeynum && i < waktertekek.size(); ++i) {
-        const FieldState *s = form.find(wkeyfields.at(i));
-        waktertekek[i] = s ? QVariant(s->text) : currentValue(wkeyfields.at(i));
+    const TorzsSession::PostResult r = m_session->post(formValues(), sb_data);
+    if (r == TorzsSession::PostResult::Saved) {
+        SetState(FormState::Browse);
+        syncGrid();
+        PutDataToEdit(m_session->browse(), sb_data);
     }
-    const QString state = wstate;
-    OpenTorzs();
-    torzsHooks().After_Post(wtable, statement, *q_torzs, state);
-    SetState(QStringLiteral("browse"));
-    PutDataToEdit(*q_torzs, sb_data);
-    return PostResult::Saved;
+    return r;
 }
 
 void TTorzsfm::b_postClick()
 {
     const bool picking = !b_kivalaszt->isHidden();
-    if (post() == PostResult::Saved && picking) {
-        walasztott = true;
+    if (post() == TorzsSession::PostResult::Saved && picking) {
+        m_closing = Closing::Picked;
         close();
     }
     afterAction();
@@ -817,37 +676,27 @@ void TTorzsfm::b_postClick()
 void TTorzsfm::b_cancelClick()
 {
     if (!editing()) return afterAction();
-    SetState(QStringLiteral("browse"));
-    if (q_torzs->active() && q_torzs->recNo() >= 0) {
-        PutDataToEdit(*q_torzs, sb_data);
-        if (sb_data->widget()) {
-            MaintenanceModule &mm = MaintenanceModule::attach(da());
-            PlusmezoTolt(sb_data->widget(), *q_torzs, wdesc, *mm.q_labels,
-                         [this](TParaButton &b) { torzsHooks().Spec_Valid(wtable, b); });
-        }
-    } else {
-        PutEmptyToEdit(sb_data);
-    }
+    SetState(FormState::Browse);
+    showCurrentRow();
     afterAction();
 }
 
 void TTorzsfm::b_kivalasztClick()
 {
-    if (editing() && post() == PostResult::Refused) return;
-    walasztott = true;
+    if (editing() && post() == TorzsSession::PostResult::Refused) return;
+    m_closing = Closing::Picked;
     close();
 }
 
 void TTorzsfm::KivalasztasTorleseClick()
 {
-    walasztott = true;
-    wtorol = true;
+    m_closing = Closing::Cleared;
     close();
 }
 
 void TTorzsfm::VisszaClick()
 {
-    walasztott = false;
+    m_closing = Closing::None;
     close();
 }
 
@@ -858,11 +707,11 @@ void TTorzsfm::closeEvent(QCloseEvent *event)
             Fordit(QStringLiteral("Adatbevitel közben van. Biztosan bezárja az ablakot?"), true), 0,
             {QStringLiteral("Nem"), QStringLiteral("Igen, mentéssel"), QStringLiteral("Igen, mentés nélkül")});
         if (answer == 1) {
-            if (post() == PostResult::Refused) {
+            if (post() == TorzsSession::PostResult::Refused) {
                 event->ignore();
                 return;
             }
-            SetState(QStringLiteral("browse"));
+            SetState(FormState::Browse);
         } else if (answer == 2) {
             b_cancelClick();
         } else {
@@ -870,83 +719,33 @@ void TTorzsfm::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    wkellfrissit = false;
+    m_session->clearReread();
     event->accept();
 }
 
 void TTorzsfm::cb_sorrendChange(int)
 {
     if (editing()) return;
-    OpenTorzs();
-    const int sel = cb_sorrend->currentIndex();
-    const int fi = q_torzs->fieldIndex(wmezok.value(sel));
-    if (fi >= 0) {
-        const int width = q_torzs->fields().at(fi).displayWidth;
-        if (width > 0) {
-            e_keres->setMaxLength(width);
-            if (e_keres->text().size() > width) e_keres->setText(e_keres->text().left(width));
-        }
+    m_session->setOnlyActive(a_aktiv->isChecked());
+    m_session->setOrderIndex(cb_sorrend->currentIndex());
+    const int width = m_session->reorder(e_keres->text());
+    if (width > 0) {
+        e_keres->setMaxLength(width);
+        if (e_keres->text().size() > width) e_keres->setText(e_keres->text().left(width));
     }
-    if (!e_keres->text().isEmpty()) {
-        // A big table is asked, not read through; the window stays on the row it was on when no
-        // row holds the text.
-        if (q_torzs->readByPages() && !m_orderTerms.isEmpty()) {
-            const int here = q_torzs->recNo();
-            if (!serverLocate(wmezok.value(sel), e_keres->text(), true) && here >= 0) q_torzs->moveTo(here);
-        } else {
-            q_torzs->locate({wmezok.value(sel)}, {e_keres->text()}, LocateOptions{false, true});
-        }
-    }
+    syncGrid();
 }
 
 void TTorzsfm::keres()
 {
-    if (editing() || !q_torzs->active() || cb_sorrend->currentIndex() < 0) return;
-    const QString column = wmezok.value(cb_sorrend->currentIndex());
-    const QString text = e_keres->text().trimmed();
-    if (text.isEmpty()) {
-        q_torzs->first();
-        return;
+    if (cb_sorrend->currentIndex() < 0) return;
+    m_session->setOrderIndex(cb_sorrend->currentIndex());
+    try {
+        m_session->search(e_keres->text(), e_keres->maxLength(), busyRunner);
+    } catch (const Error &e) {
+        prompter().showMessage(e.message());
     }
-    if (q_torzs->readByPages() && !m_orderTerms.isEmpty()) {
-        // A big table: the server finds the longest prefix some row starts with, and the first
-        // such row in the window's order.
-        const QString col = sqlIdentifier(column, catalogueKind());
-        const int width = e_keres->maxLength() > 0 ? e_keres->maxLength() : 32767;
-        const QString wanted = text.left(width);
-        Query q(nullptr, QStringLiteral("q_torzs_search"));
-        q.setConnection(q_torzs->connection());
-        q.setSql(neighboursSql(q_torzs->sql().value(1), q_torzs->sql().value(2), col));
-        q.setParamValue(QStringLiteral("KT"), wanted.toUpper());
-        q.open();
-        const int longest = commonPrefixLength(wanted, q.value(0), q.value(1));
-        q.close();
-        if (longest > 0) serverLocate(column, text.left(longest), false);
-        return;
-    }
-    // A prefix that matches makes every shorter one match too: halving finds the longest in a
-    // few lookups, however much was pasted into the box.
-    const int longest = longestMatchingPrefix(text, [&](int n) {
-        return q_torzs->locate({column}, {text.left(n)}, LocateOptions{true, true});
-    });
-    if (longest > 0) q_torzs->locate({column}, {text.left(longest)}, LocateOptions{true, true});
-}
-
-bool TTorzsfm::serverLocate(const QString &pcolumn, const QString &ptext, bool pexact)
-{
-    const QString col = sqlIdentifier(pcolumn, catalogueKind());
-    Query q(nullptr, QStringLiteral("q_torzs_locate"));
-    q.setConnection(q_torzs->connection());
-    q.setSql(firstWithPrefixSql(q_torzs->sql().value(1), q_torzs->sql().value(2), col, m_orderTerms, catalogueKind()));
-    q.setParamValue(QStringLiteral("KPFX"), prefixParam(ptext, catalogueKind()));
-    q.open();
-    if (q.eof()) return false;
-    QVariantList orderValues;
-    for (int i = 0; i < m_orderTerms.size(); ++i) orderValues << q.value(i);
-    q.close();
-    if (!moveToOrderValues(orderValues)) return false;
-    // The first row starting with the text is the one equal to it, when there is one.
-    return !pexact || q_torzs->asString(q_torzs->fieldIndex(pcolumn)).compare(ptext, Qt::CaseInsensitive) == 0;
+    syncGrid();
 }
 
 int longestMatchingPrefix(const QString &text, const std::function<bool(int)> &matches)
@@ -983,8 +782,9 @@ bool TTorzsfm::eventFilter(QObject *watched, QEvent *event)
         const int key = ke->key();
         const QString typed = ke->text();
         if (typed.size() == 1 && typed.at(0).isPrint()) {
-            const int fi = q_torzs->fieldIndex(watched->objectName().mid(2));
-            if (fi >= 0 && !fieldAcceptsChar(q_torzs->fields().at(fi).dataType, typed.at(0))) return true;
+            const Query &q = m_session->browse();
+            const int fi = q.fieldIndex(watched->objectName().mid(2));
+            if (fi >= 0 && !fieldAcceptsChar(q.fields().at(fi).dataType, typed.at(0))) return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
             focusNextChild();
@@ -1000,9 +800,9 @@ bool TTorzsfm::eventFilter(QObject *watched, QEvent *event)
 
 void TTorzsfm::TeljesListaClick()
 {
-    if (!q_torzs->active()) return;
+    if (!m_session->browse().active()) return;
     Tfrszotarfm report(this);
-    report.setSource(*q_torzs, wtablanev, m_listRules);
+    report.setSource(m_session->browse(), m_session->opening().tablanev, m_listRules);
     std::unique_ptr<QPrintPreviewDialog> preview = report.makePreview();
     previewRunner(*preview);
 }
@@ -1010,9 +810,9 @@ void TTorzsfm::TeljesListaClick()
 void TTorzsfm::TablazatbaClick()
 {
     static Tqexportfm targets;   // keeps the last chosen file and kind for the whole run
-    if (!q_torzs->active()) return;
+    if (!m_session->browse().active()) return;
     try {
-        targets.SaveToDbf(*q_torzs, QString(), wtable);
+        targets.SaveToDbf(m_session->browse(), QString(), m_session->table());
     } catch (const Error &e) {
         prompter().showMessage(e.message());
     }
@@ -1021,7 +821,7 @@ void TTorzsfm::TablazatbaClick()
 void TTorzsfm::SajatListaClick()
 {
     QString felt, mezok, order;   // the builder's results are not used here
-    torzsmazsi(wtable, felt, mezok, order);
+    torzsmazsi(m_session->table(), felt, mezok, order);
 }
 
 void TTorzsfm::AktivClick()
@@ -1042,6 +842,37 @@ TTorzsfm *findTorzsfm(const QString &ptable, const QString &pmodule)
     return nullptr;
 }
 
+namespace {
+// The window of a table and module: the one Torzskezel made before (null when it must not be
+// used again), or a new one.
+TTorzsfm *windowFor(const TorzsTableName &pname, bool &prefused)
+{
+    prefused = false;
+    if (TTorzsfm *w = findTorzsfm(pname.table, pname.module)) {
+        if (w->onStack()) {
+            // A dictionary button of this very window asked for it again.
+            prompter().showMessage(QStringLiteral("Ez a tábla már meg van nyitva: ") + pname.table);
+            prefused = true;
+            return nullptr;
+        }
+        return w;
+    }
+    if (ownedWindows().isEmpty()) qAddPostRoutine(deleteOwnedWindows);
+    auto *w = new TTorzsfm;
+    w->setObjectName(windowName(pname.table, pname.module));
+    ownedWindows() << w;
+    return w;
+}
+
+void applyWindowState(QWidget *pw, const QString &pstate)
+{
+    const QString ws = pstate.toUpper();
+    if (ws == QLatin1String("NORMAL")) pw->setWindowState(Qt::WindowNoState);
+    else if (ws == QLatin1String("MAXIMIZED")) pw->setWindowState(Qt::WindowMaximized);
+    else if (ws == QLatin1String("MINIMIZED")) pw->setWindowState(Qt::WindowMinimized);
+}
+} // namespace
+
 bool Torzskezel(const QString &ptable, const QString &pwhere, const QString &plocate, const QString &pdefault,
                 const QString &pdefaultmezo, bool peditable, bool pszotar, bool pdesc, TSelectedRow &prekord,
                 TTorzsfm *pform)
@@ -1061,47 +892,23 @@ bool Torzskezel(const QString &ptable, const QString &pwhere, const QString &plo
     }
     if (jog == QLatin1String("NONE")) return false;
 
-    TTorzsfm *w = pform;
-    if (!w) {
-        w = findTorzsfm(name.table, name.module);
-        if (w) {
-            if (w->m_onStack) {
-                // A dictionary button of this very window asked for it again.
-                prompter().showMessage(QStringLiteral("Ez a tábla már meg van nyitva: ") + name.table);
-                return false;
-            }
-            w->wkellsbepit = !w->sb_data->widget() || w->sb_data->widget()->children().isEmpty();
-            w->wkellfrissit = w->wkellfrissit || w->wkellsbepit || w->wwhere.trimmed() != pwhere.trimmed();
-        } else {
-            if (ownedWindows().isEmpty()) qAddPostRoutine(deleteOwnedWindows);
-            w = new TTorzsfm;
-            w->setObjectName(windowName(name.table, name.module));
-            w->wkellsbepit = true;
-            w->wkellfrissit = true;
-            ownedWindows() << w;
-        }
-    }
-    const QString ws = windowState.toUpper();
-    if (ws == QLatin1String("NORMAL")) w->setWindowState(Qt::WindowNoState);
-    else if (ws == QLatin1String("MAXIMIZED")) w->setWindowState(Qt::WindowMaximized);
-    else if (ws == QLatin1String("MINIMIZED")) w->setWindowState(Qt::WindowMinimized);
+    bool refused = false;
+    TTorzsfm *w = pform ? pform : windowFor(name, refused);
+    if (!w) return false;
+    applyWindowState(w, windowState);
 
-    w->wtable = name.table;
-    w->wmodulname = name.module;
-    w->wdefault = pdefault;
-    w->wdefaultmezo = pdefaultmezo;
-    // The order changes with newest-first: the rows are read again then.
-    if (w->wdesc != pdesc) w->wkellfrissit = true;
-    w->wdesc = pdesc;
-    w->wlocate = plocate;
-    w->setWindowTitle((pszotar ? QStringLiteral("Választás szótárból") : QStringLiteral("Törzs karbantartás"))
-                      + QStringLiteral(" * Tábla neve: ") + megnevezes);
-    w->wtablanev = megnevezes;
-    w->b_kivalaszt->setVisible(pszotar);
-    w->a_kivalaszt->setVisible(pszotar);
-    w->a_kivalasztastorles->setVisible(pszotar);
-    w->weditable = peditable && jog == QLatin1String("FULL");
-    w->wwhere = torzsWhere(pwhere);
+    TorzsOpening o;
+    o.table = name.table;
+    o.module = name.module;
+    o.tablanev = megnevezes;
+    o.where = pwhere;
+    o.locate = plocate;
+    o.defaultValue = pdefault;
+    o.defaultField = pdefaultmezo;
+    o.editable = peditable && jog == QLatin1String("FULL");
+    o.newestFirst = pdesc;
+    o.picking = pszotar;
+    w->prepare(o);
     if (Connection *c = da().q_sql->connection()) SetFormConnections(w, *c);
 
     try {
@@ -1110,23 +917,17 @@ bool Torzskezel(const QString &ptable, const QString &pwhere, const QString &plo
         prompter().showMessage(e.message());
         return false;
     }
-    w->m_onStack = true;
+    w->setOnStack(true);
     QPointer<TTorzsfm> guard(w);
     if (maintenanceHooks().showModal) maintenanceHooks().showModal(w);
     else showWindowModally(w);
     if (!guard) return false;
-    w->m_onStack = false;
-    w->wkellfrissit = false;
+    w->setOnStack(false);
+    w->session().clearReread();
 
-    if (!w->walasztott) return false;
-    prekord.clear();
-    const Query &q = *w->q_torzs;
-    for (int i = 0; i < q.fieldCount(); ++i) {
-        const FieldDef &f = q.fields().at(i);
-        QVariant v;
-        if (!w->wtorol && q.active() && q.recNo() >= 0) v = q.value(i);
-        prekord.append({f.name, AnyFieldType(f.dataType), v});
-    }
+    const std::optional<TSelectedRow> picked = w->pickedRow();
+    if (!picked) return false;
+    prekord = *picked;
     return true;
 }
 
@@ -1135,8 +936,8 @@ void installTorzsfmDictionary()
     maintenanceHooks().szot = [](TParaButton *pbutton) {
         QWidget *content = pbutton->parentWidget();
         auto *host = dynamic_cast<TTorzsfm *>(pbutton->window());
-        const bool browsing = host && host->formState() == QLatin1String("browse");
-        const QString table = host ? host->wtable : QString();
+        const bool browsing = host && host->formState() == FormState::Browse;
+        const QString table = host ? host->formTable() : QString();
         MaintenanceModule &mm = MaintenanceModule::attach(da());
         const TorzskezelFn open = [](const TorzskezelArgs &a, TSelectedRow &prow) {
             return Torzskezel(a.ptable, a.pwhere, a.plocate, a.pdefault, a.pdefaultmezo, a.peditable, a.pszotar,

@@ -13,6 +13,8 @@
 #include "export/listreport.h"
 #include "maintenance/controltables.h"
 #include "maintenance/formhandlers.h"
+#include "maintenance/torzssession.h"
+#include <optional>
 
 class QAbstractItemModel;
 class QButtonGroup;
@@ -40,17 +42,17 @@ class TParaButton;
 class TorzsHooks {
 public:
     virtual ~TorzsHooks() = default;
-    // After entering "update"; the result is not used.
+    // After entering Update; the result is not used.
     virtual bool Before_Edit(const QString &ptable, Query &pbrowse);
     // Before saving; false stops the save.
-    virtual bool Before_Post(const QString &ptable, Query &pbrowse, const QString &pstate, QWidget *pform);
+    virtual bool Before_Post(const QString &ptable, Query &pbrowse, FormState pstate, QWidget *pform);
     // After a successful save and reopening; pstatement is the insert or update used.
-    virtual void After_Post(const QString &ptable, Query &pstatement, Query &pbrowse, const QString &pstate);
+    virtual void After_Post(const QString &ptable, Query &pstatement, Query &pbrowse, FormState pstate);
     // Before the delete question (pkey: the key columns joined by ","); false stops the delete.
     virtual bool Before_Delete(const QString &ptable, const QString &pkey, Query &pbrowse);
     // After the delete statement ran.
     virtual void After_Delete(const QString &ptable, const QString &pkey, Query &pbrowse);
-    // After entering "insert" (new and copied rows).
+    // After entering Insert (new and copied rows).
     virtual void After_Insert(const QString &ptable, QWidget *pform, const QString &pdefaultmezo,
                               const QString &pdefault);
     // For a form button when the extra texts are refilled, and after a dictionary pick with KEYNUM 201.
@@ -84,44 +86,40 @@ QString torzsWhere(const QString &pwhere);
 // exponent), dates and times digits and their separators; other types take anything.
 bool fieldAcceptsChar(FieldType ptype, QChar pch);
 
+class TorzsSession;
+
+// The window over a TorzsSession: it builds the form and the grid, shows the session's rows and
+// state, and turns its buttons, menu and keys into the session's rules.
 class TTorzsfm : public QWidget, public FormHost {
     Q_OBJECT
 public:
     explicit TTorzsfm(QWidget *parent = nullptr);
     ~TTorzsfm() override;
 
-    QString formState() const override { return wstate; }
-    QString formTable() const override { return wtable; }
+    FormState formState() const override;
+    QString formTable() const override;
 
-    // State of the window.
-    QString wtable, wmodulname, wtablanev, wwhere, wlocate, wdefault, wdefaultmezo;
-    bool weditable = false;
-    bool wdesc = false;
-    QString wstate = QStringLiteral("browse");
-    QString wkey;
-    int wkeynum = 0;
-    QStringList wkeyfields;
-    QString wkeylocate;
-    QVariantList waktertekek;
-    QStringList wmezok;
-    int wsbcompcount = 0;
-    int windowmagas = 600, wpsboxmagas = 300;
-    bool walasztott = false;
-    bool wtorol = false;
-    bool wkellsbepit = true;
-    bool wkellfrissit = true;
-    bool whasAktiv = false;      // the table has a column AKTIV
-
-    // Queries.
-    Query *q_torzs;
-    Query *qi_torzs;
-    Query *qu_torzs;
-    Query *qd_torzs;
-    Query *q_dupla;
-    Query *q_count;   // the row count, asked of the server
+    // The state and rules behind the window.
+    TorzsSession &session() const { return *m_session; }
+    // Takes what Torzskezel opens the window with: caption, picking, rights.
+    void prepare(const TorzsOpening &popening);
+    // The steps of showing the window (rebuilding the form and rereading the rows as needed).
+    void FormShow();
+    // Reads the rows again with the condition and order, returning to the row it was on.
+    void OpenTorzs();
+    // Whether the form holds a change not saved.
+    bool DataChanged();
+    bool editing() const;
+    // The row picked when the window closed by picking (every column null for "Kiválasztás
+    // törlése"); empty when it was closed otherwise.
+    std::optional<TSelectedRow> pickedRow() const;
+    // Whether the window is shown modally right now (a dictionary button of its own form may not
+    // open it again).
+    bool onStack() const { return m_onStack; }
+    void setOnStack(bool p) { m_onStack = p; }
 
     // Controls.
-    QLabel *l_state, *l_tetel, *l_readonly, *l_tablename, *l_enter;
+    QLabel *l_state, *l_tetel, *l_readonly, *l_tablename, *l_enter, *l_busy;
     QComboBox *cb_sorrend;
     QLineEdit *e_keres;
     QWidget *p_sbox;
@@ -145,20 +143,9 @@ public:
     // Runs the list's print preview; by default modally. Tests replace it to look at the preview
     // without waiting for a user.
     std::function<void(QPrintPreviewDialog &)> previewRunner;
-
-    // The steps of showing the window (rebuilding the form and rereading the rows by the flags).
-    void FormShow();
-    // Reads the rows again with the condition and order, returning to the stored row.
-    void OpenTorzs();
-    void SetState(const QString &pstate);
-    bool DataChanged();
-    // The record check before a save: mandatory fields and the duplicate key.
-    bool Oke_Tetel();
-    bool editing() const { return wstate != QLatin1String("browse"); }
-
-    // Outcome of a save: the record check refused it, the save failed, or it was saved.
-    enum class PostResult { Refused, Failed, Saved };
-    PostResult post();
+    // Runs a long server search while the window shows it is busy (Esc stops it); tests may
+    // replace it.
+    BusyRunner busyRunner;
 
 public slots:
     void b_firstClick();
@@ -188,41 +175,41 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildMenu();
+    QWidget *buildTopBar();
+    QWidget *buildButtonPanel(QWidget *parent);
+    QWidget *buildSearchPanel(QWidget *parent);
+    QWidget *buildStatusPanel(QWidget *parent);
+    void buildFormAndGrid();
+    void connectControls();
+    void buildForm();
+
+    void SetState(FormState pstate);
+    TorzsSession::PostResult post();
     void q_torzsAfterOpen();
     void q_torzsAfterScroll();
+    // Shows the current row: its values in the form and the extra texts refilled, the same way
+    // after a move and after discarding an edit.
+    void showCurrentRow();
     void refillExtraTexts();
     void navigate(void (Query::*pmove)());
     void afterAction();
     void syncGrid();
-    QVariant currentValue(const QString &pcolumn) const;
-
     void applyGridColumns();
+    void fitGridColumns();
+    FormValues formValues() const;
 
+    TorzsSession *m_session;
     QueryModel *m_model;
     QAbstractItemModel *m_titled;
     QStringList m_gridTitles;
     ListFieldRules m_listRules;   // how the full list shows the form's columns
     bool m_syncing = false;
-
-    friend bool Torzskezel(const QString &, const QString &, const QString &, const QString &, const QString &,
-                           bool, bool, bool, TSelectedRow &, TTorzsfm *);
-    bool m_onStack = false;   // shown modally right now
-    bool m_refillFailed = false;
-    // The window's order: the chosen column, then the key columns; names as in a statement.
-    QVector<OrderTerm> m_orderTerms;
-    QStringList m_tableColumns;   // the table's columns in the order "Select *" gives them
-    // Makes the row with that key (or with those order values) current; on a table read by
-    // pages the server tells its place. False when there is no such row.
-    bool locateKey(const QVariantList &pkey);
-    bool moveToOrderValues(const QVariantList &pvalues);
-    // Whether rows' places can be asked of the server (a paged query on Firebird or MySQL, a key).
-    bool serverPositions() const;
-    // The place (0-based) of the row with that key or those order values; -1: no such row.
-    int keyPosition(const QVariantList &pkey);
-    int orderPosition(const QVariantList &pvalues);
-    // On a table read by pages: makes the first row (in the window's order) whose column starts
-    // with ptext current; with pexact true only one whose column equals it counts.
-    bool serverLocate(const QString &pcolumn, const QString &ptext, bool pexact);   // an extra text's expression failed since the window opened
+    bool m_onStack = false;       // shown modally right now
+    bool m_refillFailed = false;  // an extra text's expression failed since the window opened
+    int m_sbcompcount = 0;        // lines of the generated form
+    enum class Closing { None, Picked, Cleared };
+    Closing m_closing = Closing::None;
 };
 
 // Opens the master-data window for ptable (see splitTorzsTable) modally; true when the user

@@ -16,28 +16,43 @@ WidgetPrompter::WidgetPrompter(QWidget *parent) : m_parent(parent) {}
 
 WidgetPrompter::~WidgetPrompter()
 {
-    // Without a parent nobody else deletes the dialog.
-    if (m_ownsMsgfm && m_msgfm)
+    // Without a parent nobody else deletes the dialogs.
+    if (m_msgfm && !m_msgfm->parent())
         delete m_msgfm.data();
     if (m_getdatumFm && !m_getdatumFm->parent())
         delete m_getdatumFm.data();
 }
 
+QWidget *WidgetPrompter::dialogParent() const
+{
+    // A question belongs to the window it is about: the modal one the user works in (a
+    // master-data window over the main window), else the active one.
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    return m_parent;
+}
+
+template <typename Dialog>
+Dialog &WidgetPrompter::reusedDialog(QPointer<Dialog> &pdialog)
+{
+    QWidget *parent = dialogParent();
+    if (!pdialog)
+        pdialog = new Dialog(parent);
+    else if (pdialog->parentWidget() != parent && pdialog.data() != parent)
+        pdialog->setParent(parent, pdialog->windowFlags());
+    return *pdialog;
+}
+
 void WidgetPrompter::showMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
-                    m_parent);
+                    dialogParent());
     box.exec();
 }
 
-Tmsgfm &WidgetPrompter::messageDialog()
-{
-    if (!m_msgfm) {
-        m_msgfm = new Tmsgfm(m_parent);
-        m_ownsMsgfm = (m_parent == nullptr);
-    }
-    return *m_msgfm;
-}
+Tmsgfm &WidgetPrompter::messageDialog() { return reusedDialog(m_msgfm); }
 
 int WidgetPrompter::messageZID(const QString &msg, int dlgType, const QStringList &buttons)
 {
@@ -47,7 +62,7 @@ int WidgetPrompter::messageZID(const QString &msg, int dlgType, const QStringLis
 QString WidgetPrompter::runFileDialog(const FileDialogRequest &request, bool forSaving)
 {
     // An object rather than the static helpers: only the object applies a default suffix.
-    QFileDialog dialog(m_parent, request.title, request.initialPath, request.filter);
+    QFileDialog dialog(dialogParent(), request.title, request.initialPath, request.filter);
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.defaultSuffix.isEmpty())
@@ -70,7 +85,7 @@ QString WidgetPrompter::saveFileName(const FileDialogRequest &request)
 std::optional<QFont> WidgetPrompter::chooseFont(const QFont &initial)
 {
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, m_parent);
+    const QFont chosen = QFontDialog::getFont(&ok, initial, dialogParent());
     if (!ok)
         return std::nullopt;
     return chosen;
@@ -78,8 +93,8 @@ std::optional<QFont> WidgetPrompter::chooseFont(const QFont &initial)
 
 DatePick WidgetPrompter::pickDate(const QDate &pstart)
 {
-    if (!m_getdatumFm) m_getdatumFm = new TgetdatumFm(m_parent);
-    const int walasztott = m_getdatumFm->pick(pstart);
+    TgetdatumFm &picker = reusedDialog(m_getdatumFm);
+    const int walasztott = picker.pick(pstart);
     return {walasztott, m_getdatumFm->MonthCalendar1->selectedDate()};
 }
 

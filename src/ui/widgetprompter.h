@@ -26,12 +26,18 @@ public:
     // The one question dialog, created on first use and reused by every later question.
     Tmsgfm &messageDialog();
 
+    // The window a dialog opened now belongs to (its parent): the modal window, else the active
+    // one, else the window given at construction.
+    QWidget *dialogParent() const;
+
 private:
     QString runFileDialog(const FileDialogRequest &request, bool forSaving);
+    // The dialog made on first use, moved under the window it is now opened from.
+    template <typename Dialog>
+    Dialog &reusedDialog(QPointer<Dialog> &pdialog);
 
     QPointer<QWidget> m_parent;
     QPointer<Tmsgfm> m_msgfm;
-    bool m_ownsMsgfm = false;
     QPointer<TgetdatumFm> m_getdatumFm;   // made on first use, reused for the whole run
 };
 

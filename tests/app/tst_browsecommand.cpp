@@ -78,7 +78,7 @@ private slots:
     {
         m_actions << [](TTorzsfm &w) {
             QCOMPARE(w.objectName(), QString("PARTNER_X_Torzsfm"));
-            QVERIFY(w.weditable);
+            QVERIFY(w.session().editable());
             QVERIFY(w.b_insert->isVisible());
             QVERIFY(!w.b_kivalaszt->isVisible());
             QCOMPARE(w.l_tetel->text(), QString("1 tétel"));
@@ -107,7 +107,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, nev);
         m_actions << [&](TTorzsfm &w) {
-            QCOMPARE(w.wtable, table);
+            QCOMPARE(w.session().table(), table);
             QCOMPARE(w.sb_data->widget()->findChild<QLineEdit *>("E_NEV")->text().trimmed(), nev);
         };
         QCOMPARE(browse({"--database", m_db, arg}), 0);

@@ -1,2 +1,4 @@
 kvarta_add_test(tst_torzsfm SOURCES tst_torzsfm.cpp LIBS kvarta_maintenance LABELS maintenance)
 kvarta_add_test(tst_browsepaging SOURCES tst_browsepaging.cpp LIBS kvarta_maintenance LABELS maintenance)
+kvarta_add_test(tst_torzssession SOURCES tst_torzssession.cpp LIBS kvarta_maintenance LABELS maintenance)
+kvarta_add_test(tst_torzsfmdialogs SOURCES tst_torzsfmdialogs.cpp LIBS kvarta_maintenance kvarta_ui LABELS maintenance)

@@ -116,7 +116,7 @@ private slots:
         f["ORDER"].text = "3";
         f["a"].text = "kis";
         f["A"].text = "NAGY";
-        QVERIFY2(SaveData(s.sel, s.ins, f, "insert"), qPrintable(m_prompter.messages.join('|')));
+        QVERIFY2(SaveData(s.sel, s.ins, f, FormState::Insert), qPrintable(m_prompter.messages.join('|')));
         QCOMPARE(value("SELECT \"kód\" || '|' || \"Név és cím\" || '|' || \"ORDER\" || '|' || \"a\" || '|' || \"A\""
                        " FROM \"Tétel lista\""),
                  QString("1|Kis Pál, Pécs|3|kis|NAGY"));
@@ -128,7 +128,7 @@ private slots:
         u["kód"] = FieldState{false, "2", "1"};
         u["a"] = FieldState{false, "új", "kis"};
         u["A"] = FieldState{false, "NAGY", "NAGY"};   // untouched
-        QVERIFY2(SaveData(s.sel, s.upd, u, "update"), qPrintable(m_prompter.messages.join('|')));
+        QVERIFY2(SaveData(s.sel, s.upd, u, FormState::Update), qPrintable(m_prompter.messages.join('|')));
         QCOMPARE(value("SELECT \"kód\" || '|' || \"a\" || '|' || \"A\" FROM \"Tétel lista\""), QString("2|új|NAGY"));
 
         s.sel.close();
@@ -147,14 +147,14 @@ private slots:
         QCOMPARE(s.upd.sql().mid(4), QStringList({"WHERE A= :OLD_A", "AND B= :OLD_B", "AND M= :OLD_M"}));
         FormValues u;
         u["B"] = FieldState{false, "kettő", "egy"};
-        QVERIFY2(SaveData(s.sel, s.upd, u, "update"), qPrintable(m_prompter.messages.join('|')));
+        QVERIFY2(SaveData(s.sel, s.upd, u, FormState::Update), qPrintable(m_prompter.messages.join('|')));
         QCOMPARE(value("SELECT B || '|' || M FROM NOKEY WHERE A = 1"), QString("kettő|hosszú szöveg"));
 
         s.sel.close();
         s.sel.setSql({"Select * From", "NOKEY", "where A = 2", "order by 1"});
         s.sel.open();
         u["B"] = FieldState{false, "x", ""};
-        QVERIFY(!SaveData(s.sel, s.upd, u, "update"));
+        QVERIFY(!SaveData(s.sel, s.upd, u, FormState::Update));
         QCOMPARE(m_prompter.zidCalls.size(), 1);
         QVERIFY(m_prompter.zidCalls.at(0).msg.startsWith("Nem sikerült a módosítás."));
         QVERIFY(!DeleteRow(s.sel, s.del));   // nothing removed is not a success either
@@ -170,7 +170,7 @@ private slots:
         FormValues u;
         u["AAAAAAAAAABBBBBBBBBBCCCCCCCCCC"] = FieldState{false, "8", "7"};
         u["V"] = FieldState{false, "új", "régi"};
-        QVERIFY2(SaveData(s.sel, s.upd, u, "update"), qPrintable(m_prompter.messages.join('|')));
+        QVERIFY2(SaveData(s.sel, s.upd, u, FormState::Update), qPrintable(m_prompter.messages.join('|')));
         QCOMPARE(value("SELECT AAAAAAAAAABBBBBBBBBBCCCCCCCCCC || V FROM LONGKEY"), QString("8új"));
     }
 };

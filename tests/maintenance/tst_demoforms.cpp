@@ -77,7 +77,7 @@ class TstDemoForms : public QObject {
         {
             qobject_cast<QLineEdit *>(findFormControl(box.widget(), name))->setText(text);
         }
-        bool save(const QString &state) { return SaveData(q, state == "insert" ? qi : qu, readFormValues(&box), state); }
+        bool save(FormState state) { return SaveData(q, state == FormState::Insert ? qi : qu, readFormValues(&box), state); }
     };
     QString value(const QString &sql) { return testsupport::firebirdValue(m_db, sql).toString(); }
 
@@ -138,7 +138,7 @@ private slots:
         int n = 0;
         SQLGen("DOLGOZO", nullptr, &qu, nullptr, Kulcs("DOLGOZO", n));
         QCOMPARE(n, 2);
-        QVERIFY(SaveData(q, qu, readFormValues(&box), "update"));
+        QVERIFY(SaveData(q, qu, readFormValues(&box), FormState::Update));
         QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.messages.join('|')));
         QCOMPARE(testsupport::firebirdValue(m_db, "SELECT ORADIJ || '|' || HAVI_NETTO || '|' || SZULDAT FROM DOLGOZO"
                                                   " WHERE CEG = 'KVA' AND TORZSSZAM = 1").toString(),
@@ -204,14 +204,14 @@ private slots:
         SetQueryEmpty(f.q, f.qi);
         f.type("E_KOD", "U900");
         f.type("E_NEV", "Városnélküli Kft");
-        QVERIFY2(f.save("insert"), qPrintable(prompter.messages.join('|')));
+        QVERIFY2(f.save(FormState::Insert), qPrintable(prompter.messages.join('|')));
         QCOMPARE(value("SELECT COALESCE(VAROS_KOD, 'null') || '|' || COALESCE(CIM, 'null') || '|' || COALESCE(SZULDATUM, 'null')"
                        " || '|' || CAST(HITELKERET AS INTEGER) || '|' || AKTIV FROM UGYFEL WHERE KOD = 'U900'"),
                  QString("null|null|null|0|I"));
 
         f.type("E_KOD", "U901");
         f.type("E_VAROS_KOD", "NINCS");
-        QVERIFY(!f.save("insert"));
+        QVERIFY(!f.save(FormState::Insert));
         QCOMPARE(prompter.messages.size(), 1);
         QVERIFY2(prompter.messages.at(0).startsWith("Nem sikerült az új adat felvitel.\rAz adatbázis üzenete: ")
                      && prompter.messages.at(0).contains("FK_UGYFEL_VAROS"),
@@ -253,7 +253,7 @@ private slots:
         for (int a : answers) prompter.pushAnswer(a);
         if (!whileAsked.isEmpty())
             prompter.whileAsked = [&] { testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET " + whileAsked + " WHERE KOD = 'U900'"}); };
-        QCOMPARE(f.save("update"), saved);
+        QCOMPARE(f.save(FormState::Update), saved);
         QCOMPARE(prompter.zidCalls.size(), answers.size());
         for (int i = 0; i < answers.size(); ++i) {
             QCOMPARE(prompter.zidCalls.at(i).dlgType, 0);

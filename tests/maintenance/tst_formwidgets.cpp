@@ -26,8 +26,8 @@ namespace {
 // The window that holds a form, as the master-data window will: it tells its state.
 class HostWindow : public QWidget, public FormHost {
 public:
-    QString state = QStringLiteral("browse");
-    QString formState() const override { return state; }
+    FormState state = FormState::Browse;
+    FormState formState() const override { return state; }
 };
 } // namespace
 
@@ -154,8 +154,8 @@ private slots:
         m_prompter.messages.clear();
         m_prompter.zidCalls.clear();
         m_prompter.dateRequests.clear();
-        m_host->state = "update";
-        ToggleReadOnly("update", m_box);
+        m_host->state = FormState::Update;
+        ToggleReadOnly(FormState::Update, m_box);
     }
 
     // Every code of the exit check, with the control that receives the focus.
@@ -245,7 +245,7 @@ private slots:
     // Browsing checks nothing; the exit check comes back with the next editing state.
     void browsingChecksNothing()
     {
-        ToggleReadOnly("browse", m_box);
+        ToggleReadOnly(FormState::Browse, m_box);
         control("E_NEV")->setText("");
         leave(control("E_NEV"), control("E_BRUTTO"));
         QVERIFY(m_prompter.messages.isEmpty());
@@ -344,11 +344,11 @@ private slots:
         maintenanceHooks().szot = [&looked](TParaButton *b) { looked << b; };
         auto *valt = control<TParaButton>("B_VAROS");
         QCOMPARE(valt->parameter2, QString("VAROSOK"));
-        m_host->state = "insert";
+        m_host->state = FormState::Insert;
         QTest::mouseClick(valt, Qt::LeftButton);
         QCOMPARE(m_prompter.messages, QStringList({"Előbb fejezze be az új felvitelt."}));
         QVERIFY(looked.isEmpty());
-        m_host->state = "update";
+        m_host->state = FormState::Update;
         QTest::mouseClick(valt, Qt::LeftButton);
         QTest::mouseClick(control<TParaButton>("B_SZOTAR"), Qt::LeftButton);   // KEYNUM 1: disabled
         QCOMPARE(looked, QList<TParaButton *>({valt}));
@@ -376,7 +376,7 @@ private slots:
     // focus on insert; memos are left as the builder made them.
     void toggleReadOnly()
     {
-        ToggleReadOnly("browse", m_box);
+        ToggleReadOnly(FormState::Browse, m_box);
         QVERIFY(control("E_NEV")->isReadOnly());
         QVERIFY(!control<TParaButton>("B_AKTIV")->isEnabled());
         QVERIFY(control<TParaButton>("B_NEV")->isEnabled());      // "Kép"
@@ -384,7 +384,7 @@ private slots:
         QVERIFY(control<TParaButton>("B_FAJL")->isEnabled());     // "Text"
         QVERIFY(!control<TParaButton>("B_SZOTAR")->isEnabled());
         m_keres->setFocus();
-        ToggleReadOnly("insert", m_box);
+        ToggleReadOnly(FormState::Insert, m_box);
         QVERIFY(!control("E_NEV")->isReadOnly());
         QVERIFY(control<TParaButton>("B_AKTIV")->isEnabled());
         QVERIFY(!control<TParaButton>("B_SZOTAR")->isEnabled());   // KEYNUM 1 stays disabled
@@ -418,7 +418,7 @@ private slots:
         control("E_DATUM")->setText("2024.02.29");
         const FormValues fv = readFormValues(m_box);
         QVERIFY(fv.find("NEV") && fv.find("MEGJ")->isMemo && fv.find("MEGJ")->memoChanged);
-        QVERIFY(SaveData(*m_torzs, qu, fv, "update"));
+        QVERIFY(SaveData(*m_torzs, qu, fv, FormState::Update));
         QVERIFY2(m_prompter.messages.isEmpty(), qPrintable(m_prompter.messages.join('|')));
         QCOMPARE(testsupport::firebirdValue(m_db, "SELECT NEV || '|' || SULY || '|' || DATUM || '|' || EGYSAR"
                                                   " || '|' || COALESCE(BRUTTO, -9) FROM SZEMELY WHERE KOD = 1").toString(),

@@ -740,23 +740,23 @@ private slots:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("keynum");
-        QTest::addColumn<QString>("state");
+        QTest::addColumn<FormState>("state");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("+ always") << "+" << 0 << "browse" << true;
-        QTest::newRow("Kép always") << "Kép" << 1 << "browse" << true;
-        QTest::newRow("? in browse") << "?" << 0 << "browse" << false;
-        QTest::newRow("? in insert") << "?" << 0 << "insert" << true;
-        QTest::newRow("keynum 1 never") << "?" << 1 << "update" << false;
-        QTest::newRow("keynum 1 in insert") << "Nap" << 1 << "insert" << false;
+        QTest::newRow("+ always") << "+" << 0 << FormState::Browse << true;
+        QTest::newRow("Kép always") << "Kép" << 1 << FormState::Browse << true;
+        QTest::newRow("? in browse") << "?" << 0 << FormState::Browse << false;
+        QTest::newRow("? in insert") << "?" << 0 << FormState::Insert << true;
+        QTest::newRow("keynum 1 never") << "?" << 1 << FormState::Update << false;
+        QTest::newRow("keynum 1 in insert") << "Nap" << 1 << FormState::Insert << false;
     }
     void toggleReadOnly()
     {
         QFETCH(QString, caption);
         QFETCH(int, keynum);
-        QFETCH(QString, state);
+        QFETCH(FormState, state);
         QFETCH(bool, enabled);
         QCOMPARE(paraButtonEnabled(caption, keynum, state), enabled);
-        QCOMPARE(editReadOnly(state), state == "browse");
+        QCOMPARE(editReadOnly(state), state == FormState::Browse);
     }
 
     // ---- exit checks of fields -------------------------------------------------------------------

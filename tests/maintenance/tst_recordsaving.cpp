@@ -162,7 +162,7 @@ private slots:
         f["MEGJ"].isMemo = true;
         f["MEGJ"].text = "első sor\nmásodik sor";
         f["ARANY"].text = "1,5";
-        QVERIFY(SaveData(*m_torzs, *m_qi, f, "insert"));
+        QVERIFY(SaveData(*m_torzs, *m_qi, f, FormState::Insert));
         QVERIFY2(m_prompter.messages.isEmpty(), qPrintable(m_prompter.messages.join(" | ")));
         const QVariantList row = readRow("SELECT NEV, VAROS, CAST(OSSZEG AS VARCHAR(30)), SZULDAT, MEGJ, ARANY"
                                          " FROM PARTNER WHERE KOD=1 AND AG=2");
@@ -196,7 +196,7 @@ private slots:
         f["AG"].text = "1";
         f["NEV"].text = "Új";
         f[column].text = text;
-        QVERIFY(!SaveData(*m_torzs, *m_qi, f, "insert"));
+        QVERIFY(!SaveData(*m_torzs, *m_qi, f, FormState::Insert));
         QCOMPARE(m_prompter.messages.size(), 1);
         QVERIFY2(m_prompter.messages.at(0).contains(column) && m_prompter.messages.at(0).contains(text),
                  qPrintable(m_prompter.messages.at(0)));
@@ -212,7 +212,7 @@ private slots:
         f["KOD"].text = "1";
         f["AG"].text = "2";
         f["NEV"].text = "Másik";
-        QVERIFY(!SaveData(*m_torzs, *m_qi, f, "insert"));
+        QVERIFY(!SaveData(*m_torzs, *m_qi, f, FormState::Insert));
         // Ours, then the database's reason.
         QCOMPARE(m_prompter.messages.size(), 1);
         QVERIFY2(m_prompter.messages.at(0).startsWith("Nem sikerült az új adat felvitel.\rAz adatbázis üzenete: ")
@@ -231,7 +231,7 @@ private slots:
         FormValues f = shownForm();
         f["NEV"].text = "Kovács Éva";
         f["SZULDAT"].text = "19991231";
-        QVERIFY(SaveData(*m_torzs, *m_qu, f, "update"));
+        QVERIFY(SaveData(*m_torzs, *m_qu, f, FormState::Update));
         QVERIFY2(m_prompter.zidCalls.isEmpty() && m_prompter.messages.isEmpty(), qPrintable(m_prompter.messages.join(" | ")));
         const QVariantList row = readRow("SELECT NEV, VAROS, CAST(OSSZEG AS VARCHAR(30)), SZULDAT, ARANY, MEGJ"
                                          " FROM PARTNER WHERE KOD=3 AND AG=1");
@@ -249,7 +249,7 @@ private slots:
         openRow("where KOD=3");
         FormValues f = shownForm();
         f["KOD"].text = "4";
-        QVERIFY(SaveData(*m_torzs, *m_qu, f, "update"));
+        QVERIFY(SaveData(*m_torzs, *m_qu, f, FormState::Update));
         QVERIFY(readRow("SELECT KOD FROM PARTNER WHERE KOD=3").isEmpty());
         QCOMPARE(readRow("SELECT NEV FROM PARTNER WHERE KOD=4 AND AG=1").value(0).toString(), QString("Kovács Éva"));
     }
@@ -272,7 +272,7 @@ private slots:
         f["NEV"].text = "Módosított";
         testsupport::runFirebird(m_db, {"DELETE FROM PARTNER WHERE KOD=7"});
         m_prompter.pushAnswer(answer);
-        QVERIFY(!SaveData(*m_torzs, *m_qu, f, "update"));
+        QVERIFY(!SaveData(*m_torzs, *m_qu, f, FormState::Update));
         QCOMPARE(m_prompter.zidCalls.size(), 1);
         QCOMPARE(m_prompter.zidCalls.at(0).msg,
                  QString("Nem sikerült a módosítás.\rValaki törölte a tételt, vagy átírta a kulcsot vagy egyéb hiba "
@@ -311,7 +311,7 @@ private slots:
         for (const char *c : {"TELEP", "KERET", "NAP", "CIMKE"}) f[c].text = "";
         f["DARAB"].text = "  ";
         f["MEGJ"].isMemo = true;
-        QVERIFY(SaveData(sel, *m_qi, f, "insert"));
+        QVERIFY(SaveData(sel, *m_qi, f, FormState::Insert));
         QVERIFY2(m_prompter.messages.isEmpty(), qPrintable(m_prompter.messages.join(" | ")));
         const QVariantList row = readRow("SELECT TELEP, KERET, DARAB, NAP, MEGJ, AKTIV, CIMKE FROM VEVO WHERE KOD=1");
         QCOMPARE(row.size(), 7);
@@ -326,7 +326,7 @@ private slots:
         FormValues u;
         u["TELEP"] = FieldState{false, "XX", ""};
         m_prompter.pushAnswer(1);
-        QVERIFY(!SaveData(sel, *m_qu, u, "update"));
+        QVERIFY(!SaveData(sel, *m_qu, u, FormState::Update));
         QCOMPARE(m_prompter.zidCalls.size(), 1);
         QVERIFY2(m_prompter.zidCalls.at(0).msg.startsWith("Nem sikerült a módosítás.\rAz adatbázis üzenete: ")
                      && m_prompter.zidCalls.at(0).msg.contains("FOREIGN KEY"),
@@ -368,7 +368,7 @@ private slots:
         f["cim"].text = "Fő utca";
         f["keret"].text = "";
         f["megj"].text = "";
-        QVERIFY2(SaveData(sel, qi, f, "insert"), qPrintable(m_prompter.messages.join('|')));
+        QVERIFY2(SaveData(sel, qi, f, FormState::Insert), qPrintable(m_prompter.messages.join('|')));
         QCOMPARE(value("SELECT CONCAT_WS('|', kod, cim, COALESCE(keret, 'null'), megj, teljes) FROM kv_forms_vevo"),
                  QString("1|Fő utca|null|x|1/Fő utca"));
 
@@ -378,7 +378,7 @@ private slots:
         FormValues u = shownForm(&sel);
         other.execute("UPDATE kv_forms_vevo SET cim = 'Másik utca' WHERE kod = 1");
         u["keret"].text = "12,5";
-        QVERIFY2(SaveData(sel, qu, u, "update"), qPrintable(m_prompter.messages.join('|')));
+        QVERIFY2(SaveData(sel, qu, u, FormState::Update), qPrintable(m_prompter.messages.join('|')));
         QVERIFY(m_prompter.zidCalls.isEmpty());
         QCOMPARE(value("SELECT CONCAT_WS('|', cim, keret) FROM kv_forms_vevo"), QString("Másik utca|12.50"));
 
@@ -388,7 +388,7 @@ private slots:
         other.execute("UPDATE kv_forms_vevo SET keret = 1 WHERE kod = 1");
         u["keret"].text = "7";
         m_prompter.pushAnswer(0);
-        QVERIFY2(SaveData(sel, qu, u, "update"), qPrintable(m_prompter.messages.join('|')));
+        QVERIFY2(SaveData(sel, qu, u, FormState::Update), qPrintable(m_prompter.messages.join('|')));
         QCOMPARE(m_prompter.zidCalls.size(), 1);
         QVERIFY2(m_prompter.zidCalls.at(0).msg.contains("keret (most: 1"), qPrintable(m_prompter.zidCalls.at(0).msg));
         QCOMPARE(value("SELECT CONCAT_WS('|', cim, keret) FROM kv_forms_vevo"), QString("Másik utca|7.00"));
@@ -398,7 +398,7 @@ private slots:
     void otherStatesDoNothing()
     {
         openRow("where 1=2");
-        QVERIFY(!SaveData(*m_torzs, *m_qi, FormValues(), "browse"));
+        QVERIFY(!SaveData(*m_torzs, *m_qi, FormValues(), FormState::Browse));
         QVERIFY(m_prompter.messages.isEmpty());
     }
 

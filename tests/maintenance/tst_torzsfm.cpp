@@ -35,14 +35,14 @@ public:
     bool allowPost = true;
     bool allowDelete = true;
     bool Before_Edit(const QString &t, Query &) override { calls << "Before_Edit:" + t; return true; }
-    bool Before_Post(const QString &t, Query &, const QString &s, QWidget *) override
+    bool Before_Post(const QString &t, Query &, FormState s, QWidget *) override
     {
-        calls << "Before_Post:" + t + ":" + s;
+        calls << "Before_Post:" + t + ":" + stateWord(s);
         return allowPost;
     }
-    void After_Post(const QString &t, Query &st, Query &, const QString &s) override
+    void After_Post(const QString &t, Query &st, Query &, FormState s) override
     {
-        calls << "After_Post:" + t + ":" + s + ":" + st.objectName();
+        calls << "After_Post:" + t + ":" + stateWord(s) + ":" + st.objectName();
     }
     bool Before_Delete(const QString &t, const QString &k, Query &) override
     {
@@ -223,7 +223,7 @@ private slots:
             QCOMPARE(w.cb_sorrend->itemText(1), QString("Partner neve"));
             QCOMPARE(w.grid->model()->headerData(1, Qt::Horizontal).toString(), QString("Partner neve"));
             QVERIFY(w.grid->isColumnHidden(2));   // VAROS is not a grid column
-            QCOMPARE(w.wkey, QString("KOD"));
+            QCOMPARE(w.session().key(), QString("KOD"));
             QVERIFY(!w.a_aktiv->isEnabled());   // PARTNER has no AKTIV
             QCOMPARE(text(w, "E_NEV"), QString("Kiss"));
             // The form is built while the window is still hidden: its fields get the box's real width.
@@ -243,7 +243,7 @@ private slots:
             // Ordering by name, then searching by the longest prefix that matches.
             w.cb_sorrend->setCurrentIndex(1);
             w.cb_sorrendChange(1);
-            QCOMPARE(w.q_torzs->sql().value(3), QString("order by NEV, KOD"));   // the key breaks ties
+            QCOMPARE(w.session().browse().sql().value(3), QString("order by NEV, KOD"));   // the key breaks ties
             w.b_lastClick();
             QCOMPARE(text(w, "E_NEV"), QString("Szabó"));
             w.b_firstClick();
@@ -266,13 +266,43 @@ private slots:
         m_actions << [&](TTorzsfm &w2) {
             QCOMPARE(&w2, w);
             QCOMPARE(edit(w2, "E_NEV"), firstNev);   // the form was kept
-            QCOMPARE(w2.q_torzs->sql().value(2), QString("WHERE KOD>1"));
+            QCOMPARE(w2.session().browse().sql().value(2), QString("WHERE KOD>1"));
             QCOMPARE(w2.l_tetel->text(), QString("2 tétel"));
             QCOMPARE(text(w2, "E_NEV"), QString("Nagy"));
             w2.VisszaClick();
         };
         QVERIFY(!open("partner", "KOD>1"));
         QCOMPARE(m_shown, 2);
+        QVERIFY(m_prompt.messages.isEmpty());
+    }
+
+    // A row looks the same after discarding an edit as after moving onto it: its values and its
+    // extra texts, refilled the same way.
+    void cancelShowsRowAsScrolling()
+    {
+        m_actions << [&](TTorzsfm &w) {
+            auto shown = [&] {
+                QStringList texts;
+                for (const char *name : {"E_KOD", "E_NEV", "E_VAROS", "PF1_VAROS", "PF2_VAROS"}) {
+                    QWidget *c = w.sb_data->widget()->findChild<QWidget *>(name);
+                    if (auto *e = qobject_cast<QLineEdit *>(c)) texts << e->text();
+                    else if (auto *l = qobject_cast<QLabel *>(c)) texts << l->text();
+                    else texts << QString("no ") + name;
+                }
+                return texts;
+            };
+            w.b_lastClick();
+            w.b_firstClick();   // moved onto the first row
+            const QStringList scrolled = shown();
+            QVERIFY2(scrolled.at(4).contains("Budapest"), qPrintable(scrolled.join('|')));
+            w.b_editClick();
+            edit(w, "E_NEV")->setText("Valaki más");
+            edit(w, "E_VAROS")->setText("BA");
+            w.b_cancelClick();
+            QCOMPARE(shown(), scrolled);
+            w.VisszaClick();
+        };
+        QVERIFY(!open("PARTNER"));
         QVERIFY(m_prompt.messages.isEmpty());
     }
 
@@ -303,12 +333,12 @@ private slots:
             " INSERT INTO SOK VALUES (:I, 'sor ' || LPAD(5001 - :I, 4, '0')); I = I + 1; END END",
         });
         m_actions << [&](TTorzsfm &w) {
-            QVERIFY(w.q_torzs->readByPages());
+            QVERIFY(w.session().browse().readByPages());
             QCOMPARE(w.l_tetel->text(), QString("5000 tétel"));
             QCOMPARE(w.grid->model()->rowCount(), 5000);   // every row has its place in the grid
             w.b_lastClick();
             QCOMPARE(text(w, "E_KOD"), QString("5000"));
-            QVERIFY(w.q_torzs->fetchedCount() - w.q_torzs->firstHeldRow() < 5000);   // not read on the way
+            QVERIFY(w.session().browse().fetchedCount() - w.session().browse().firstHeldRow() < 5000);   // not read on the way
             w.b_priorClick();
             QCOMPARE(text(w, "E_KOD"), QString("4999"));
             w.cb_sorrend->setCurrentIndex(1);
@@ -322,7 +352,7 @@ private slots:
             w.b_editClick();
             edit(w, "E_NEV")->setText("sor 4000 új");
             w.b_postClick();
-            QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(w.session().state(), FormState::Browse);
             QCOMPARE(text(w, "E_NEV"), QString("sor 4000 új"));
             QCOMPARE(text(w, "E_KOD"), QString("1001"));
             QCOMPARE(w.grid->currentIndex().row(), 3999);
@@ -345,7 +375,7 @@ private slots:
     {
         m_actions << [&](TTorzsfm &w) {
             w.b_insertClick();
-            QCOMPARE(w.wstate, QString("insert"));
+            QCOMPARE(w.session().state(), FormState::Insert);
             QCOMPARE(w.l_state->text(), QString("új tétel"));
             QVERIFY(w.b_post->isEnabled() && !w.b_insert->isEnabled() && !w.grid->isEnabled());
             QCOMPARE(text(w, "E_NEV"), QString());
@@ -354,7 +384,7 @@ private slots:
             w.b_postClick();
             QCOMPARE(m_prompt.messages.takeFirst(),
                      QString("Nem tárolható az alábbi hiba miatt:\rKitöltendő mezőt üresen hagyott : NEV;\r"));
-            QCOMPARE(w.wstate, QString("insert"));
+            QCOMPARE(w.session().state(), FormState::Insert);
 
             edit(w, "E_KOD")->setText("1");
             edit(w, "E_NEV")->setText("Új");
@@ -363,12 +393,12 @@ private slots:
 
             w.b_nextClick();   // the new row counts as changed
             QCOMPARE(m_prompt.messages.takeFirst(), QString("Adatbevitel közben van. Tárolja le, vagy dobja el!"));
-            QCOMPARE(w.wstate, QString("insert"));
+            QCOMPARE(w.session().state(), FormState::Insert);
 
             edit(w, "E_KOD")->setText("4");
             w.b_postClick();
             QVERIFY(m_prompt.messages.isEmpty());
-            QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(w.session().state(), FormState::Browse);
             QCOMPARE(text(w, "E_KOD"), QString("4"));   // back on the saved row
             QCOMPARE(w.l_tetel->text(), QString("4 tétel"));
 
@@ -376,7 +406,7 @@ private slots:
             w.b_editClick();
             QCOMPARE(w.l_state->text(), QString("módosítás"));
             w.b_priorClick();                               // nothing changed: allowed
-            QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(w.session().state(), FormState::Browse);
             QCOMPARE(text(w, "E_KOD"), QString("3"));
             w.b_editClick();
             edit(w, "E_NEV")->setText("Szabó Éva");
@@ -393,7 +423,7 @@ private slots:
             w.b_postClick();
             QCOMPARE(m_prompt.messages.takeFirst(), QString("Nem tárolható az alábbi hiba miatt:\rMár van ilyen kódú tétel.\r"));
             w.b_cancelClick();
-            QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(w.session().state(), FormState::Browse);
             QCOMPARE(text(w, "E_KOD"), QString("3"));
 
             // Delete: vetoed by the hook (no question), answered "Nem", then "Igen".
@@ -454,7 +484,7 @@ private slots:
             full->setText("ezt nem írjuk");
             w.b_postClick();
             QVERIFY2(m_prompt.messages.isEmpty(), qPrintable(m_prompt.messages.join('|')));
-            QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(w.session().state(), FormState::Browse);
             QCOMPARE(full->text(), QString("Béla Nagy"));
 
             w.b_editClick();
@@ -485,15 +515,15 @@ private slots:
         m_actions << [&](TTorzsfm &w) {
             w.b_firstClick();
             w.b_aktujClick();
-            QCOMPARE(w.wstate, QString("insert"));
+            QCOMPARE(w.session().state(), FormState::Insert);
             QCOMPARE(text(w, "E_NEV"), QString("Kiss"));
             edit(w, "E_KOD")->setText("7");
             m_hooks.allowPost = false;
             w.b_postClick();
-            QCOMPARE(w.wstate, QString("insert"));
+            QCOMPARE(w.session().state(), FormState::Insert);
             m_hooks.allowPost = true;
             w.b_postClick();
-            QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(w.session().state(), FormState::Browse);
             QCOMPARE(text(w, "E_KOD"), QString("7"));
 
             // The window asking for its own table again (a dictionary button of its own form)
@@ -523,7 +553,7 @@ private slots:
             w.b_insertClick();
             m_prompt.pushAnswer(0);
             QVERIFY(!w.close());
-            QCOMPARE(w.wstate, QString("insert"));
+            QCOMPARE(w.session().state(), FormState::Insert);
             QCOMPARE(m_prompt.zidCalls.last().buttons,
                      QStringList({"Nem", "Igen, mentéssel", "Igen, mentés nélkül"}));
             QCOMPARE(m_prompt.zidCalls.last().msg, QString("Adatbevitel közben van. Biztosan bezárja az ablakot?"));
@@ -532,7 +562,7 @@ private slots:
             QVERIFY(m_prompt.messages.takeFirst().startsWith("Nem tárolható az alábbi hiba miatt:"));
             m_prompt.pushAnswer(2);
             QVERIFY(w.close());
-            QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(w.session().state(), FormState::Browse);
         };
         open("PARTNER");
         QCOMPARE(dbValue("select count(*) from PARTNER").toInt(), 3);   // nothing saved
@@ -572,7 +602,7 @@ private slots:
             w.b_deleteClick();
             QCOMPARE(m_prompt.messages.value(0), QString("Nem törölhet elsődleges kulcs nélküli táblából"));
             w.b_editClick();   // editing is still possible
-            QCOMPARE(w.wstate, QString("update"));
+            QCOMPARE(w.session().state(), FormState::Update);
             w.b_cancelClick();
             w.VisszaClick();
         };
@@ -585,7 +615,7 @@ private slots:
     {
         TSelectedRow row;
         m_actions << [&](TTorzsfm &w) {
-            QCOMPARE(w.q_torzs->sql().value(3), QString("order by 2 desc, KOD"));
+            QCOMPARE(w.session().browse().sql().value(3), QString("order by 2 desc, KOD"));
             w.b_firstClick();
             QCOMPARE(text(w, "E_NEV"), dbValue("SELECT FIRST 1 NEV FROM PARTNER ORDER BY NEV DESC").toString());
             const int count = dbValue("SELECT COUNT(*) FROM PARTNER").toInt();
@@ -626,10 +656,10 @@ private slots:
             QVERIFY(!w.a_post->isEnabled());
             QVERIFY(w.a_kivalaszt->isVisible() == false && w.a_vissza->isVisible());
 
-            QCOMPARE(w.q_torzs->sql().value(2), QString("WHERE KOD>1 and AKTIV='I'"));
+            QCOMPARE(w.session().browse().sql().value(2), QString("WHERE KOD>1 and AKTIV='I'"));
             QCOMPARE(w.l_tetel->text(), QString("1 tétel"));
             w.a_aktiv->trigger();
-            QCOMPARE(w.q_torzs->sql().value(2), QString("WHERE KOD>1"));
+            QCOMPARE(w.session().browse().sql().value(2), QString("WHERE KOD>1"));
             QCOMPARE(w.l_tetel->text(), QString("2 tétel"));
 
             w.cb_sorrend->setCurrentIndex(1);
@@ -681,11 +711,11 @@ private slots:
     void rights()
     {
         m_actions << [&](TTorzsfm &w) {
-            QVERIFY(!w.weditable);
+            QVERIFY(!w.session().editable());
             QVERIFY(w.l_readonly->isVisible());
             QVERIFY(w.b_insert->isHidden());
             w.b_insertClick();
-            QCOMPARE(w.wstate, QString("browse"));
+            QCOMPARE(w.session().state(), FormState::Browse);
             w.VisszaClick();
         };
         QVERIFY(!open("ARFOLYAM"));
@@ -714,7 +744,7 @@ private slots:
         };
         m_actions << [&](TTorzsfm &d) {
             QCOMPARE(d.objectName(), QString("VAROSOK_VAROSOK_Torzsfm"));
-            QCOMPARE(d.wlocate, QString("PE"));
+            QCOMPARE(d.session().opening().locate, QString("PE"));
             d.b_firstClick();
             d.b_kivalasztClick();
         };

@@ -1,5 +1,6 @@
 #include "ui/msgdialog.h"
 #include "ui/widgetprompter.h"
+#include "modalwait.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -19,24 +20,7 @@ using kvarta::WidgetPrompter;
 
 namespace {
 
-// Calls handle with the modal window of type T as soon as it is open; gives up (rejecting
-// whatever is modal) after about two seconds so that a fault never hangs the test.
-template <typename T>
-void whenModal(std::function<void(T *)> handle, int triesLeft = 200)
-{
-    QTimer::singleShot(10, [handle, triesLeft] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            handle(w);
-            return;
-        }
-        if (triesLeft > 0) {
-            whenModal<T>(handle, triesLeft - 1);
-            return;
-        }
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->reject();
-    });
-}
+using testsupport::whenModal;
 
 } // namespace
 

@@ -27,7 +27,7 @@ namespace {
 // A window holding a generated form on table ARU.
 class FormWindow : public QWidget, public FormHost {
 public:
-    QString formState() const override { return QStringLiteral("browse"); }
+    FormState formState() const override { return FormState::Browse; }
     QString formTable() const override { return QStringLiteral("ARU"); }
 };
 } // namespace
