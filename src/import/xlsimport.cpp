@@ -15,7 +15,6 @@
 #include "db/connection.h"
 #include "db/dataaccess.h"
 #include "db/query.h"
-#include "db/statementbatch.h"
 #include "export/excelexport.h"
 #include "export/sheetstream.h"
 #include "export/spreadsheet.h"
@@ -199,14 +198,6 @@ struct XlsImport::RowWork {
     QVector<QVariant> keyValues; // per defined key column
 };
 
-// A row waiting for the batch that holds its statements.
-struct XlsImport::PendingRow {
-    int number = 0;
-    RowWork w;
-    bool checked = false;      // its statements are queued; otherwise a rejected row waiting its turn
-    QVector<QVariant> values;  // of its statements
-};
-
 bool XLSdefEll(const QString &pmodul, const QString &ptablanev, AXLSdef &pxlsdef, QString &maxoszlop)
 {
     Query q(nullptr, QStringLiteral("q_xlsdef"));
@@ -248,6 +239,7 @@ XlsImport::XlsImport()
     q_select = make("q_select");
     q_insert = make("q_insert");
     q_update = make("q_update");
+    q_upsert = make("q_upsert");
     q_beoszot = make("q_beoszot");
     qi_beolog = make("qi_beolog");
 }
@@ -363,7 +355,7 @@ void XlsImport::runImport(ExportProgress *pbar, bool psilent)
     m_inserted = m_updated = 0;
     int result = 0;
     Connection *conn = dataModule()->q_sql->connection();
-    for (Query *q : {q_select.get(), q_insert.get(), q_update.get(), q_beoszot.get(), qi_beolog.get()}) {
+    for (Query *q : {q_select.get(), q_insert.get(), q_update.get(), q_upsert.get(), q_beoszot.get(), qi_beolog.get()}) {
         q->close();
         q->setConnection(conn);
     }
@@ -540,33 +532,28 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
         }
         q_select->setSql(sel);
     }
-    // Straight into the target on Firebird, two statements per row that need no answer before
-    // the next row, so that rows go to the server in batches: an UPDATE of the row with the key
-    // (its row count tells whether it was there), then an INSERT of the row unless the key is
-    // there now. Only with the whole key defined and NOT NULL: a part of it may match several
-    // rows.
+    // Straight into the target on Firebird, one statement per row finds the row by its key and
+    // updates it or inserts a new one. Whether it updated is told by the old key it returns: a
+    // key column that cannot be NULL has no old value only when the row is new. Only with the
+    // whole key defined: a part of it may match several rows, which the UPDATE would all change
+    // while this statement refuses them.
     QSet<QString> tableKeys;
     for (const QString &k : keys)
         if (!k.isEmpty()) tableKeys.insert(k);
     m_upsert = false;
     if (m_hasExistenceTest && !p.hibatlan && kind == DatabaseKind::Firebird && keysNotNull
         && int(tableKeys.size()) == int(m_keyColumns.size())) {
-        const QString table = sqlIdentifier(m_target, kind);
-        QStringList idents, sets, casts, keyTests;
+        QStringList idents, params, keyIdents;
         for (int i = 0; i < m_columns.size(); ++i) {
-            const QString id = sqlIdentifier(m_columns.at(i), kind);
-            idents << id;
-            sets << id + QStringLiteral(" = ?");
-            // A value of the select list takes its column's type, as it would as a VALUES item.
-            casts << QStringLiteral("CAST(? AS TYPE OF COLUMN ") + table + u'.' + id + u')';
+            idents << sqlIdentifier(m_columns.at(i), kind);
+            params << u':' + m_params.at(i);
         }
-        for (const QString &k : m_keyColumns) keyTests << sqlIdentifier(k, kind) + QStringLiteral(" = ?");
-        m_rowUpdate = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                      + QStringLiteral(" WHERE ") + keyTests.join(QStringLiteral(" AND "));
-        m_rowInsert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + idents.join(QStringLiteral(", "))
-                      + QStringLiteral(") SELECT ") + casts.join(QStringLiteral(", "))
-                      + QStringLiteral(" FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM ") + table + QStringLiteral(" WHERE ")
-                      + keyTests.join(QStringLiteral(" AND ")) + u')';
+        for (const QString &k : m_keyColumns) keyIdents << sqlIdentifier(k, kind);
+        q_upsert->setSql({QStringLiteral("UPDATE OR INSERT INTO ") + sqlIdentifier(m_target, kind) + QStringLiteral(" (")
+                              + idents.join(u',') + u')',
+                          QStringLiteral("VALUES (") + params.join(u',') + u')',
+                          QStringLiteral("MATCHING (") + keyIdents.join(u',') + u')',
+                          QStringLiteral("RETURNING OLD.") + keyIdents.first()});
         m_upsert = true;
     }
 
@@ -583,139 +570,28 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
     }
     Connection *conn = q_insert->connection();
     BatchGuard batch(*conn);
-    m_pending.clear();
-    m_counts.clear();
-    m_batch = m_upsert ? std::make_unique<StatementBatch>(*conn) : nullptr;
     int done = 0;
-    try {
-        while (pending || book.nextRow(row)) {
-            pending = false;
-            if (row.number < 2) continue;
-            currentRow = row.number;
-            RowWork w;
-            const bool checked = checkRow(row.cells, w);
-            if (m_batch) {
-                if (checked || w.e > 0) queueRow(row.number, w, checked, result);
-            } else if (checked) {
-                if (storeRow(row.number, w)) ++m_result.rowsRead;
-                else settleRow(row.number, w, false, false, result);
-            } else if (w.e > 0) {
-                settleRow(row.number, w, false, false, result);
-            }
-            ++done;
-            if (pbar) pbar->setPosition(n > 0 ? qMin(row.number, n) : done);
-            if (done % 10 == 0) {
-                if (listsChanged && done % 1000 == 0) listsChanged();
-                if (pbar) pbar->processEvents();
-            }
-            if (!conn->connected()) throw DatabaseError(QStringLiteral("The connection was closed."));
+    while (pending || book.nextRow(row)) {
+        pending = false;
+        if (row.number < 2) continue;
+        currentRow = row.number;
+        RowWork w;
+        const bool stored = checkRow(row.cells, w) && storeRow(row.number, w);
+        if (stored || w.e > 0) ++m_result.rowsRead;
+        if (w.e > 0) {
+            addHiba(QString::number(row.number) + QStringLiteral(";ERROR;") + w.t);
+            ++result;
         }
-        if (m_batch) runBatch(result);
-    } catch (...) {
-        // The rows before the place the run stopped at are stored and listed as before.
-        if (m_batch && conn->connected()) {
-            try {
-                runBatch(result);
-            } catch (const Error &) {
-            }
+        ++done;
+        if (pbar) pbar->setPosition(n > 0 ? qMin(row.number, n) : done);
+        if (done % 10 == 0) {
+            if (listsChanged && done % 1000 == 0) listsChanged();
+            if (pbar) pbar->processEvents();
         }
-        m_batch.reset();
-        throw;
+        if (!conn->connected()) throw DatabaseError(QStringLiteral("The connection was closed."));
     }
-    m_batch.reset();
     currentRow = 0;
     batch.finish();
-}
-
-// A row at its end: listed as stored (inserted or updated) or as rejected.
-void XlsImport::settleRow(int rowNumber, const RowWork &w, bool stored, bool updated, int &result)
-{
-    ++m_result.rowsRead;
-    if (stored) {
-        if (updated) ++m_updated;
-        else ++m_inserted;
-        addOke(QString::number(rowNumber) + u';' + (updated ? QStringLiteral("UPDATE;") : QStringLiteral("INSERT;")) + w.t);
-    } else {
-        addHiba(QString::number(rowNumber) + QStringLiteral(";ERROR;") + w.t);
-        ++result;
-    }
-}
-
-// Queues a checked row's two statements (their values: the defined columns, then the key
-// columns), or a rejected row.
-void XlsImport::queueRow(int rowNumber, RowWork &w, bool checked, int &result)
-{
-    // A rejected row is listed in its turn: after the rows before it that wait for the batch.
-    if (!checked && m_pending.empty()) {
-        settleRow(rowNumber, w, false, false, result);
-        return;
-    }
-    PendingRow p;
-    p.number = rowNumber;
-    p.checked = checked;
-    if (checked) {
-        for (int i = 0; i < m_columns.size(); ++i) p.values << (w.set.at(i) ? w.values.at(i) : QVariant());
-        for (const QVariant &k : w.keyValues) p.values << k;
-    }
-    p.w = std::move(w);
-    m_pending.push_back(std::move(p));
-    if (checked) queueStatements(m_pending.back(), result);
-}
-
-void XlsImport::queueStatements(const PendingRow &p, int &result)
-{
-    m_requeued = false;
-    for (const QString *sql : {&m_rowUpdate, &m_rowInsert}) {
-        if (m_batch->add(*sql, p.values)) continue;
-        runBatch(result);
-        // A refused row made the rows after it queue again, this one whole (or this one was it).
-        if (m_requeued) return;
-        if (!m_batch->add(*sql, p.values)) throw ProgramError(QStringLiteral("XlsImport: a row's statement does not fit a batch"));
-    }
-}
-
-// Sends the queued statements and lists the rows whose statements are done, in their order. A row
-// the database refuses is rejected with its message; the rows after it are sent again.
-void XlsImport::runBatch(int &result)
-{
-    auto settleDone = [&] {
-        while (!m_pending.empty()) {
-            PendingRow &p = m_pending.front();
-            if (p.checked) {
-                if (m_counts.size() < 2) return;
-                settleRow(p.number, p.w, true, m_counts.at(0) > 0, result);
-                m_counts.remove(0, 2);
-            } else {
-                settleRow(p.number, p.w, false, false, result);
-            }
-            m_pending.pop_front();
-        }
-    };
-    while (!m_batch->isEmpty()) {
-        StatementBatch::Outcome o = m_batch->run();
-        m_counts += o.rowsAffected;
-        settleDone();
-        if (!o.error) continue;
-        PendingRow &failed = m_pending.front();
-        try {
-            std::rethrow_exception(o.error);
-        } catch (const DatabaseError &e) {
-            if (!q_insert->connection()->connected()) throw;
-            ++failed.w.e;
-            failed.w.t += oneLine(e.message()) + u';';
-        }
-        settleRow(failed.number, failed.w, false, false, result);
-        m_pending.pop_front();
-        m_counts.clear();
-        // What is still queued is the rows after it (and maybe the failed row's INSERT).
-        m_batch->clear();
-        m_requeued = true;
-        for (const PendingRow &p : m_pending)
-            if (p.checked)
-                for (const QString *sql : {&m_rowUpdate, &m_rowInsert})
-                    if (!m_batch->add(*sql, p.values)) throw ProgramError(QStringLiteral("XlsImport: a batch cannot be sent again"));
-    }
-    settleDone();
 }
 
 // Steps of one row up to its statement; false when the row is empty (skipped) or rejected.
@@ -1048,6 +924,16 @@ bool XlsImport::storeRow(int rowNumber, RowWork &w)
             if (withOld)
                 for (int k = 0; k < m_keyColumns.size(); ++k) set(positions.at(m_columns.size() + k), w.keyValues.at(k));
         };
+        if (m_upsert) {
+            bind(*q_upsert, false);
+            q_upsert->open();
+            const bool updated = !q_upsert->isEmpty() && !q_upsert->isNull(0);
+            q_upsert->close();
+            if (updated) ++m_updated;
+            else ++m_inserted;
+            addOke(QString::number(rowNumber) + u';' + (updated ? QStringLiteral("UPDATE;") : QStringLiteral("INSERT;")) + w.t);
+            return true;
+        }
         if (m_hasExistenceTest) {
             bind(*q_select, false);
             q_select->open();
@@ -1201,7 +1087,7 @@ void XlsImport::dropWorkTable()
 {
     try {
         // The run's statements on the table hold it in use.
-        for (Query *q : {q_select.get(), q_insert.get(), q_update.get()}) {
+        for (Query *q : {q_select.get(), q_insert.get(), q_update.get(), q_upsert.get()}) {
             q->close();
             q->clearSql();
         }

@@ -11,7 +11,6 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
-#include <list>
 #include <memory>
 
 namespace kvarta {
@@ -19,7 +18,6 @@ namespace kvarta {
 class Connection;
 class ExportProgress;
 class Query;
-class StatementBatch;
 
 namespace sheet {
 class SheetStream;
@@ -136,14 +134,8 @@ private:
     bool bindValue(const TXLSdef &d, const sheet::StreamCell *cell, QString &v, RowWork &w, QString &why);
     void readColumnShapes();
     bool dictionaryHas(const TXLSdef &d, const QString &value);
-    // True when the row was stored (and listed); false when the database refused it (the reason
-    // added to the row's text).
+    // True when the row was stored; false when the database refused it (the row then rejected).
     bool storeRow(int rowNumber, RowWork &w);
-    void settleRow(int rowNumber, const RowWork &w, bool stored, bool updated, int &result);
-    struct PendingRow;
-    void queueRow(int rowNumber, RowWork &w, bool checked, int &result);
-    void queueStatements(const PendingRow &p, int &result);
-    void runBatch(int &result);
     void writeLog();
     void addOke(const QString &pline);
     void addHiba(const QString &pline);
@@ -180,21 +172,14 @@ private:
     QVector<bool> m_colBinary; // per defined column: it holds bytes (given as hex text)
     QVector<bool> m_colBound;  // per defined column: MySQL's BIT or YEAR, which take a whole number bound as one
     bool m_hasExistenceTest = false;
-    bool m_upsert = false;     // rows go to the target through m_rowUpdate and m_rowInsert, in batches
-    QString m_rowUpdate, m_rowInsert;
+    bool m_upsert = false;     // rows go to the target through q_upsert (no existence test of their own)
     QSet<QString> m_seenKeys;  // all-or-nothing: keys already in the working table
     int m_inserted = 0;
     int m_updated = 0;
     QHash<QString, bool> m_dictionaryCache;
     QHash<const Query *, QVector<int>> m_paramSlots;   // per statement: parameter positions of the columns, then OLD_ keys
 
-    std::unique_ptr<Query> q_select, q_insert, q_update, q_beoszot, qi_beolog;
-
-    // Rows whose statements wait in the batch, and the rejected rows listed after them.
-    std::unique_ptr<StatementBatch> m_batch;
-    std::list<PendingRow> m_pending;
-    QVector<qint64> m_counts;   // row counts of the first waiting row's statements done so far
-    bool m_requeued = false;    // the waiting rows' statements were queued again
+    std::unique_ptr<Query> q_select, q_insert, q_update, q_upsert, q_beoszot, qi_beolog;
 };
 
 // The file name of the list opened in the spreadsheet program: "TMP_oke_" + the time as
