@@ -51,6 +51,11 @@ done
 echo "COMMIT;"
 } | isql-fb -q
 
+# LibreOffice's profile is made before it is timed (its first start builds it, which is no part of
+# converting).
+printf 'a\n1\n' >"$WORK/warm.csv"
+soffice --headless "-env:UserInstallation=file://$WORK/lo" --convert-to xlsx --outdir "$WORK/warm" "$WORK/warm.csv" >/dev/null 2>&1
+
 # FORCED_WRITES=off: the target database writes its pages without waiting for the disk (gfix
 # -write async), to see how much of our time is the disk's rather than ours.
 if [ "${FORCED_WRITES:-on}" = off ]; then gfix -write async -user SYSDBA -password x "$DB"; fi
@@ -72,7 +77,7 @@ fi
 ours=$(echo "$t1 - $t0" | bc -l); lo=$(echo "$t2 - $t1" | bc -l)
 peak=$(awk -F: '/Maximum resident/ {gsub(/ /, "", $2); print $2}' "$WORK/time.txt")
 # CPU seconds (user + system; LibreOffice's children are counted) are steadier than wall-clock time
-# on a shared machine.
+# on a shared machine; our CPU counts both threads (the reader's and the stores').
 cpu() { awk -F: '/User time|System time/ {s += $2} END {print s}' "$1"; }
 ourcpu=$(cpu "$WORK/time.txt"); locpu=$(cpu "$WORK/time-lo.txt")
 printf 'rows: %d (stored %d)\nkvarta import: %.1f s (cpu %.1f s)\nsoffice xlsx->csv: %.1f s (cpu %.1f s)\n' \

@@ -1,30 +1,49 @@
 #!/bin/sh
-# Times "kvarta run" against Firebird's own isql-fb on the same scripts and fresh embedded
-# database files: a script of single-row INSERTs and a script of DDL statements.
+# Times "kvarta run" against Firebird's own isql-fb on the same scripts and fresh database files:
+# a script of single-row INSERTs followed by single-row UPDATEs, and a script of DDL statements.
+# MODE=embedded opens the files with the embedded engine; MODE=server goes through a Firebird
+# server on 127.0.0.1 that the bench starts on a free port of its own (scripts/test-servers.sh
+# private) and stops at its end; MODE=both (the default) does both.
 # See bench/README.md. Environment: KVARTA (the kvarta binary, default build/src/app/kvarta),
-# ISQL (default isql-fb), ROWS (default 100000), DDL (default 1000), RUNS (default 3).
+# ISQL (default isql-fb), ROWS (default 100000), UPDATES (default 1000), DDL (default 1000),
+# RUNS (default 3), MODE, SCRIPTS (default "inserts ddl"), KVARTA_UNBATCHED=1 (each statement sent
+# alone, for comparison).
 set -eu
 
 KVARTA=${KVARTA:-build/src/app/kvarta}
 ISQL=${ISQL:-isql-fb}
 ROWS=${ROWS:-100000}
 DDL=${DDL:-1000}
+UPDATES=${UPDATES:-1000}
 RUNS=${RUNS:-3}
+MODE=${MODE:-both}
+SCRIPTS=${SCRIPTS:-inserts ddl}
+PASSWORD=${KVARTA_DEFAULT_PASSWORD:-quillmark}
 
 [ -x "$KVARTA" ] || { echo "kvarta binary not found: $KVARTA (set KVARTA)" >&2; exit 2; }
 command -v "$ISQL" >/dev/null 2>&1 || { echo "isql-fb not found (set ISQL)" >&2; exit 2; }
 KVARTA=$(cd "$(dirname "$KVARTA")" && pwd)/$(basename "$KVARTA")
 
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/kvarta-bench.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT INT TERM
+SERVER_PID=
+cleanup() {
+    [ -z "$SERVER_PID" ] || kill "$SERVER_PID" 2>/dev/null || true
+    rm -rf "$TMP"
+}
+trap cleanup EXIT INT TERM
 
-# The embedded engine takes no password; the user name is still needed.
-isql() { "$ISQL" -q -user SYSDBA -ch UTF8 "$@"; }
+# The embedded engine takes no password; the user name is still needed. In server mode the
+# database names carry "127.0.0.1/PORT:" and the password is given.
+isql() { "$ISQL" -q -user SYSDBA -password "$PASSWORD" -ch UTF8 "$@"; }
+PREFIX=
 
 # --- scripts ---------------------------------------------------------------------------------
 awk -v n="$ROWS" 'BEGIN { for (i = 1; i <= n; i++)
     printf "INSERT INTO BENCH_T (ID, NAME, AMOUNT) VALUES (%d, '\''row %d'\'', %d.25);\n", i, i, i }' \
     > "$TMP/inserts.sql"
+awk -v n="$UPDATES" -v rows="$ROWS" 'BEGIN { for (i = 1; i <= n; i++)
+    printf "UPDATE BENCH_T SET AMOUNT = AMOUNT + 1 WHERE ID = %d;\n", (i * 97) % rows + 1 }' \
+    >> "$TMP/inserts.sql"
 awk -v n="$DDL" 'BEGIN { for (i = 1; i <= n; i++)
     printf "CREATE TABLE BENCH_D%d (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\n", i }' \
     > "$TMP/ddl.sql"
@@ -49,12 +68,14 @@ count() { # database, SQL returning one number
 
 # One timed run on a fresh copy of the template; prints the seconds. $1: kvarta|isql, $2: script.
 run_once() {
-    db="$TMP/run.fdb"
-    rm -f "$db"
-    cp "$TMP/template.fdb" "$db"
+    file="$TMP/run.fdb"
+    rm -f "$file"
+    cp "$TMP/template.fdb" "$file"
+    db="$PREFIX$file"
     t0=$(now)
     if [ "$1" = kvarta ]; then
-        "$KVARTA" run --database "$db" "$TMP/$2.sql" >"$TMP/out.log" 2>"$TMP/err.log" \
+        /usr/bin/time -f %M -o "$TMP/rss" "$KVARTA" run --database "$db" --password "$PASSWORD" "$TMP/$2.sql" \
+            >"$TMP/out.log" 2>"$TMP/err.log" \
             || { echo "kvarta run failed (exit $?):" >&2; head -5 "$TMP/err.log" >&2; exit 1; }
     else
         isql -i "$TMP/$2-isql.sql" "$db" >"$TMP/out.log" 2>"$TMP/err.log"
@@ -65,18 +86,23 @@ run_once() {
     if [ "$2" = inserts ]; then
         got=$(count "$db" "SELECT COUNT(*) FROM BENCH_T")
         [ "$got" = "$ROWS" ] || { echo "$1: $got rows instead of $ROWS" >&2; exit 1; }
+        got=$(count "$db" "SELECT COUNT(*) FROM BENCH_T WHERE AMOUNT <> ID + 0.25")
+        [ "$got" = "$UPDATES" ] || { echo "$1: $got rows updated instead of $UPDATES" >&2; exit 1; }
     else
         got=$(count "$db" "SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME STARTING WITH 'BENCH_D'")
         [ "$got" = "$DDL" ] || { echo "$1: $got tables instead of $DDL" >&2; exit 1; }
     fi
+    [ "$1" != kvarta ] || cat "$TMP/rss" >> "$TMP/k.rss"
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-for script in inserts ddl; do
+bench_mode() {
+for script in $SCRIPTS; do
     : > "$TMP/k.times"
     : > "$TMP/i.times"
+    : > "$TMP/k.rss"
     # Alternate the two programs so that a drift of the machine's speed hits both alike.
     r=0
     while [ "$r" -lt "$RUNS" ]; do
@@ -86,10 +112,25 @@ for script in inserts ddl; do
     done
     k=$(median < "$TMP/k.times")
     i=$(median < "$TMP/i.times")
+    rss=$(sort -n "$TMP/k.rss" | tail -1)
     case $script in
-        inserts) what="$ROWS single-row INSERTs" ;;
+        inserts) what="$ROWS INSERTs + $UPDATES UPDATEs" ;;
         ddl) what="$DDL CREATE TABLE statements" ;;
     esac
-    printf '%-32s kvarta run %8.3f s   isql-fb %8.3f s   ratio kvarta/isql-fb %6.2f   (median of %d)\n' \
-        "$what" "$k" "$i" "$(awk -v a="$k" -v b="$i" 'BEGIN { print a / b }')" "$RUNS"
+    printf '%-8s %-32s kvarta run %8.3f s   isql-fb %8.3f s   ratio kvarta/isql-fb %6.2f   (median of %d; runs: kvarta %s, isql-fb %s; kvarta peak %d MB)\n' \
+        "$1" "$what" "$k" "$i" "$(awk -v a="$k" -v b="$i" 'BEGIN { print a / b }')" "$RUNS" \
+        "$(tr '\n' ' ' < "$TMP/k.times" | sed 's/ $//')" "$(tr '\n' ' ' < "$TMP/i.times" | sed 's/ $//')" \
+        "$((rss / 1024))"
 done
+}
+
+if [ "$MODE" = embedded ] || [ "$MODE" = both ]; then
+    bench_mode embedded
+fi
+if [ "$MODE" = server ] || [ "$MODE" = both ]; then
+    here=$(cd "$(dirname "$0")/.." && pwd)
+    set -- $(bash "$here/scripts/test-servers.sh" private firebird "$TMP/server")
+    SERVER_PID=$1
+    PREFIX="127.0.0.1/$2:"
+    bench_mode server
+fi

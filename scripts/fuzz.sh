@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets of fuzz/ with clang and runs each in turn.
 #   scripts/fuzz.sh [seconds per target] [target ...]
 # Findings (crash-*, leak-*, timeout-*, oom-*) are left in fuzz-out/<target>/; only those count.
-# fuzz_workbook's .xls files are read by FreeXL in a child process: a sanitizer report printed by
+# fuzz_sheetstream's .xls files are read by FreeXL in a child process: a sanitizer report printed by
 # such a child is FreeXL's known fault, contained (the reader reports the file as unreadable). the new inputs a run
 # discovers go to fuzz-out/<target>/corpus, the committed seeds in fuzz/corpus/<target> stay as
 # they are.
@@ -20,7 +20,7 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
 fi
 cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_sqlscript fuzz_structurescript fuzz_belep fuzz_workbook fuzz_sheetstream)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_sqlscript fuzz_structurescript fuzz_belep fuzz_sheetstream)
 cmake --build "$build" -j"${KVARTA_JOBS:-2}" --target "${targets[@]}"
 status=0
 for t in "${targets[@]}"; do

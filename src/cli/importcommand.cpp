@@ -138,21 +138,21 @@ ExitCode runImportCommand(const QStringList &args, QTextStream &out, QTextStream
         StreamPrompter streamPrompter(err);
         PrompterScope scope(&streamPrompter);
         XlsImport import;
-        import.xlsbeoparams = params;
+        import.params() = params;
         // The lists are written as they grow, so a long sheet costs no memory for them.
-        import.okeLine = [&out](const QString &l) { out << l << '\n'; };
-        import.hibaLine = [&err](const QString &l) { err << l << '\n'; };
-        int result = 0;
+        import.setLineSinks([&out](const QString &l) { out << l << '\n'; }, [&err](const QString &l) { err << l << '\n'; });
+        ImportResult result;
         try {
             result = import.XLSBeolvas(nullptr, false);
         } catch (const Error &e) {
             writeBatchReport(err, importName, QStringLiteral("XlsImport"), e);
             return ExitFailed;
         }
+        for (const QString &m : result.messages) prompter().showMessage(m);
         out.flush();
         err.flush();
-        if (import.stoppedBeforeReading()) return ExitUsageOrConnection;
-        return result == 0 && !import.stoppedByError() ? ExitSucceeded : ExitFailed;
+        if (result.outcome == ImportResult::Outcome::StoppedBeforeReading) return ExitUsageOrConnection;
+        return result.rejected == 0 && !result.stopped() ? ExitSucceeded : ExitFailed;
     });
 }
 

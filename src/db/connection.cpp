@@ -288,6 +288,7 @@ bool Connection::closeInUse(std::exception_ptr &failure)
         m_cursors.clear();
         for (FbCursor *c : cursors) c->abandon();
         m_prepared.clear();
+        m_textClauses.clear();
         m_batchTr.reset();
         m_spare.reset();
         m_fb.reset();
@@ -582,6 +583,45 @@ bool Connection::batchUncommitted() const
     if (!m_batch) return false;
     if (m_fb) return m_batchTr && m_batchTr->active();
     return m_batchTransaction;
+}
+
+QStringList Connection::parameterDeclarations(const QString &sql)
+{
+    const ConnectionUse use(*this);
+    if (!connected()) throw DatabaseError(QStringLiteral("The connection is closed."));
+    if (!m_fb) return {};
+    FbStatement st(*m_fb);
+    FbTransaction tr(*m_fb);
+    tr.start();
+    st.prepare(tr, sql);
+    const QStringList types =
+        st.parameterDeclarations([this](int charset, int collation) { return textTypeClause(charset, collation); });
+    st.free();
+    tr.rollback();
+    return types;
+}
+
+// The clause that declares text of a character set and collation as the server names them.
+QString Connection::textTypeClause(int charset, int collation)
+{
+    const int key = charset + 256 * collation;
+    const auto known = m_textClauses.constFind(key);
+    if (known != m_textClauses.constEnd()) return *known;
+    Execution e = execute(QStringLiteral("SELECT TRIM(CS.RDB$CHARACTER_SET_NAME), TRIM(CO.RDB$COLLATION_NAME) "
+                                         "FROM RDB$CHARACTER_SETS CS JOIN RDB$COLLATIONS CO "
+                                         "ON CO.RDB$CHARACTER_SET_ID = CS.RDB$CHARACTER_SET_ID "
+                                         "WHERE CS.RDB$CHARACTER_SET_ID = ? AND CO.RDB$COLLATION_ID = ?"),
+                          {charset, collation});
+    QVector<QVariant> row;
+    QString clause;
+    if (e.cursor && e.cursor->fetch(row)) {
+        clause = QStringLiteral(" CHARACTER SET ") + row.value(0).toString();
+        const QString coll = row.value(1).toString();
+        if (!coll.isEmpty() && coll != row.value(0).toString()) clause += QStringLiteral(" COLLATE ") + coll;
+        while (e.cursor->fetch(row)) {}
+    }
+    m_textClauses.insert(key, clause);
+    return clause;
 }
 
 void Connection::cancelOperation()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -131,6 +132,12 @@ public:
     // For a caller that runs the same few statements row after row. Firebird only; the kept
     // statements are dropped when the batch ends, at a structure change and on closing.
     void setPreparedStatementCache(int size);
+    int preparedStatementCache() const { return m_preparedLimit; }
+
+    // Firebird: the PSQL type of each "?" marker of sql as the server describes it (see
+    // FbStatement::parameterDeclarations); raises DatabaseError when sql does not prepare. Empty
+    // for other kinds of database.
+    QStringList parameterDeclarations(const QString &sql);
 
     // Makes the running statement stop with an error. Safe from any thread.
     void cancelOperation();
@@ -165,6 +172,7 @@ private:
     void drainBatchCursors();
     void commitQtBatch();
     void trackCursor(FbCursor *c);
+    QString textTypeClause(int charset, int collation);
 
     QStringList m_params;
     TextCharset m_noneCharset;
@@ -180,6 +188,7 @@ private:
     std::vector<std::pair<QString, std::unique_ptr<FbStatement>>> m_prepared;   // most recent last
     bool m_batchWork = false;          // the run's transaction has done something since its start
     QVector<FbCursor *> m_cursors;
+    QHash<int, QString> m_textClauses;   // charset + 256 * collation: " CHARACTER SET x COLLATE y"
 
     mutable std::mutex m_useMutex;
     std::condition_variable m_useFree;

@@ -382,6 +382,54 @@ void FbStatement::describeParameters()
     m_described = true;
 }
 
+QStringList FbStatement::parameterDeclarations(const std::function<QString(int, int)> &textClause)
+{
+    describeParameters();
+    QStringList out;
+    const XSQLDA *da = m_in->da;
+    for (int i = 0; i < da->sqld; ++i) {
+        const Sqlda::Described &v = m_in->described[size_t(i)];
+        const int decimals = -v.sqlscale;
+        auto integer = [&](const char *plain, int precision) {
+            return decimals > 0 ? QStringLiteral("NUMERIC(%1, %2)").arg(precision).arg(decimals) : QString::fromLatin1(plain);
+        };
+        QString type;
+        switch (v.sqltype & ~1) {
+        case SQL_VARYING: case SQL_TEXT: {
+            const int charset = v.sqlsubtype & 0xFF;
+            const QString clause = textClause(charset, (v.sqlsubtype >> 8) & 0xFF);
+            if (clause.isEmpty()) break;
+            type = QStringLiteral("%1(%2)%3")
+                       .arg((v.sqltype & ~1) == SQL_VARYING ? QStringLiteral("VARCHAR") : QStringLiteral("CHAR"))
+                       .arg(qMax(1, v.sqllen / firebirdBytesPerCharacter(charset)))
+                       .arg(clause);
+            break;
+        }
+        case SQL_SHORT: type = integer("SMALLINT", 4); break;
+        case SQL_LONG: type = integer("INTEGER", 9); break;
+        case SQL_INT64: type = integer("BIGINT", 18); break;
+        case SQL_FLOAT: type = QStringLiteral("FLOAT"); break;
+        case SQL_DOUBLE: type = QStringLiteral("DOUBLE PRECISION"); break;
+        case SQL_TIMESTAMP: type = QStringLiteral("TIMESTAMP"); break;
+        case SQL_TYPE_DATE: type = QStringLiteral("DATE"); break;
+        case SQL_TYPE_TIME: type = QStringLiteral("TIME"); break;
+        case SQL_BOOLEAN: type = QStringLiteral("BOOLEAN"); break;
+        case SQL_BLOB:
+            if (v.sqlsubtype == 1) {
+                const QString clause = textClause(v.sqlscale & 0xFF, 0);
+                if (!clause.isEmpty()) type = QStringLiteral("BLOB SUB_TYPE TEXT") + clause;
+            } else if (v.sqlsubtype >= 0) {
+                type = QStringLiteral("BLOB SUB_TYPE %1").arg(v.sqlsubtype);
+            }
+            break;
+        default:
+            break;   // SQL_NULL ("? IS NULL") and types of later servers
+        }
+        out << type;
+    }
+    return out;
+}
+
 bool FbStatement::hasOutput() const { return m_out && m_out->da->sqld > 0; }
 
 int FbStatement::parameterCount()

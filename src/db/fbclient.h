@@ -76,6 +76,11 @@ public:
     bool opensCursor() const { return m_type == FbStatementType::Select || m_type == FbStatementType::SelectForUpdate; }
     bool hasOutput() const;
     int parameterCount();
+    // The PSQL type of each "?" marker as the server described it ("NUMERIC(18, 2)", "VARCHAR(40)
+    // CHARACTER SET UTF8 COLLATE UNICODE_CI"), for declaring the same parameter elsewhere (an
+    // EXECUTE BLOCK's inputs). textClause gives the " CHARACTER SET ... COLLATE ..." of a charset and
+    // collation id. An empty text for a marker whose type cannot be declared.
+    QStringList parameterDeclarations(const std::function<QString(int charset, int collation)> &textClause);
 
     // Values for the "?" markers in order; a null QVariant sends NULL.
     void bind(FbTransaction &tr, const QVector<QVariant> &values);

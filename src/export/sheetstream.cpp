@@ -9,12 +9,15 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -350,22 +353,6 @@ bool isCutMark(const QXmlStreamReader &x)
     return x.tokenType() == QXmlStreamReader::ProcessingInstruction && x.processingInstructionTarget() == QLatin1String(CutTarget);
 }
 
-// The text of the element the reader is at (its start) up to its end, child elements included,
-// cut to MaxCellChars.
-CellText readCappedText(QXmlStreamReader &x)
-{
-    CellText out;
-    int depth = 1;
-    while (depth > 0 && !x.atEnd()) {
-        const auto t = x.readNext();
-        if (t == QXmlStreamReader::Characters) out.add(x.text());
-        else if (t == QXmlStreamReader::StartElement) ++depth;
-        else if (t == QXmlStreamReader::EndElement) --depth;
-        else if (isCutMark(x)) out.cut = true;
-    }
-    return out;
-}
-
 // Keeps the characters a row holds within MaxRowChars: a cell beyond them keeps only its
 // beginning and counts as too long.
 void limitRow(StreamCell &cell, qsizetype &rowChars)
@@ -380,6 +367,334 @@ void limitRow(StreamCell &cell, qsizetype &rowChars)
     cell.tooLong = true;
     rowChars = MaxRowChars;
 }
+
+// ---- The worksheet scanner ---------------------------------------------------------------------
+
+// The XML of a worksheet (and of the shared texts) is read by this scanner rather than by the
+// general XML parser, which costs most of the time of reading a large sheet. It knows what a
+// package part is made of (elements, attributes, character and entity references, CDATA
+// sections, comments, processing instructions), drops namespace prefixes from element names, and
+// gives texts as an XML parser does: line ends as "\n", references resolved. Mismatched or
+// unclosed elements, unknown references and broken markup make the part damaged. It reads what
+// XmlGuard lets through, so a token is never longer than the guard's limits.
+class XmlScanner {
+public:
+    enum class Token { Start, End, Text, Cut, Eof };
+
+    explicit XmlScanner(QIODevice *source) : m_source(source) {}
+
+    // The next token; Eof at the end of the part or after an error.
+    Token next()
+    {
+        if (m_pendingEnd) {
+            m_pendingEnd = false;
+            m_stack.pop_back();
+            return m_token = Token::End;
+        }
+        for (;;) {
+            if (!m_error.isEmpty()) return m_token = Token::Eof;
+            compact();
+            if (m_pos >= m_buf.size() && !more()) {
+                if (!m_stack.empty()) fail(QStringLiteral("the document ends inside <%1>").arg(QString::fromStdString(m_stack.back())));
+                return m_token = Token::Eof;
+            }
+            if (m_buf[m_pos] != '<') {
+                qsizetype end = find(m_pos, '<');
+                if (end < 0) end = m_buf.size();
+                m_from = m_pos;
+                m_to = end;
+                m_cdata = false;
+                m_pos = end;
+                return m_token = Token::Text;
+            }
+            if (!have(m_pos + 1)) return fail(QStringLiteral("the document ends inside a tag"));
+            const char c = m_buf[m_pos + 1];
+            if (c == '/') {
+                const qsizetype end = find(m_pos + 2, '>');
+                if (end < 0) return fail(QStringLiteral("the document ends inside a tag"));
+                qsizetype nameEnd = end;
+                while (nameEnd > m_pos + 2 && isBlank(m_buf[nameEnd - 1])) --nameEnd;
+                const std::string_view qname(m_buf.constData() + m_pos + 2, size_t(nameEnd - m_pos - 2));
+                if (m_stack.empty() || qname != m_stack.back())
+                    return fail(QStringLiteral("the end tag </%1> does not match").arg(QString::fromUtf8(qname.data(), qsizetype(qname.size()))));
+                setName(m_pos + 2, nameEnd);
+                m_stack.pop_back();
+                m_pos = end + 1;
+                return m_token = Token::End;
+            }
+            if (c == '?') {
+                const qsizetype end = find(m_pos + 2, "?>");
+                if (end < 0) return fail(QStringLiteral("the document ends inside a processing instruction"));
+                const bool cut = std::string_view(m_buf.constData() + m_pos + 2, size_t(end - m_pos - 2)) == CutTarget;
+                m_pos = end + 2;
+                if (cut) return m_token = Token::Cut;
+                continue;
+            }
+            if (c == '!') {
+                if (startsWith(m_pos + 2, "--")) {
+                    const qsizetype end = find(m_pos + 4, "-->");
+                    if (end < 0) return fail(QStringLiteral("the document ends inside a comment"));
+                    m_pos = end + 3;
+                    continue;
+                }
+                if (startsWith(m_pos + 2, "[CDATA[")) {
+                    const qsizetype end = find(m_pos + 9, "]]>");
+                    if (end < 0) return fail(QStringLiteral("the document ends inside a CDATA section"));
+                    m_from = m_pos + 9;
+                    m_to = end;
+                    m_cdata = true;
+                    m_pos = end + 3;
+                    return m_token = Token::Text;
+                }
+                return fail(QStringLiteral("unexpected markup"));
+            }
+            // A start tag: its end is the first ">" outside quotes.
+            qsizetype i = m_pos + 1;
+            char quote = 0;
+            for (;; ++i) {
+                if (i >= m_buf.size() && !more()) return fail(QStringLiteral("the document ends inside a tag"));
+                const char b = m_buf[i];
+                if (quote) {
+                    if (b == quote) quote = 0;
+                    else if (b == '<') return fail(QStringLiteral("\"<\" in an attribute value"));
+                } else if (b == '"' || b == '\'') {
+                    quote = b;
+                } else if (b == '>') {
+                    break;
+                } else if (b == '<') {
+                    return fail(QStringLiteral("\"<\" inside a tag"));
+                }
+            }
+            const bool empty = m_buf[i - 1] == '/';
+            qsizetype nameEnd = m_pos + 1;
+            while (nameEnd < i && !isBlank(m_buf[nameEnd]) && m_buf[nameEnd] != '/' && m_buf[nameEnd] != '>') ++nameEnd;
+            if (nameEnd == m_pos + 1) return fail(QStringLiteral("a tag without a name"));
+            setName(m_pos + 1, nameEnd);
+            m_stack.emplace_back(m_buf.constData() + m_pos + 1, size_t(nameEnd - m_pos - 1));
+            m_attrFrom = nameEnd;
+            m_attrTo = empty ? i - 1 : i;
+            m_pendingEnd = empty;
+            m_pos = i + 1;
+            return m_token = Token::Start;
+        }
+    }
+
+    // Start or End: the element's name without its prefix is lit.
+    bool nameIs(std::string_view lit) const { return m_name == lit; }
+
+    // Start: the value of the attribute of that (prefixed) name, references resolved; null when
+    // the element has none.
+    QString attribute(std::string_view qname)
+    {
+        const char *p = m_buf.constData();
+        qsizetype i = m_attrFrom;
+        while (i < m_attrTo) {
+            while (i < m_attrTo && isBlank(p[i])) ++i;
+            const qsizetype n0 = i;
+            while (i < m_attrTo && p[i] != '=' && !isBlank(p[i])) ++i;
+            const std::string_view name(p + n0, size_t(i - n0));
+            while (i < m_attrTo && isBlank(p[i])) ++i;
+            if (i >= m_attrTo || p[i] != '=') return {};
+            ++i;
+            while (i < m_attrTo && isBlank(p[i])) ++i;
+            if (i >= m_attrTo || (p[i] != '"' && p[i] != '\'')) return {};
+            const char quote = p[i++];
+            const qsizetype v0 = i;
+            while (i < m_attrTo && p[i] != quote) ++i;
+            if (name == qname) {
+                QByteArray value = decoded(v0, i);
+                // Attribute values turn their line ends and tabs into blanks.
+                for (char &b : value)
+                    if (b == '\t' || b == '\n' || b == '\r') b = ' ';
+                return QString::fromUtf8(value);
+            }
+            ++i;
+        }
+        return {};
+    }
+    bool hasAttribute(std::string_view qname) { return !attribute(qname).isNull(); }
+
+    // Text: its characters added to out.
+    void addText(CellText &out)
+    {
+        if (out.cut || m_from == m_to) return;
+        out.add(QString::fromUtf8(m_cdata ? QByteArray(m_buf.constData() + m_from, m_to - m_from) : decoded(m_from, m_to)));
+    }
+
+    // After a Start: reads to its element's end.
+    void skipElement()
+    {
+        int depth = 1;
+        while (depth > 0) {
+            const Token t = next();
+            if (t == Token::Start) ++depth;
+            else if (t == Token::End) --depth;
+            else if (t == Token::Eof) return;
+        }
+    }
+
+    // The text of the element just started up to its end, child elements included, cut to
+    // MaxCellChars.
+    CellText cappedText()
+    {
+        CellText out;
+        int depth = 1;
+        while (depth > 0) {
+            const Token t = next();
+            if (t == Token::Text) addText(out);
+            else if (t == Token::Start) ++depth;
+            else if (t == Token::End) --depth;
+            else if (t == Token::Cut) out.cut = true;
+            else return out;
+        }
+        return out;
+    }
+
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    qint64 lineNumber() const { return m_line; }
+
+private:
+    static bool isBlank(char b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
+
+    Token fail(const QString &why)
+    {
+        if (m_error.isEmpty()) {
+            m_line += std::count(m_buf.constBegin(), m_buf.constBegin() + qMin(m_pos, m_buf.size()), '\n');
+            m_error = why;
+        }
+        m_pendingEnd = false;
+        return m_token = Token::Eof;
+    }
+
+    void setName(qsizetype from, qsizetype to)
+    {
+        std::string_view q(m_buf.constData() + from, size_t(to - from));
+        const size_t colon = q.find(':');
+        m_nameStore.assign(colon == std::string_view::npos ? q : q.substr(colon + 1));
+        m_name = m_nameStore;
+    }
+
+    // Drops the bytes already read (counting their lines) before the buffer grows again.
+    void compact()
+    {
+        if (m_pos < (qsizetype(1) << 16) && m_pos < m_buf.size()) return;
+        m_line += std::count(m_buf.constBegin(), m_buf.constBegin() + m_pos, '\n');
+        m_buf.remove(0, m_pos);
+        m_from -= m_pos;
+        m_to -= m_pos;
+        m_attrFrom -= m_pos;
+        m_attrTo -= m_pos;
+        m_pos = 0;
+    }
+
+    bool more()
+    {
+        if (m_eof) return false;
+        const qsizetype old = m_buf.size();
+        m_buf.resize(old + ChunkBytes);
+        const qint64 n = m_source->read(m_buf.data() + old, ChunkBytes);
+        m_buf.resize(old + qMax<qint64>(n, 0));
+        if (n <= 0) m_eof = true;
+        return n > 0;
+    }
+
+    bool have(qsizetype i)
+    {
+        while (i >= m_buf.size())
+            if (!more()) return false;
+        return true;
+    }
+
+    bool startsWith(qsizetype at, std::string_view s)
+    {
+        if (!have(at + qsizetype(s.size()) - 1)) return false;
+        return std::string_view(m_buf.constData() + at, s.size()) == s;
+    }
+
+    // The first byte b from at on (reading more as needed); -1 at the end of the part.
+    qsizetype find(qsizetype at, char b)
+    {
+        for (;;) {
+            if (at < m_buf.size()) {
+                const void *hit = std::memchr(m_buf.constData() + at, b, size_t(m_buf.size() - at));
+                if (hit) return static_cast<const char *>(hit) - m_buf.constData();
+                at = m_buf.size();
+            }
+            if (!more()) return -1;
+        }
+    }
+
+    qsizetype find(qsizetype at, std::string_view s)
+    {
+        for (;;) {
+            const qsizetype i = find(at, s.front());
+            if (i < 0) return -1;
+            if (startsWith(i, s)) return i;
+            if (!have(i + qsizetype(s.size()) - 1)) return -1;
+            at = i + 1;
+        }
+    }
+
+    // The bytes from..to with line ends as "\n" and references resolved (UTF-8).
+    QByteArray decoded(qsizetype from, qsizetype to)
+    {
+        const char *p = m_buf.constData();
+        if (!std::memchr(p + from, '&', size_t(to - from)) && !std::memchr(p + from, '\r', size_t(to - from)))
+            return QByteArray::fromRawData(p + from, to - from);
+        QByteArray out;
+        out.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i) {
+            const char b = p[i];
+            if (b == '\r') {
+                out += '\n';
+                if (i + 1 < to && p[i + 1] == '\n') ++i;
+            } else if (b == '&') {
+                const char *semi = static_cast<const char *>(std::memchr(p + i, ';', size_t(qMin<qsizetype>(to - i, 16))));
+                const std::string_view ref = semi ? std::string_view(p + i + 1, size_t(semi - p - i - 1)) : std::string_view();
+                char32_t code = 0;
+                if (ref == "lt") code = '<';
+                else if (ref == "gt") code = '>';
+                else if (ref == "amp") code = '&';
+                else if (ref == "quot") code = '"';
+                else if (ref == "apos") code = '\'';
+                else if (ref.size() > 1 && ref[0] == '#') {
+                    const bool hex = ref[1] == 'x';
+                    const char *b0 = ref.data() + (hex ? 2 : 1), *e = ref.data() + ref.size();
+                    unsigned v = 0;
+                    const auto r = std::from_chars(b0, e, v, hex ? 16 : 10);
+                    if (r.ec == std::errc() && r.ptr == e && b0 != e) code = char32_t(v);
+                }
+                if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+                    fail(QStringLiteral("the reference \"&%1;\" is not known").arg(QString::fromUtf8(ref.data(), qsizetype(ref.size())).left(20)));
+                    return out;
+                }
+                out += QString::fromUcs4(&code, 1).toUtf8();
+                i = semi - p;
+            } else {
+                out += b;
+            }
+        }
+        return out;
+    }
+
+    static constexpr qint64 ChunkBytes = qint64(1) << 16;
+
+    QIODevice *m_source;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    bool m_eof = false;
+    Token m_token = Token::Eof;
+    std::string m_nameStore;
+    std::string_view m_name;
+    qsizetype m_from = 0, m_to = 0;          // Text
+    bool m_cdata = false;
+    qsizetype m_attrFrom = 0, m_attrTo = 0;  // Start
+    bool m_pendingEnd = false;               // an empty element's end comes next
+    std::vector<std::string> m_stack;        // the open elements' names as written
+    qint64 m_line = 1;
+    QString m_error;
+};
 
 class ZipPackage {
 public:
@@ -417,7 +732,8 @@ public:
     }
 
     // Raises InOutError when the XML of an entry was not read to its end.
-    void check(const QXmlStreamReader &x, const QString &entry) const
+    template <typename Reader>
+    void check(const Reader &x, const QString &entry) const
     {
         checkDevice(entry);
         if (x.hasError())
@@ -688,20 +1004,20 @@ public:
         m_part = m_parts[index];
         if (m_part.isEmpty() || !m_zip.has(m_part))
             throw InOutError(QStringLiteral("%1: the workbook is damaged (sheet \"%2\" has no data part)").arg(m_zip.name(), m_names[index]));
-        m_xml = std::make_unique<QXmlStreamReader>(m_zip.stream(m_part));
+        m_xml = std::make_unique<XmlScanner>(m_zip.stream(m_part));
         m_lastRow = -1;
         m_prevRow = 0;
         m_done = false;
         // The used range, when the sheet states it before its data.
-        while (!m_xml->atEnd()) {
-            if (m_xml->readNext() != QXmlStreamReader::StartElement) continue;
-            if (m_xml->name() == QLatin1String("dimension")) {
-                const QString ref = attr(*m_xml, QLatin1String("ref"));
+        for (XmlScanner::Token t; (t = m_xml->next()) != XmlScanner::Token::Eof;) {
+            if (t != XmlScanner::Token::Start) continue;
+            if (m_xml->nameIs("dimension")) {
+                const QString ref = m_xml->attribute("ref");
                 const QString last = ref.section(u':', -1);
                 int r = 0;
                 refColumn(last, &r);
                 if (r > 0) m_lastRow = r;
-            } else if (m_xml->name() == QLatin1String("sheetData")) {
+            } else if (m_xml->nameIs("sheetData")) {
                 break;
             }
         }
@@ -712,9 +1028,9 @@ public:
     {
         if (!m_xml) throw ProgramError(QStringLiteral("SheetStream::nextRow before selectSheet"));
         while (!m_done) {
-            const auto t = m_xml->readNext();
-            if (t == QXmlStreamReader::StartElement && m_xml->name() == QLatin1String("row")) {
-                const QString r = attr(*m_xml, QLatin1String("r"));
+            const auto t = m_xml->next();
+            if (t == XmlScanner::Token::Start && m_xml->nameIs("row")) {
+                const QString r = m_xml->attribute("r");
                 int number = m_prevRow + 1;
                 if (!r.isEmpty()) {
                     bool ok = false;
@@ -729,9 +1045,9 @@ public:
                 row.cells.clear();
                 readRowCells(row);
                 if (!row.cells.isEmpty()) return true;
-            } else if (t == QXmlStreamReader::EndElement && m_xml->name() == QLatin1String("sheetData")) {
+            } else if (t == XmlScanner::Token::End && m_xml->nameIs("sheetData")) {
                 m_done = true;
-            } else if (m_xml->atEnd()) {
+            } else if (t == XmlScanner::Token::Eof) {
                 m_done = true;
             }
         }
@@ -771,10 +1087,10 @@ private:
 
     void readShared(const QString &part)
     {
-        QXmlStreamReader x(m_zip.stream(part));
+        XmlScanner x(m_zip.stream(part));
         QString refusal;
-        while (!x.atEnd()) {
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si") && !m_shared.add(readRichText(x), &refusal))
+        for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::Eof;) {
+            if (t == XmlScanner::Token::Start && x.nameIs("si") && !m_shared.add(readRichText(x), &refusal))
                 throw InOutError(QStringLiteral("%1: the workbook cannot be read: %2 holds %3").arg(m_zip.name(), part, refusal));
         }
         m_zip.check(x, part);
@@ -783,18 +1099,17 @@ private:
 
     // The text of an <si> or <is> element (at its start): its <t> and its runs' <t>, without the
     // phonetic hints, cut to MaxCellChars; the reader ends on the element's end.
-    static CellText readRichText(QXmlStreamReader &x)
+    static CellText readRichText(XmlScanner &x)
     {
         CellText text;
         int depth = 1, phonetic = 0;
-        while (depth > 0 && !x.atEnd()) {
-            const auto t = x.readNext();
-            if (t == QXmlStreamReader::StartElement) {
-                if (x.name() == QLatin1String("rPh")) {
+        for (XmlScanner::Token t; depth > 0 && (t = x.next()) != XmlScanner::Token::Eof;) {
+            if (t == XmlScanner::Token::Start) {
+                if (x.nameIs("rPh")) {
                     ++phonetic;
                     ++depth;
-                } else if (x.name() == QLatin1String("t")) {
-                    const CellText s = readCappedText(x);
+                } else if (x.nameIs("t")) {
+                    const CellText s = x.cappedText();
                     if (phonetic == 0) {
                         text.add(unescapeCellText(s.text));
                         text.cut = text.cut || s.cut;
@@ -802,10 +1117,10 @@ private:
                 } else {
                     ++depth;
                 }
-            } else if (t == QXmlStreamReader::EndElement) {
-                if (x.name() == QLatin1String("rPh")) --phonetic;
+            } else if (t == XmlScanner::Token::End) {
+                if (x.nameIs("rPh")) --phonetic;
                 --depth;
-            } else if (phonetic == 0 && isCutMark(x)) {
+            } else if (phonetic == 0 && t == XmlScanner::Token::Cut) {
                 text.cut = true;
             }
         }
@@ -827,15 +1142,13 @@ private:
 
     void readRowCells(StreamRow &row)
     {
-        QXmlStreamReader &x = *m_xml;
+        XmlScanner &x = *m_xml;
         int col = 0;   // the last cell's column, 1-based
         qsizetype rowChars = 0;
-        while (!x.atEnd()) {
-            const auto t = x.readNext();
-            if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("row")) return;
-            if (t != QXmlStreamReader::StartElement || x.name() != QLatin1String("c")) continue;
-            const QXmlStreamAttributes attrs = x.attributes();
-            const QString ref = attrs.value(QLatin1String("r")).toString();
+        for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::Eof;) {
+            if (t == XmlScanner::Token::End && x.nameIs("row")) return;
+            if (t != XmlScanner::Token::Start || !x.nameIs("c")) continue;
+            const QString ref = x.attribute("r");
             if (!ref.isEmpty()) {
                 int r = 0;
                 const int c = refColumn(ref, &r);
@@ -849,25 +1162,25 @@ private:
             if (col > MaxColumns)
                 throw InOutError(QStringLiteral("%1: the workbook is damaged (%2, a cell beyond the last column in row %3)")
                                      .arg(m_zip.name(), m_part).arg(row.number));
-            const QString type = attrs.value(QLatin1String("t")).toString();
-            const int style = attrs.hasAttribute(QLatin1String("s")) ? attrs.value(QLatin1String("s")).toInt() : 0;
+            const QString type = x.attribute("t");
+            const QString styleText = x.attribute("s");
+            const int style = styleText.isNull() ? 0 : styleText.toInt();
             CellText rawText, inlineText;
             bool hasV = false, hasInline = false, hasFormula = false;
-            while (!x.atEnd()) {
-                const auto ct = x.readNext();
-                if (ct == QXmlStreamReader::EndElement && x.name() == QLatin1String("c")) break;
-                if (ct != QXmlStreamReader::StartElement) continue;
-                if (x.name() == QLatin1String("v")) {
-                    rawText = readCappedText(x);
+            for (XmlScanner::Token ct; (ct = x.next()) != XmlScanner::Token::Eof;) {
+                if (ct == XmlScanner::Token::End && x.nameIs("c")) break;
+                if (ct != XmlScanner::Token::Start) continue;
+                if (x.nameIs("v")) {
+                    rawText = x.cappedText();
                     hasV = true;
-                } else if (x.name() == QLatin1String("is")) {
+                } else if (x.nameIs("is")) {
                     inlineText = readRichText(x);
                     hasInline = true;
-                } else if (x.name() == QLatin1String("f")) {
+                } else if (x.nameIs("f")) {
                     hasFormula = true;
-                    x.skipCurrentElement();
+                    x.skipElement();
                 } else {
-                    x.skipCurrentElement();
+                    x.skipElement();
                 }
             }
             if (x.hasError()) break;
@@ -939,7 +1252,7 @@ private:
     SharedTexts m_shared;
     QVector<std::shared_ptr<NumberFormat>> m_xfFormats;
     std::shared_ptr<NumberFormat> m_general;
-    std::unique_ptr<QXmlStreamReader> m_xml;
+    std::unique_ptr<XmlScanner> m_xml;
     QString m_part;
     int m_lastRow = -1;
     int m_prevRow = 0;

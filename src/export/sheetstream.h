@@ -67,4 +67,10 @@ public:
     virtual bool nextRow(StreamRow &row) = 0;
 };
 
+// The rows of source read on a thread of its own ahead of the caller, who takes them as they
+// come: at most `blocks` blocks of a few hundred rows wait, so memory stays flat however fast the
+// caller is. An error of the reader reaches the caller after the rows read before it. The
+// source's sheet is chosen through the returned stream (selectSheet starts the reading).
+std::unique_ptr<SheetStream> readAhead(std::unique_ptr<SheetStream> source, int blocks = 8);
+
 } // namespace kvarta::sheet

@@ -1,12 +1,10 @@
 #include "export/spreadsheet.h"
 
-#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QXmlStreamReader>
 #include <cerrno>
 #include <charconv>
 #include <cctype>
@@ -15,22 +13,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <freexl.h>
 #include <unzip.h>
 #include <zip.h>
 #include <xlsxwriter.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVARTA_HAS_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KVARTA_HAS_ASAN)
-#include <sanitizer/common_interface_defs.h>
-#endif
 
 #include "util/errors.h"
 #include "util/floattext.h"
@@ -92,25 +79,6 @@ QString cleanSheetName(QString n)
     if (n.startsWith(u'\'')) n[0] = u'_';
     if (n.endsWith(u'\'')) n[n.size() - 1] = u'_';
     return n;
-}
-
-// The column index (1-based) of a cell reference such as "AB12"; 0 when there are no letters.
-int refColumn(QStringView ref)
-{
-    int col = 0;
-    for (QChar c : ref) {
-        if (c < u'A' || c > u'Z') break;
-        col = col * 26 + (c.unicode() - 'A' + 1);
-        if (col > MaxColumns) return MaxColumns + 1;   // beyond any sheet; no overflow on long runs
-    }
-    return col;
-}
-
-int refRow(QStringView ref)
-{
-    int i = 0;
-    while (i < ref.size() && ref.at(i).isLetter()) ++i;
-    return ref.mid(i).toInt();
 }
 
 } // namespace
@@ -597,237 +565,6 @@ void Workbook::saveAs(const QString &fileName)
         QFile::remove(m_tmpPath);
         throw;
     }
-}
-
-// ---- Reading -----------------------------------------------------------------------------------
-
-WorkbookReader::WorkbookReader(const QString &fileName)
-{
-    if (fileKindOf(fileName) == FileKind::Xls) readXls(fileName);
-    else readZip(fileName);
-}
-
-namespace {
-
-QString resolvePart(const QString &target)
-{
-    if (target.startsWith(u'/')) return target.mid(1);
-    return QDir::cleanPath(QStringLiteral("xl/") + target);
-}
-
-} // namespace
-
-void WorkbookReader::readZip(const QString &fileName)
-{
-    ZipIn zip(fileName);
-    if (!zip.isOpen()) throw InOutError(QStringLiteral("%1: not a readable workbook").arg(fileName));
-
-    QXmlStreamReader ct(zip.entry(QStringLiteral("[Content_Types].xml"), true));
-    while (!ct.atEnd()) {
-        if (ct.readNext() == QXmlStreamReader::StartElement && ct.name() == QLatin1String("Override"))
-            m_contentTypes.insert(ct.attributes().value(QLatin1String("PartName")).toString(),
-                                  ct.attributes().value(QLatin1String("ContentType")).toString());
-    }
-
-    QHash<QString, QString> rels;
-    QXmlStreamReader rx(zip.entry(QStringLiteral("xl/_rels/workbook.xml.rels"), true));
-    while (!rx.atEnd()) {
-        if (rx.readNext() == QXmlStreamReader::StartElement && rx.name() == QLatin1String("Relationship"))
-            rels.insert(rx.attributes().value(QLatin1String("Id")).toString(),
-                        resolvePart(rx.attributes().value(QLatin1String("Target")).toString()));
-    }
-
-    QStringList parts;
-    QXmlStreamReader wx(zip.entry(QStringLiteral("xl/workbook.xml"), true));
-    while (!wx.atEnd()) {
-        if (wx.readNext() == QXmlStreamReader::StartElement && wx.name() == QLatin1String("sheet")) {
-            m_names << wx.attributes().value(QLatin1String("name")).toString();
-            QString rid;
-            for (const auto &a : wx.attributes())
-                if (a.name() == QLatin1String("id")) rid = a.value().toString();
-            parts << rels.value(rid);
-        }
-    }
-
-    QStringList shared;
-    QXmlStreamReader sx(zip.entry(QStringLiteral("xl/sharedStrings.xml"), false));
-    QString cur;
-    int depthRph = 0;
-    while (!sx.atEnd()) {
-        const auto t = sx.readNext();
-        if (t == QXmlStreamReader::StartElement) {
-            if (sx.name() == QLatin1String("si")) cur.clear();
-            else if (sx.name() == QLatin1String("rPh")) ++depthRph;
-            else if (sx.name() == QLatin1String("t") && depthRph == 0) cur += unescapeCellText(sx.readElementText());
-        } else if (t == QXmlStreamReader::EndElement) {
-            if (sx.name() == QLatin1String("si")) shared << cur;
-            else if (sx.name() == QLatin1String("rPh")) --depthRph;
-        }
-    }
-
-    for (const QString &part : parts) {
-        QVector<QVector<QVariant>> rows;
-        QMap<int, double> widths;
-        QXmlStreamReader x(zip.entry(part, true));
-        int rowNo = 0, colNo = 0;
-        QString type, ref;
-        QString raw, inl;
-        bool hasValue = false;
-        while (!x.atEnd()) {
-            const auto t = x.readNext();
-            if (t == QXmlStreamReader::StartElement) {
-                const auto n = x.name();
-                if (n == QLatin1String("col")) {
-                    const int a = x.attributes().value(QLatin1String("min")).toInt();
-                    const int b = x.attributes().value(QLatin1String("max")).toInt();
-                    const double w = x.attributes().value(QLatin1String("width")).toDouble();
-                    for (int c = qMax(a, 1); c <= qMin(b, MaxColumns) && c - a < 1024; ++c) widths[c] = w;
-                } else if (n == QLatin1String("row")) {
-                    const int r = x.attributes().value(QLatin1String("r")).toInt();
-                    rowNo = r > 0 ? r : rowNo + 1;
-                    colNo = 0;
-                } else if (n == QLatin1String("c")) {
-                    ref = x.attributes().value(QLatin1String("r")).toString();
-                    type = x.attributes().value(QLatin1String("t")).toString();
-                    const int c = refColumn(ref);
-                    colNo = c > 0 ? c : colNo + 1;
-                    if (!ref.isEmpty() && refRow(ref) > 0) rowNo = refRow(ref);
-                    raw.clear();
-                    inl.clear();
-                    hasValue = false;
-                } else if (n == QLatin1String("v")) {
-                    raw = x.readElementText();
-                    hasValue = true;
-                } else if (n == QLatin1String("t")) {
-                    inl += unescapeCellText(x.readElementText());
-                    hasValue = true;
-                }
-            } else if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("c") && hasValue) {
-                if (rowNo < 1 || rowNo > MaxRows || colNo < 1 || colNo > MaxColumns)
-                    throw InOutError(QStringLiteral("%1: a cell outside the sheet (%2)").arg(part, ref));
-                QVariant v;
-                if (type == QLatin1String("s")) v = shared.value(raw.toInt());
-                else if (type == QLatin1String("inlineStr")) v = inl;
-                else if (type == QLatin1String("str") || type == QLatin1String("e")) v = raw;
-                else if (type == QLatin1String("b")) v = raw == QLatin1String("1");
-                else v = raw.toDouble();
-                if (rows.size() < rowNo) rows.resize(rowNo);
-                auto &row = rows[rowNo - 1];
-                if (row.size() < colNo) row.resize(colNo);
-                row[colNo - 1] = v;
-            }
-        }
-        if (x.hasError()) throw InOutError(QStringLiteral("%1: %2").arg(part, x.errorString()));
-        m_rows << rows;
-        m_widths << widths;
-    }
-}
-
-namespace {
-
-// The sheets of a legacy workbook read by FreeXL, streamed as names and rows; empty when FreeXL
-// cannot read the file.
-QByteArray readXlsSheets(const QByteArray &path)
-{
-    const void *h = nullptr;
-    if (freexl_open(path.constData(), &h) != FREEXL_OK) return {};
-    struct Closer { const void *h; ~Closer() { freexl_close(h); } } closer{h};
-    QStringList names;
-    QVector<QVector<QVector<QVariant>>> sheets;
-    unsigned int count = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > 65535) return {};
-    for (unsigned short s = 0; s < count; ++s) {
-        const char *name = nullptr;
-        freexl_get_worksheet_name(h, s, &name);
-        names << QString::fromUtf8(name ? name : "");
-        unsigned int nrows = 0;
-        unsigned short ncols = 0;
-        if (freexl_select_active_worksheet(h, s) != FREEXL_OK || freexl_worksheet_dimensions(h, &nrows, &ncols) != FREEXL_OK)
-            return {};
-        // A legacy sheet has at most 65 536 rows and 256 columns; a damaged one may claim more.
-        if (nrows > unsigned(MaxRows) || ncols > 256) return {};
-        QVector<QVector<QVariant>> rows(static_cast<qsizetype>(nrows));
-        for (unsigned int r = 0; r < nrows; ++r) {
-            for (unsigned short c = 0; c < ncols; ++c) {
-                FreeXL_CellValue cell;
-                if (freexl_get_cell_value(h, r, c, &cell) != FREEXL_OK) continue;
-                QVariant v;
-                switch (cell.type) {
-                case FREEXL_CELL_INT: v = double(cell.value.int_value); break;
-                case FREEXL_CELL_DOUBLE: v = cell.value.double_value; break;
-                case FREEXL_CELL_TEXT: case FREEXL_CELL_SST_TEXT: case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME: case FREEXL_CELL_TIME:
-                    v = QString::fromUtf8(cell.value.text_value);
-                    break;
-                default: break;
-                }
-                if (v.isNull()) continue;
-                auto &row = rows[int(r)];
-                if (row.size() <= c) row.resize(c + 1);
-                row[c] = v;
-            }
-        }
-        sheets << rows;
-    }
-    QByteArray out;
-    QDataStream stream(&out, QIODevice::WriteOnly);
-    stream << names << sheets;
-    return out;
-}
-
-} // namespace
-
-// FreeXL reads outside its buffers on some damaged files (found by fuzzing: an out-of-bounds read
-// inside freexl_open), which may take the whole program down or read its memory. It therefore
-// runs in a child process that hands back only the values; a child that fails or dies is "not a
-// readable .xls workbook".
-void WorkbookReader::readXls(const QString &fileName)
-{
-    const QString unreadable = QStringLiteral("%1: not a readable .xls workbook").arg(fileName);
-    const QByteArray path = QFile::encodeName(fileName);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw InOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int err = errno;
-        ::close(fds[0]);
-        ::close(fds[1]);
-        throw InOutError(QStringLiteral("%1: %2").arg(fileName, QString::fromLocal8Bit(std::strerror(err))));
-    }
-    if (pid == 0) {
-        ::close(fds[0]);
-#if defined(__SANITIZE_ADDRESS__) || defined(KVARTA_HAS_ASAN)
-        // A sanitizer report in the child is the child's failure only (a fuzzer in the parent
-        // would otherwise take it for its own crash).
-        __sanitizer_set_death_callback(nullptr);
-#endif
-        const QByteArray data = readXlsSheets(path);
-        qsizetype done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::write(fds[1], data.constData() + done, size_t(data.size() - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ::_exit(1);
-            done += n;
-        }
-        ::_exit(data.isEmpty() ? 1 : 0);
-    }
-    ::close(fds[1]);
-    QByteArray data;
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data.append(buf, n);
-    }
-    ::close(fds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw InOutError(unreadable);
-    QDataStream stream(data);
-    stream >> m_names >> m_rows;
-    if (stream.status() != QDataStream::Ok || m_names.size() != m_rows.size()) throw InOutError(unreadable);
-    m_widths.fill(QMap<int, double>(), m_rows.size());
 }
 
 } // namespace kvarta::sheet

@@ -1,12 +1,11 @@
 #pragma once
 // The program's own spreadsheet layer: a workbook with sheets, written straight to an Office Open
 // XML file (.xlsx, or .xlsm with the macro-enabled content type) by libxlsxwriter in its
-// constant-memory mode, and a small reader of such files (and of legacy .xls through FreeXL).
+// constant-memory mode. Workbooks are read by SheetStream (sheetstream.h).
 //
 // Writing streams: the rows of one sheet must be written in ascending order (cells of one row in
 // any order), and a sheet's name is fixed once its first cell is written. Column widths may be
 // read and changed at any time until the workbook is saved.
-#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -121,32 +120,6 @@ private:
     void *m_formats[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     std::vector<std::unique_ptr<Worksheet>> m_sheets;
     bool m_saved = false;
-};
-
-// Reads the cell values of a workbook: .xlsx/.xlsm (any writer's) and legacy .xls.
-// Values: QString for text, double for numbers, bool for booleans; empty cells are null.
-// Dates come as the numbers they are stored as.
-class WorkbookReader {
-public:
-    // Raises InOutError when the file cannot be read.
-    explicit WorkbookReader(const QString &fileName);
-
-    QStringList sheetNames() const { return m_names; }
-    // Rows of a sheet (0-based index), each as wide as its last cell; cells from column 1 at 0.
-    QVector<QVector<QVariant>> rows(int sheetIndex) const { return m_rows.value(sheetIndex); }
-    // Widths set on columns (1-based), only those the file gives (.xlsx).
-    QMap<int, double> columnWidths(int sheetIndex) const { return m_widths.value(sheetIndex); }
-    // The content type a .xlsx/.xlsm file declares for a part ("/xl/workbook.xml").
-    QString contentType(const QString &partName) const { return m_contentTypes.value(partName); }
-
-private:
-    void readZip(const QString &fileName);
-    void readXls(const QString &fileName);
-
-    QStringList m_names;
-    QVector<QVector<QVector<QVariant>>> m_rows;
-    QVector<QMap<int, double>> m_widths;
-    QHash<QString, QString> m_contentTypes;
 };
 
 } // namespace kvarta::sheet

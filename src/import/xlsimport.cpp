@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "catalogue/fieldinfo.h"
 #include "catalogue/tableclone.h"
@@ -21,7 +22,6 @@
 #include "util/altproc.h"
 #include "util/floattext.h"
 #include "util/errors.h"
-#include "util/prompt.h"
 #include "util/safefile.h"
 
 namespace kvarta {
@@ -248,15 +248,16 @@ XlsImport::~XlsImport() = default;
 
 void XlsImport::stopBeforeReading(const QString &message)
 {
-    m_stoppedBeforeReading = true;
-    prompter().showMessage(message);
+    m_result.outcome = ImportResult::Outcome::StoppedBeforeReading;
+    m_result.stopReason = message;
+    say(message);
 }
 
 // Steps before the workbook is opened: file, key, definitions and their names, working table
 // name. False after a stop (its message shown).
 bool XlsImport::prepare()
 {
-    const TXLSbeoparams &p = xlsbeoparams;
+    const TXLSbeoparams &p = m_beoparams;
     if (p.filename.isEmpty()) {
         stopBeforeReading(QStringLiteral("Adja meg a beolvasandó fájl nevét! "));
         return false;
@@ -329,19 +330,26 @@ bool XlsImport::prepare()
     return true;
 }
 
-int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
+ImportResult XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
 {
     if (m_running) {
-        prompter().showMessage(QStringLiteral("Egy beolvasás már folyamatban van."));
-        return -1;
+        ImportResult refused;
+        refused.outcome = ImportResult::Outcome::Refused;
+        refused.messages << QStringLiteral("Egy beolvasás már folyamatban van.");
+        return refused;
     }
     m_running = true;
     struct Reset {
         bool &flag;
         ~Reset() { flag = false; }
     } reset{m_running};
-    m_stoppedBeforeReading = false;
-    m_stoppedByError = false;
+    m_result = ImportResult();
+    runImport(pbar, psilent);
+    return std::exchange(m_result, ImportResult());
+}
+
+void XlsImport::runImport(ExportProgress *pbar, bool psilent)
+{
     m_seenKeys.clear();
     m_dictionaryCache.clear();
     m_inserted = m_updated = 0;
@@ -359,15 +367,15 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
         {
             if (imp) imp->dropWorkTable();
         }
-    } dropAtEnd{xlsbeoparams.hibatlan ? this : nullptr};
+    } dropAtEnd{m_beoparams.hibatlan ? this : nullptr};
     try {
-        if (!prepare()) return 0;
+        if (!prepare()) return;
     } catch (const Error &e) {
         stopBeforeReading(e.message());
-        return 0;
+        return;
     }
 
-    const TXLSbeoparams &p = xlsbeoparams;
+    const TXLSbeoparams &p = m_beoparams;
     const QString first = QStringLiteral("Beolvasás:") + p.beotabla + u' ' + p.modul + u' ' + p.sheet + u' ' + p.sheetname;
     m_hiba.clear();
     // The processed rows of an earlier run would read as this run's.
@@ -376,7 +384,8 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
     addHiba(first);
     int currentRow = 0;
     try {
-        std::unique_ptr<sheet::SheetStream> book = m_opener(p.filename);
+        // The workbook is read on a thread of its own while the rows are checked and stored.
+        std::unique_ptr<sheet::SheetStream> book = sheet::readAhead(m_opener(p.filename));
         // Sheet: the number wins over the name; the last sheet of that name.
         const QStringList names = book->sheetNames();
         int index = 0;
@@ -392,46 +401,50 @@ int XlsImport::XLSBeolvas(ExportProgress *pbar, bool psilent)
         book->selectSheet(index);
         readRows(*book, pbar, result, currentRow);
     } catch (const SilentAbort &) {
-        result = 1;
-        m_stoppedByError = true;
+        m_result.outcome = ImportResult::Outcome::StoppedByError;
     } catch (const Error &e) {
-        result = 1;
-        m_stoppedByError = true;
+        m_result.outcome = ImportResult::Outcome::StoppedByError;
+        m_result.stoppedAtRow = currentRow;
+        m_result.stopReason = e.message();
         const QString where = currentRow > 0 ? QStringLiteral("A beolvasás a(z) %1. sornál megszakadt: ").arg(currentRow)
                                              : QStringLiteral("A beolvasás megszakadt: ");
         addHiba(where + oneLine(e.message()));
         if (m_okeStarted) addOke(where + oneLine(e.message()));
-        prompter().showMessage(where + e.message());
+        say(where + e.message());
     }
-    if (m_stoppedByError) {
+    m_result.rejected = result;
+    m_result.stored = m_inserted + m_updated;
+    if (m_result.outcome == ImportResult::Outcome::StoppedByError) {
         if (listsChanged) listsChanged();
-        return result;
+        return;
     }
     try {
-        if (p.hibatlan && result == 0 && !psilent) Veglegesit();
+        if (p.hibatlan && result == 0 && !psilent) {
+            Veglegesit();
+            m_result.moved = true;
+        }
         addOke(QString());
         addHiba(QString());
         if (p.hibatlan && result > 0) {
             if (listsChanged) listsChanged();
-            return result;
+            return;
         }
-        if (!psilent) prompter().showMessage(QStringLiteral("A beolvasás megtörtént"));
+        if (!psilent) say(QStringLiteral("A beolvasás megtörtént"));
         if (TableExists(QStringLiteral("BEOLOG"))) writeLog();
     } catch (const Error &e) {
-        m_stoppedByError = true;
+        m_result.outcome = ImportResult::Outcome::StoppedByError;
+        m_result.stopReason = e.message();
         const QString where = QStringLiteral("A beolvasás véglegesítése nem sikerült: ");
         addHiba(where + oneLine(e.message()));
         addOke(where + oneLine(e.message()));
-        prompter().showMessage(where + e.message());
-        result = 1;
+        say(where + e.message());
     }
     if (listsChanged) listsChanged();
-    return result;
 }
 
 void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &result, int &currentRow)
 {
-    const TXLSbeoparams &p = xlsbeoparams;
+    const TXLSbeoparams &p = m_beoparams;
     // Row 1: the headers.
     sheet::StreamRow row;
     bool pending = false;
@@ -459,7 +472,8 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
         d.kulcs = keys.contains(d.mezonev);
     }
     if (structureErrors > 0) {
-        prompter().showMessage(QStringLiteral("A beolvasandó fájl szerkezete nem felel meg a definícióknak"));
+        m_result.stopReason = QStringLiteral("A beolvasandó fájl szerkezete nem felel meg a definícióknak");
+        say(m_result.stopReason);
         throw SilentAbort();
     }
 
@@ -473,7 +487,8 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
             made = false;
         }
         if (!made) {
-            prompter().showMessage(QStringLiteral("Átmeneti tábla készítési hiba: ") + wtmpname);
+            m_result.stopReason = QStringLiteral("Átmeneti tábla készítési hiba: ") + wtmpname;
+            say(m_result.stopReason);
             throw SilentAbort();
         }
     }
@@ -561,7 +576,8 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
         if (row.number < 2) continue;
         currentRow = row.number;
         RowWork w;
-        if (checkRow(row.cells, w)) storeRow(row.number, w, result);
+        const bool stored = checkRow(row.cells, w) && storeRow(row.number, w);
+        if (stored || w.e > 0) ++m_result.rowsRead;
         if (w.e > 0) {
             addHiba(QString::number(row.number) + QStringLiteral(";ERROR;") + w.t);
             ++result;
@@ -801,7 +817,7 @@ bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, QStri
 bool XlsImport::dictionaryHas(const TXLSdef &d, const QString &value)
 {
     // A dictionary does not change during a run unless the run writes into it.
-    const bool cacheable = d.torzstabla.compare(xlsbeoparams.beotabla, Qt::CaseInsensitive) != 0
+    const bool cacheable = d.torzstabla.compare(m_beoparams.beotabla, Qt::CaseInsensitive) != 0
                            && d.torzstabla.compare(m_target, Qt::CaseInsensitive) != 0;
     const QString key = d.torzstabla + QChar(0x1F) + d.torzsmezo + QChar(0x1F) + value;
     if (cacheable) {
@@ -833,7 +849,7 @@ void XlsImport::readColumnShapes()
     Query q(nullptr, QStringLiteral("q_columnshapes"));
     q.setConnection(dataModule()->q_sql->connection());
     q.setSqlText(QStringLiteral("SELECT ") + idents.join(u',') + QStringLiteral(" FROM ")
-                 + sqlIdentifier(xlsbeoparams.beotabla, kind) + QStringLiteral(" WHERE 1 = 0"));
+                 + sqlIdentifier(m_beoparams.beotabla, kind) + QStringLiteral(" WHERE 1 = 0"));
     q.open();
     m_colScale = QVector<int>(m_columns.size(), -1);
     m_colBinary = QVector<bool>(m_columns.size(), false);
@@ -871,10 +887,9 @@ void XlsImport::readColumnShapes()
 }
 
 // Inserts or updates a checked row; a row the database refuses is rejected with its message.
-void XlsImport::storeRow(int rowNumber, RowWork &w, int &result)
+bool XlsImport::storeRow(int rowNumber, RowWork &w)
 {
-    Q_UNUSED(result);
-    const bool workTable = xlsbeoparams.hibatlan;
+    const bool workTable = m_beoparams.hibatlan;
     bool exists = false;
     try {
         // The statements' parameters by position, found once per run (their texts do not change).
@@ -917,7 +932,7 @@ void XlsImport::storeRow(int rowNumber, RowWork &w, int &result)
             if (updated) ++m_updated;
             else ++m_inserted;
             addOke(QString::number(rowNumber) + u';' + (updated ? QStringLiteral("UPDATE;") : QStringLiteral("INSERT;")) + w.t);
-            return;
+            return true;
         }
         if (m_hasExistenceTest) {
             bind(*q_select, false);
@@ -948,16 +963,18 @@ void XlsImport::storeRow(int rowNumber, RowWork &w, int &result)
         if (update) ++m_updated;
         else ++m_inserted;
         addOke(QString::number(rowNumber) + u';' + (update ? QStringLiteral("UPDATE;") : QStringLiteral("INSERT;")) + w.t);
+        return true;
     } catch (const DatabaseError &e) {
         if (!q_insert->connection()->connected()) throw;
         ++w.e;
         w.t += oneLine(e.message()) + u';';
+        return false;
     }
 }
 
 void XlsImport::Veglegesit()
 {
-    const TXLSbeoparams &p = xlsbeoparams;
+    const TXLSbeoparams &p = m_beoparams;
     const std::optional<DatabaseKind> kind = catalogueKind();
     const QString target = sqlIdentifier(p.beotabla, kind);
     const QString source = sqlIdentifier(wtmpname, kind);
@@ -1099,10 +1116,10 @@ void XlsImport::writeLog()
     qi_beolog->close();
     qi_beolog->setSqlText(QStringLiteral("INSERT INTO BEOLOG (FILENEV, MIKOR, TABLANEV, STATUS, TOROLMIKOR, JELLEG, JUZER) "
                                          "VALUES (:FILENEV, :MIKOR, :TABLANEV, :STATUS, :TOROLMIKOR, :JELLEG, :JUZER)"));
-    qi_beolog->setParamValue(QStringLiteral("FILENEV"), xlsbeoparams.filename);
+    qi_beolog->setParamValue(QStringLiteral("FILENEV"), m_beoparams.filename);
     qi_beolog->setParamValue(QStringLiteral("MIKOR"),
                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")));
-    qi_beolog->setParamValue(QStringLiteral("TABLANEV"), xlsbeoparams.beotabla);
+    qi_beolog->setParamValue(QStringLiteral("TABLANEV"), m_beoparams.beotabla);
     qi_beolog->setParamValue(QStringLiteral("STATUS"), QStringLiteral("B"));
     qi_beolog->setParamValue(QStringLiteral("TOROLMIKOR"), QString());
     qi_beolog->setParamValue(QStringLiteral("JELLEG"), QStringLiteral("N"));

@@ -2,8 +2,8 @@
 // Reading the rows of one spreadsheet sheet into a database table under the import definitions
 // kept in the table BEOVEZ: every row is checked (required values, dictionary tables, values that
 // fit their column), valid rows are inserted or update the row with the same key, and two lists
-// say what was stored and what was rejected. No windows here: the import window and the command
-// line both drive this class.
+// say what was stored and what was rejected. No windows and no questions here: a run returns what
+// it did and the messages for the user, which the import window and the command line show.
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -56,6 +56,26 @@ using AXLSdef = QVector<TXLSdef>;
 // definition and none has both its column and its header empty.
 bool XLSdefEll(const QString &pmodul, const QString &ptablanev, AXLSdef &pxlsdef, QString &maxoszlop);
 
+// What one run did.
+struct ImportResult {
+    enum class Outcome {
+        Done,                  // the sheet was read to its end (rows may have been rejected)
+        Refused,               // another run was in progress on the same import
+        StoppedBeforeReading,  // no file, no key, no definitions ...: nothing read, nothing written
+        StoppedByError,        // the run stopped on an error after it had begun reading
+    };
+    Outcome outcome = Outcome::Done;
+    int rowsRead = 0;        // data rows read from the sheet (rows without defined cells not counted)
+    int stored = 0;          // rows inserted or updated in the table written to
+    int rejected = 0;        // rows listed as rejected
+    bool moved = false;      // all or nothing: the working table's rows reached the target
+    int stoppedAtRow = 0;    // StoppedByError: the sheet row the run was at, 0 before or after the rows
+    QString stopReason;      // StoppedBeforeReading, StoppedByError: why
+    QStringList messages;    // for the user, in the order they arose
+
+    bool stopped() const { return outcome == Outcome::StoppedBeforeReading || outcome == Outcome::StoppedByError; }
+};
+
 // Opens a workbook for reading; by default the program's streaming reader.
 using SheetOpener = std::function<std::unique_ptr<sheet::SheetStream>(const QString &fileName)>;
 
@@ -68,43 +88,45 @@ public:
     XlsImport(const XlsImport &) = delete;
     XlsImport &operator=(const XlsImport &) = delete;
 
-    TXLSbeoparams xlsbeoparams;
+    // The parameters of the next run.
+    TXLSbeoparams &params() { return m_beoparams; }
+    const TXLSbeoparams &params() const { return m_beoparams; }
     // The working table of all-or-nothing runs (its name made by the first one): made by each run
     // and dropped when it ends, however it ends.
-    QString wtmpname;
-    QStringList m_hiba;     // the rejected rows
-    QStringList m_oke;      // the processed rows
+    QString workTableName() const { return wtmpname; }
+    const QStringList &rejectedList() const { return m_hiba; }    // the rejected rows
+    const QStringList &processedList() const { return m_oke; }    // the processed rows
 
     // Runs the import. pbar (may be null) follows the sheet's rows and is asked every 10 rows to
     // let the window repaint. psilent: no closing message and, in all-or-nothing mode, no moving of
-    // the rows into the target table. Returns the number of rejected rows, 1 after an error that
-    // stopped the run, 0 after a stop before reading (see stoppedBeforeReading). A call while a
-    // run is in progress is refused with a message and returns -1.
-    int XLSBeolvas(ExportProgress *pbar, bool psilent);
+    // the rows into the target table. A call while a run is in progress is refused (with its
+    // message in the result).
+    ImportResult XLSBeolvas(ExportProgress *pbar, bool psilent);
 
     // Moves the rows of the working table into the target table in one statement: rows whose key
     // exists there update the defined columns, the others are inserted.
     void Veglegesit();
 
     bool running() const { return m_running; }
-    // The last run stopped before reading the workbook (no file, no key, no definitions ...).
-    bool stoppedBeforeReading() const { return m_stoppedBeforeReading; }
-    // The last run stopped on an error after it had begun reading.
-    bool stoppedByError() const { return m_stoppedByError; }
 
     // Tests and the command line may read workbooks through another opener.
     void setSheetOpener(SheetOpener opener) { m_opener = std::move(opener); }
 
-    // Called after the header lines are in the lists and every 1000 rows, so a window can show them.
-    std::function<void()> listsChanged;
+    // Called after the header lines are in the lists, every 1000 rows and at the end of a run, so
+    // a window can show them.
+    void setListsChanged(std::function<void()> f) { listsChanged = std::move(f); }
 
     // When set, the lines of the processed (okeLine) or rejected (hibaLine) rows go there as they
-    // come instead of into m_oke or m_hiba: a run without a window need not keep them.
-    std::function<void(const QString &)> okeLine;
-    std::function<void(const QString &)> hibaLine;
+    // come instead of into the lists: a run without a window need not keep them.
+    void setLineSinks(std::function<void(const QString &)> oke, std::function<void(const QString &)> hiba)
+    {
+        okeLine = std::move(oke);
+        hibaLine = std::move(hiba);
+    }
 
 private:
     struct RowWork;
+    void runImport(ExportProgress *pbar, bool psilent);
     bool prepare();
     void readRows(sheet::SheetStream &book, ExportProgress *pbar, int &result, int &currentRow);
     bool checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w);
@@ -112,19 +134,28 @@ private:
     bool bindValue(const TXLSdef &d, const sheet::StreamCell *cell, QString &v, RowWork &w, QString &why);
     void readColumnShapes();
     bool dictionaryHas(const TXLSdef &d, const QString &value);
-    void storeRow(int rowNumber, RowWork &w, int &result);
+    // True when the row was stored; false when the database refused it (the row then rejected).
+    bool storeRow(int rowNumber, RowWork &w);
     void writeLog();
     void addOke(const QString &pline);
     void addHiba(const QString &pline);
     void stopBeforeReading(const QString &message);
+    void say(const QString &message) { m_result.messages << message; }
     void markWorkTable();
     void dropLeftWorkTables();
     void dropWorkTable();
 
+    TXLSbeoparams m_beoparams;
+    QString wtmpname;
+    QStringList m_hiba;
+    QStringList m_oke;
+    std::function<void()> listsChanged;
+    std::function<void(const QString &)> okeLine;
+    std::function<void(const QString &)> hibaLine;
+
     SheetOpener m_opener;
     bool m_running = false;
-    bool m_stoppedBeforeReading = false;
-    bool m_stoppedByError = false;
+    ImportResult m_result;       // the run's so far
     bool m_okeStarted = false;   // this run's processed-rows list has begun
 
     // One run's state.

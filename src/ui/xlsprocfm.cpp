@@ -137,7 +137,7 @@ TXLSprocfm::TXLSprocfm(Tricsifm *pviewer, QWidget *parent) : QDialog(parent), m_
     connect(b_excelnexoke, &QPushButton::clicked, this, &TXLSprocfm::b_excelnexokeClick);
     connect(b_hibalista, &QPushButton::clicked, this, &TXLSprocfm::b_hibalistaClick);
     connect(b_vissza, &QPushButton::clicked, this, &TXLSprocfm::b_visszaClick);
-    m_import.listsChanged = [this] { showLists(); };
+    m_import.setListsChanged([this] { showLists(); });
 }
 
 TXLSprocfm::~TXLSprocfm()
@@ -148,7 +148,7 @@ TXLSprocfm::~TXLSprocfm()
 
 void TXLSprocfm::prepareFromFormButton(const QString &ptable, const QString &pmodule)
 {
-    TXLSbeoparams &p = m_import.xlsbeoparams;
+    TXLSbeoparams &p = m_import.params();
     p.beotabla = ptable;
     p.modul = pmodule.isEmpty() ? ptable : pmodule;
 }
@@ -161,7 +161,7 @@ void TXLSprocfm::showEvent(QShowEvent *event)
 
 void TXLSprocfm::FormShow()
 {
-    const TXLSbeoparams &p = m_import.xlsbeoparams;
+    const TXLSbeoparams &p = m_import.params();
     if (pc1->currentWidget() == ts_beo) {
         e_file->setText(p.filename);
         e_sqltabla->setText(p.beotabla);
@@ -201,7 +201,7 @@ void TXLSprocfm::b_indulClick()
         XLSKiir();
         return;
     }
-    TXLSbeoparams &p = m_import.xlsbeoparams;
+    TXLSbeoparams &p = m_import.params();
     p.filename = e_file->text().trimmed();
     p.beotabla = e_sqltabla->text().trimmed();
     p.sheet = e_sheetx->text().trimmed();
@@ -212,14 +212,16 @@ void TXLSprocfm::b_indulClick()
     BarProgress bar(pb1, this);
     b_indul->setEnabled(false);
     m_hibaShown = m_okeShown = 0;
+    ImportResult result;
     try {
-        m_import.XLSBeolvas(&bar, false);
+        result = m_import.XLSBeolvas(&bar, false);
     } catch (const Error &e) {
         prompter().showMessage(e.message());
     }
+    for (const QString &m : result.messages) prompter().showMessage(m);
     b_indul->setEnabled(true);
     showLists();
-    if (m_import.stoppedBeforeReading()) return;
+    if (result.outcome == ImportResult::Outcome::StoppedBeforeReading) return;
     b_excelnexoke->setEnabled(true);
     b_hibalista->setEnabled(true);
 }
@@ -238,8 +240,8 @@ void TXLSprocfm::showLists()
         }
         shown = int(lines.size());
     };
-    show(m_hiba, m_import.m_hiba, m_hibaShown);
-    show(m_oke, m_import.m_oke, m_okeShown);
+    show(m_hiba, m_import.rejectedList(), m_hibaShown);
+    show(m_oke, m_import.processedList(), m_okeShown);
 }
 
 QString TXLSprocfm::activeList() const

@@ -28,9 +28,9 @@ public:
     explicit TXLSprocfm(Tricsifm *pviewer, QWidget *parent = nullptr);
     ~TXLSprocfm() override;
 
-    // The import and its parameters (xlsbeoparams), lists and working table.
+    // The import and its parameters, lists and working table.
     XlsImport &import() { return m_import; }
-    TXLSbeoparams &xlsbeoparams() { return m_import.xlsbeoparams; }
+    TXLSbeoparams &xlsbeoparams() { return m_import.params(); }
 
     // A "FORM" button naming this window: the target table is the form's table, the module the
     // button's SZOTMEZO when set, otherwise the table's name.

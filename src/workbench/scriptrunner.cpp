@@ -4,6 +4,7 @@
 
 #include "db/connection.h"
 #include "db/query.h"
+#include "db/statementbatch.h"
 #include "util/errors.h"
 #include "workbench/scriptsplitter.h"
 
@@ -34,6 +35,13 @@ namespace {
 
 QString now() { return logTime(QDateTime::currentDateTime()); }
 
+// A statement is on the server while it lives ("Stop" cancels it).
+struct Working {
+    std::atomic<bool> &flag;
+    explicit Working(std::atomic<bool> &f) : flag(f) { flag = true; }
+    ~Working() { flag = false; }
+};
+
 // Ends the run's batch, committing what it changed; a failed commit is raised.
 void finishBatch(Connection *conn)
 {
@@ -46,6 +54,8 @@ ScriptRunner::ScriptRunner(Query &query, ScriptRunState &state, ScriptRunView &v
     : m_query(query), m_state(state), m_view(view)
 {
 }
+
+ScriptRunner::~ScriptRunner() = default;
 
 void ScriptRunner::requestStop()
 {
@@ -75,6 +85,21 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     m_runStart = m_lastStored = m_state.wcommandcount;   // earlier runs ended with a commit
     m_unstored.clear();
     m_lost = false;
+    m_inBlock.clear();
+    m_batch.reset();
+    if (conn && statementBatching() && conn->kind() == DatabaseKind::Firebird && !options.stepByStep
+        && scope.onlyStatement < 0)
+        m_batch = std::make_unique<StatementBatch>(*conn);
+    m_blocksSent = 0;
+    struct Unbatch {
+        std::unique_ptr<StatementBatch> &batch;
+        int &blocks;
+        ~Unbatch()
+        {
+            if (batch) blocks = batch->blocksSent();
+            batch.reset();
+        }
+    } unbatch{m_batch, m_blocksSent};
 
     const int maximum = int(lines.size());
     m_view.progressStart(1, maximum);
@@ -86,6 +111,16 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
             for (const ScriptSplitter::Statement &st : splitter.feed(lines.at(i), i == lines.size() - 1)) {
                 const int at = index++;
                 if (scope.onlyStatement >= 0 && at != scope.onlyStatement) continue;
+                if (m_batch && st.error.isEmpty() && !m_stop && StatementBatch::batchable(st.lines.join(u'\n'))) {
+                    if (!m_batch->add(st.lines.join(u'\n'))) {
+                        sendBlock(options, scope.lineOffset);
+                        m_batch->add(st.lines.join(u'\n'));
+                    }
+                    m_inBlock << st;
+                    continue;
+                }
+                // What was read before goes first (it would have run already if sent alone).
+                sendBlock(options, scope.lineOffset);
                 // "Stop" pressed while events were let through between statements.
                 if (m_stop) throw SilentAbort();
                 runStatement(st, options, scope.lineOffset);
@@ -94,6 +129,7 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
             m_view.progressStep(qMin(position, maximum));
             if (position % 10 == 0) m_view.processPendingEvents();
         }
+        sendBlock(options, scope.lineOffset);
     } catch (const SilentAbort &) {
         // "Abort after error": the progress bar stays where it was. What ran before is committed;
         // a failed commit replaces the abort, since it must not go unreported. After a lost
@@ -173,8 +209,34 @@ void ScriptRunner::reportConnectionLost(int n)
     m_view.countersChanged();
 }
 
+void ScriptRunner::sendBlock(const ScriptRunOptions &options, int lineOffset)
+{
+    while (m_batch && !m_inBlock.isEmpty()) {
+        BlockResult sent;
+        sent.t1 = now();
+        sent.stopBefore = m_stop;
+        StatementBatch::Outcome outcome;
+        {
+            const Working working(m_working);
+            m_view.runStatementWork([&] {
+                outcome = m_batch->run([this, &sent] { return m_stop && !sent.stopBefore; });
+            });
+        }
+        sent.t2 = now();
+        for (qint64 rows : outcome.rowsAffected) {
+            sent.rows = rows;
+            runStatement(m_inBlock.takeFirst(), options, lineOffset, &sent);
+        }
+        if (outcome.error) {
+            sent.error = outcome.error;
+            // Logged as failed; the run goes on or ends as after any failure.
+            runStatement(m_inBlock.takeFirst(), options, lineOffset, &sent);
+        }
+    }
+}
+
 void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options,
-                                int lineOffset)
+                                int lineOffset, const BlockResult *sent)
 {
     m_query.close();
     m_query.setSql(statement.lines);
@@ -186,7 +248,7 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
     QStringList wsql = statement.logLines;
     if (!statement.terminated && statement.error.isEmpty() && !wsql.isEmpty()) wsql.last() += u';';
 
-    const QString t1 = now();
+    const QString t1 = sent ? sent->t1 : now();
     // The kind is told by the first word after any leading comments.
     const QString kind = sqlFirstKeyword(statement.lines.join(u'\n'));
     QString wres;
@@ -195,11 +257,7 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
         // A statement whose literal or comment is not closed is not sent: the server would
         // report the end of the text, not where the problem starts.
         if (!statement.error.isEmpty()) throw SqlScriptError(statement.error);
-        struct Working {
-            std::atomic<bool> &flag;
-            explicit Working(std::atomic<bool> &f) : flag(f) { flag = true; }
-            ~Working() { flag = false; }
-        };
+        if (sent && sent->error) std::rethrow_exception(sent->error);
         if (kind == QLatin1String("SELECT")) {
             // The grid is given the query once its rows are counted: the count reads them all,
             // and the grid must not read the query while that work runs. Opening leaves the
@@ -219,12 +277,12 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
             m_view.setRowsAffected(rows);
             wres = rowsSelectedLine(rows, t2);
         } else {
-            {
+            if (!sent) {
                 const Working working(m_working);
                 m_view.runStatementWork([&] { m_query.execSql(); });
             }
-            const QString t2 = now();
-            const qint64 rows = m_query.rowsAffected();
+            const QString t2 = sent ? sent->t2 : now();
+            const qint64 rows = sent ? sent->rows : m_query.rowsAffected();
             m_view.setRowsAffected(rows);
             if (kind == QLatin1String("UPDATE") || kind == QLatin1String("INSERT") || kind == QLatin1String("DELETE")) {
                 wres = rowsAffectedLine(rows, t2);
@@ -255,7 +313,7 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
             throw SilentAbort();
         }
         noteStored(n);
-        if (options.abortOnError || m_stop) throw SilentAbort();
+        if (options.abortOnError || (m_stop && !(sent && sent->stopBefore))) throw SilentAbort();
         return;
     }
 

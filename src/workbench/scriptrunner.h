@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <exception>
 #include <functional>
+#include <memory>
 
 #include "workbench/scriptsplitter.h"
 
@@ -15,6 +17,7 @@ namespace kvarta {
 
 class Error;
 class Query;
+class StatementBatch;
 
 // The run options of the "Options" page, with the window's initial states.
 struct ScriptRunOptions {
@@ -91,6 +94,7 @@ class ScriptRunner {
 public:
     // query: the window's result query (q_sql1), bound to the connection the script runs on.
     ScriptRunner(Query &query, ScriptRunState &state, ScriptRunView &view);
+    ~ScriptRunner();
 
     // Runs the lines (the command area, first to last). The whole run is one batch of the query's
     // connection. A statement's failure is logged and counted, not raised; with abortOnError the
@@ -102,6 +106,9 @@ public:
     // as done whose changes the server rolled back (they move from the successful to the failed
     // count), the "Error" log one message naming the statement committed last, and SilentAbort
     // is raised. The same when the connection is lost at the run's final commit.
+    // Consecutive INSERT, UPDATE and DELETE statements (see StatementBatch) are sent to a Firebird
+    // server together, except in "Step by step" runs; the logs, counters and history are the same
+    // as when each is sent alone. "Stop" then ends the run after the block being sent, or cancels it.
     void run(const QStringList &lines, const ScriptRunOptions &options, const ScriptRunScope &scope = {});
 
     bool running() const { return m_running; }
@@ -116,9 +123,26 @@ public:
     // The statements of the last run that failed (a caller that runs one statement learns
     // whether it succeeded).
     int failures() const { return m_failures; }
+    // The blocks of data changes the last run sent (none when each went alone).
+    int blocksSent() const { return m_blocksSent; }
 
 private:
-    void runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options, int lineOffset);
+    // What the server did with a statement sent in a block: its rows affected or its error, and
+    // the times of the block.
+    struct BlockResult {
+        QString t1, t2;
+        qint64 rows = 0;
+        std::exception_ptr error;
+        // "Stop" was pressed before the block was sent: its statements had run by then, had they
+        // been sent alone, so their failures do not end the run.
+        bool stopBefore = false;
+    };
+    // Runs a statement on the query, or logs and counts what its block did (sent).
+    void runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options, int lineOffset,
+                      const BlockResult *sent = nullptr);
+    // Data changes go into the run's block until one of another kind comes, the block is full, or
+    // the run is stopped; then the block is sent and each of its statements logged in order.
+    void sendBlock(const ScriptRunOptions &options, int lineOffset);
     // After statement n (0: the final commit): whether everything so far is stored.
     void noteStored(int n);
     // The server went away at statement n (0: at the final commit): the logs say what was lost.
@@ -135,6 +159,9 @@ private:
     int m_lastStored = 0;    // the last statement after which nothing was left uncommitted
     QList<int> m_unstored;   // statements logged as done since then
     bool m_lost = false;     // the connection was lost in this run
+    std::unique_ptr<StatementBatch> m_batch;       // runs of data changes (Firebird)
+    QList<ScriptSplitter::Statement> m_inBlock;    // the statements queued in m_batch
+    int m_blocksSent = 0;
 };
 
 } // namespace kvarta

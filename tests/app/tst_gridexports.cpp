@@ -11,6 +11,7 @@
 #include "db/dataaccess.h"
 #include "export/spreadsheet.h"
 #include "testsupport.h"
+#include "workbookread.h"
 #include "windowtest.h"
 #include "util/prompt.h"
 #include "util/scriptedprompter.h"
@@ -83,8 +84,8 @@ private slots:
         w->sb_saveexcel->click();
         QVERIFY(QFileInfo::exists(file));
         QVERIFY(!w->ProgressBar1->isVisible());
-        const sheet::WorkbookReader book(file);
-        QCOMPARE(book.sheetNames().value(0), QStringLiteral("Query"));
+        const ReadBook book = readBook(file);
+        QCOMPARE(book.names.value(0), QStringLiteral("Query"));
         const auto rows = book.rows(0);
         QVERIFY(rows.size() >= 3);
         QCOMPARE(rows.at(2).value(1).toString(), QStringLiteral("it's"));

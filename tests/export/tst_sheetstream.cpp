@@ -454,6 +454,9 @@ private slots:
         QTest::newRow("row beyond the sheet") << QByteArray("<row r=\"1048577\"><c><v>1</v></c></row>") << QByteArray() << "row \"1048577\"";
         QTest::newRow("not a number") << QByteArray("<row r=\"1\"><c r=\"A1\"><v>12abc</v></c></row>") << QByteArray() << "not a number";
         QTest::newRow("broken xml") << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></row>") << QByteArray() << "damaged";
+        QTest::newRow("unknown reference") << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&nbsp;</t></is></c></row>") << QByteArray() << "damaged";
+        QTest::newRow("unclosed cell") << QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v>") << QByteArray() << "damaged";
+        QTest::newRow("quote left open") << QByteArray("<row r=\"1\"><c r=\"A1><v>1</v></c></row>") << QByteArray() << "damaged";
     }
 
     void malformedXlsxParts()
@@ -472,6 +475,106 @@ private slots:
             message = e.message();
         }
         QVERIFY2(message.contains(expect), qPrintable(message));
+    }
+
+    // The worksheet's markup in the forms XML allows: references, CDATA, line ends, comments and
+    // processing instructions inside a value, prefixed elements, quotes and blanks in attributes,
+    // empty elements, phonetic hints in a shared text; each gives the text an XML parser gives.
+    void worksheetMarkup_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QByteArray>("shared");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("value");
+        const QByteArray in = "<c r=\"A1\" t=\"inlineStr\"><is><t>";
+        const QByteArray out = "</t></is></c>";
+        QTest::newRow("references") << in + "a &amp; b &lt;c&gt; &quot;&apos; &#233;&#x20AC;&#x1F600;" + out << QByteArray() << 0
+                                    << QVariant(QStringLiteral("a & b <c> \"' é€😀"));
+        QTest::newRow("line ends") << in + "x\r\ny\rz\n" + out << QByteArray() << 0 << QVariant(QStringLiteral("x\ny\nz\n"));
+        QTest::newRow("CDATA") << in + "<![CDATA[<b>&amp;</b>]]>!" + out << QByteArray() << 0 << QVariant(QStringLiteral("<b>&amp;</b>!"));
+        QTest::newRow("blanks kept") << QByteArray("<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">  s p  </t></is></c>") << QByteArray() << 0
+                                     << QVariant(QStringLiteral("  s p  "));
+        QTest::newRow("comment and instruction in a value") << QByteArray("<c r=\"B1\"><v>1<!-- a > b -->2<?x y?>5</v></c>") << QByteArray()
+                                                            << 1 << QVariant(125.0);
+        QTest::newRow("prefixes, quotes, blanks") << QByteArray("<x:c xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                                                "r = 'C1'\n t='s' ><x:v>0</x:v ></x:c>")
+                                                  << QByteArray("<si><t>hi</t></si>") << 2 << QVariant(QStringLiteral("hi"));
+        QTest::newRow("empty elements") << QByteArray("<c r=\"A1\"/><c r=\"B1\" s=\"0\"><f/><v>7</v></c>") << QByteArray() << 1 << QVariant(7.0);
+        QTest::newRow("phonetic hints") << QByteArray("<c r=\"A1\" t=\"s\"><v>0</v></c>")
+                                        << QByteArray("<si><r><t>ab</t></r><rPh sb=\"0\" eb=\"1\"><t>X</t></rPh><r><rPr><b/></rPr><t>c</t></r></si>") << 0
+                                        << QVariant(QStringLiteral("abc"));
+        QTest::newRow("escape in a shared text") << QByteArray("<c r=\"A1\" t=\"s\"><v>0</v></c>") << QByteArray("<si><t>a_x0009_b</t></si>") << 0
+                                                 << QVariant(QStringLiteral("a\tb"));
+    }
+    void worksheetMarkup()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QByteArray, shared);
+        QFETCH(int, column);
+        QFETCH(QVariant, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("m.xlsx"));
+        writeXlsx(path, "<row r=\"1\">" + row + "</row>", {}, {}, shared);
+        auto s = SheetStream::open(path);
+        const auto rows = readSheet(*s, 0);
+        QCOMPARE(rows.keys(), QList<int>{1});
+        QCOMPARE(rows.value(1).value(column).value, value);
+        for (int c = 0; c < column; ++c) QVERIFY(rows.value(1).value(c).value.isNull());
+    }
+
+    // Rows read ahead on their own thread are the rows read directly, in blocks or not; an error
+    // comes after the rows before it; a reader given up half-way ends without waiting for the rest.
+    void readAheadSameRows()
+    {
+        auto same = [](const QMap<int, QVector<StreamCell>> &a, const QMap<int, QVector<StreamCell>> &b) {
+            if (a.keys() != b.keys()) return false;
+            for (auto it = a.begin(); it != a.end(); ++it) {
+                const QVector<StreamCell> &x = it.value(), &y = b.value(it.key());
+                if (x.size() != y.size()) return false;
+                for (int i = 0; i < x.size(); ++i)
+                    if (x[i].value != y[i].value || x[i].text != y[i].text || x[i].tooLong != y[i].tooLong
+                        || x[i].formulaWithoutValue != y[i].formulaWithoutValue)
+                        return false;
+            }
+            return true;
+        };
+        for (const char *name : {"reader-lo.xlsx", "reader-lo.ods", "reader-lo.xls", "reader-source.xlsx"}) {
+            auto direct = SheetStream::open(fixture(QString::fromLatin1(name)));
+            for (int blocks : {1, 8}) {
+                auto ahead = readAhead(SheetStream::open(fixture(QString::fromLatin1(name))), blocks);
+                QCOMPARE(ahead->sheetNames(), direct->sheetNames());
+                for (int sheet = 0; sheet < direct->sheetNames().size(); ++sheet) {
+                    const auto want = readSheet(*direct, sheet);
+                    QVERIFY(!want.isEmpty());
+                    QVERIFY2(same(readSheet(*ahead, sheet), want), name);
+                    QCOMPARE(ahead->lastRow(), direct->lastRow());
+                }
+            }
+        }
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("late.xlsx"));
+        QByteArray rows;
+        for (int r = 1; r <= 1000; ++r) rows += "<row r=\"" + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(r) + "</v></c></row>";
+        writeXlsx(path, rows + "<row r=\"1001\"><c><v>x1</v></c></row>");
+        auto ahead = readAhead(SheetStream::open(path), 2);
+        ahead->selectSheet(0);
+        StreamRow r;
+        int got = 0;
+        QString message;
+        try {
+            while (ahead->nextRow(r)) QCOMPARE(r.cells.at(0).value.toInt(), ++got);
+        } catch (const InOutError &e) {
+            message = e.message();
+        }
+        QCOMPARE(got, 1000);
+        QVERIFY2(message.contains(QLatin1String("not a number")), qPrintable(message));
+
+        auto early = readAhead(SheetStream::open(path), 1);
+        early->selectSheet(0);
+        QVERIFY(early->nextRow(r));
+        QCOMPARE(r.number, 1);
+        early.reset();
     }
 
     void sheetIndexOutside()

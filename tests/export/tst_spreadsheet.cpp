@@ -5,17 +5,20 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <unzip.h>
 
 #include "db/dataaccess.h"
 #include "db/query.h"
 #include "export/excelexport.h"
 #include "export/spreadsheet.h"
 #include "testsupport.h"
+#include "workbookread.h"
 #include "util/errors.h"
 #include "util/scriptedprompter.h"
 
@@ -58,6 +61,47 @@ QStringList sofficeCsv(const QString &file, const QString &outDir)
         sheets << QString::fromUtf8(in.readAll());
     }
     return sheets;
+}
+
+// An entry of a zip package, empty when it is missing.
+QByteArray zipEntry(const QString &file, const QString &name)
+{
+    unzFile z = unzOpen64(QFile::encodeName(file).constData());
+    if (!z) return {};
+    QByteArray data;
+    if (unzLocateFile(z, name.toUtf8().constData(), 1) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+        char buf[1 << 14];
+        int n;
+        while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0) data.append(buf, n);
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return data;
+}
+
+// The widths our workbook gives the columns (1-based) of its sheet index (from 0).
+QMap<int, double> columnWidths(const QString &file, int index)
+{
+    QMap<int, double> widths;
+    QXmlStreamReader x(zipEntry(file, QStringLiteral("xl/worksheets/sheet%1.xml").arg(index + 1)));
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement || x.name() != QLatin1String("col")) continue;
+        const QXmlStreamAttributes a = x.attributes();
+        for (int c = a.value(QLatin1String("min")).toInt(); c <= a.value(QLatin1String("max")).toInt() && c <= MaxColumns; ++c)
+            widths.insert(c, a.value(QLatin1String("width")).toDouble());
+    }
+    return widths;
+}
+
+// The content type the package declares for a part ("/xl/workbook.xml").
+QString contentType(const QString &file, const QString &part)
+{
+    QXmlStreamReader x(zipEntry(file, QStringLiteral("[Content_Types].xml")));
+    while (!x.atEnd())
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Override")
+            && x.attributes().value(QLatin1String("PartName")) == part)
+            return x.attributes().value(QLatin1String("ContentType")).toString();
+    return {};
 }
 
 QStringList cellTexts(const QVector<QVariant> &row)
@@ -131,8 +175,8 @@ private slots:
         auto q = query("SELECT * FROM T ORDER BY ID");
         const QString file = m_dir.filePath("types.xlsx");
         exportQueryToWorkbook(*q, file, "Types");
-        WorkbookReader r(file);
-        QCOMPARE(r.sheetNames(), QStringList{"Types"});
+        const ReadBook r = readBook(file);
+        QCOMPARE(r.names, QStringList{"Types"});
         const auto rows = r.rows(0);
         QCOMPARE(rows.size(), 4);
         QCOMPARE(cellTexts(rows[0]), QStringList({"ID", "V", "BIG", "N", "F", "D", "TS", "M", "S", "B", "C"}));
@@ -140,8 +184,8 @@ private slots:
         QCOMPARE(rows[1].value(2).toString(), QString("9007199254740993")); // whole, beyond double
         QCOMPARE(rows[1].value(3).toDouble(), 1234567.89);
         QCOMPARE(rows[1].value(4).toDouble(), 2.34567);                   // every digit
-        QCOMPARE(rows[1].value(5).toDouble(), 45351.0);                   // 2024-02-29
-        QVERIFY(qAbs(rows[1].value(6).toDouble() - (45293 + (3 * 3600 + 4 * 60 + 5) / 86400.0)) < 1e-9);
+        QCOMPARE(rows[1].value(5), QVariant(QDate(2024, 2, 29)));         // a date-formatted serial number
+        QCOMPARE(rows[1].value(6), QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)));
         QCOMPARE(rows[1].value(7), QVariant(QString("memo text")));
         QCOMPARE(rows[1].value(8).toDouble(), -7.0);
         QCOMPARE(rows[1].value(9), QVariant(true));
@@ -151,7 +195,7 @@ private slots:
         QCOMPARE(rows[3].value(2).toDouble(), -5000000000.0);
         QCOMPARE(rows[3].value(3).toDouble(), -0.05);
         QCOMPARE(rows[3].value(4).toDouble(), -1.0005);
-        QCOMPARE(rows[3].value(5), QVariant(1.0));                        // days from 1899-12-30
+        QCOMPARE(rows[3].value(5), QVariant(QDate(1899, 12, 31)));        // serial 1: a day from 1899-12-30
 
         if (!m_soffice) QSKIP("LibreOffice (soffice) not installed");
         QTemporaryDir out;
@@ -180,17 +224,17 @@ private slots:
         const QString file = m_dir.filePath("overflow.xlsx");
         exportQueryToWorkbook(*q, file, "Query");
         setExcelRowLimitForTesting(0);
-        WorkbookReader r(file);
-        QCOMPARE(r.sheetNames(), QStringList({"Query", "Query_1", "Query_2"}));
+        const ReadBook r = readBook(file);
+        QCOMPARE(r.names, QStringList({"Query", "Query_1", "Query_2"}));
         QCOMPARE(r.rows(0).size(), 4);
         QCOMPARE(cellTexts(r.rows(1)[0]), QStringList({"N", "WIDE"}));
         QCOMPARE(r.rows(1)[1].value(0).toDouble(), 4.0);
         QCOMPARE(r.rows(1)[3].value(0).toDouble(), 6.0);
         QCOMPARE(r.rows(2).size(), 1);
-        const double w = r.columnWidths(2).value(2);   // the file adds the cell padding
+        const double w = columnWidths(file, 2).value(2);   // the file adds the cell padding
         QVERIFY2(w >= q->fields().at(1).displayWidth && w < q->fields().at(1).displayWidth + 1, qPrintable(QString::number(w)));
         QVERIFY(q->fields().at(1).displayWidth > DefaultColumnWidth);
-        QVERIFY(!r.columnWidths(0).contains(1) || r.columnWidths(0).value(1) >= DefaultColumnWidth);
+        QVERIFY(!columnWidths(file, 0).contains(1) || columnWidths(file, 0).value(1) >= DefaultColumnWidth);
 
         Workbook wb;
         wb.sheet(1).setColumnWidth(1, 30);
@@ -230,14 +274,13 @@ private slots:
                 s.setCell(2, 3, QString::fromUtf8("\xF0\x9F\x98\x80"));
                 wb.saveAs(file);
             }
-            WorkbookReader r(file);
-            const auto rows = r.rows(0);
+            const auto rows = readBook(file).rows(0);
             QCOMPARE(rows[0].value(0).toString(), QString("ab\tc\nde"));
             QCOMPARE(rows[0].value(1).toString().size(), MaxCellChars);
             QCOMPARE(rows[1].value(0).toString(), QString("=1+1"));
             QVERIFY(rows[1].value(1).isNull());
             QCOMPARE(rows[1].value(2).toString(), QString::fromUtf8("\xF0\x9F\x98\x80"));
-            QCOMPARE(r.contentType("/xl/workbook.xml"),
+            QCOMPARE(contentType(file, "/xl/workbook.xml"),
                      ext == QLatin1String("xlsm") ? QString("application/vnd.ms-excel.sheet.macroEnabled.main+xml")
                                                   : QString("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"));
             if (!m_soffice) continue;
@@ -271,8 +314,8 @@ private slots:
             QCOMPARE(bar.max, 3);
             QCOMPARE(bar.pos, 4);
         }
-        WorkbookReader r(file);
-        QCOMPARE(r.sheetNames(), QStringList({"Alpha", "q_bad", "q_b"}));
+        const ReadBook r = readBook(file);
+        QCOMPARE(r.names, QStringList({"Alpha", "q_bad", "q_b"}));
         QCOMPARE(r.rows(0).size(), 7);
         QCOMPARE(r.rows(2)[1].value(1).toString(), QString("00123"));
         {

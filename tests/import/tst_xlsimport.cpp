@@ -1,6 +1,7 @@
 // The spreadsheet import on real Firebird files and real workbooks: definitions, header checks,
 // row checks, inserts and updates, all-or-nothing runs and the stops before reading.
 #include <QProcess>
+#include <optional>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -133,6 +134,7 @@ class TstXlsImport : public QObject {
     Tda *m_da = nullptr;
     Connection *m_conn = nullptr;
     ScriptedPrompter m_prompter;
+    QStringList m_messages;   // the last run's
     int m_fileNo = 0;
 
     QString freshDatabase()
@@ -156,14 +158,20 @@ class TstXlsImport : public QObject {
         SetAllConnection(*m_conn);
     }
 
-    int run(XlsImport &imp, const QString &file, bool hibatlan = false)
+    // A run; its messages in m_messages (the import shows none itself: see cleanup).
+    ImportResult run(XlsImport &imp, const QString &file, bool hibatlan = false)
     {
-        imp.xlsbeoparams.filename = file;
-        imp.xlsbeoparams.beotabla = QStringLiteral("ARU");
-        imp.xlsbeoparams.modul = Module;
-        imp.xlsbeoparams.hibatlan = hibatlan;
-        m_prompter.messages.clear();
-        return imp.XLSBeolvas(nullptr, false);
+        imp.params().filename = file;
+        imp.params().beotabla = QStringLiteral("ARU");
+        imp.params().modul = Module;
+        imp.params().hibatlan = hibatlan;
+        return keep(imp.XLSBeolvas(nullptr, false));
+    }
+
+    ImportResult keep(const ImportResult &r)
+    {
+        m_messages = r.messages;
+        return r;
     }
 
 private slots:
@@ -176,6 +184,12 @@ private slots:
         m_conn = new Connection(this);
     }
     void cleanupTestCase() { setPrompter(nullptr); }
+    // The import asks and shows nothing itself: its messages are its caller's to show.
+    void cleanup()
+    {
+        QVERIFY2(m_prompter.messages.isEmpty(), qPrintable(m_prompter.messages.join(u'|')));
+        m_prompter.messages.clear();
+    }
 
     // One sheet through every kind of row: stored, skipped, rejected by each check, refused by the
     // database; an existing row is updated in its defined columns only.
@@ -196,23 +210,26 @@ private slots:
             {"K8", "Meggy", "-0,05", QVariant(), QVariant(), QVariant()},
         }}});
         XlsImport imp;
-        const int rejected = run(imp, file);
-        QCOMPARE(rejected, 5);
+        const ImportResult r = run(imp, file);
+        QCOMPARE(r.outcome, ImportResult::Outcome::Done);
+        QCOMPARE(r.rejected, 5);
+        QCOMPARE(r.rowsRead, 8);
+        QCOMPARE(r.stored, 3);
         const QString first = QStringLiteral("Beolvasás:ARU ") + Module + QStringLiteral("  ");
-        QCOMPARE(imp.m_oke, (QStringList{first, "ROW;METHOD;KOD;NEV;AR;DB;DATUM;CSOP;FORRAS",
+        QCOMPARE(imp.processedList(), (QStringList{first, "ROW;METHOD;KOD;NEV;AR;DB;DATUM;CSOP;FORRAS",
                                          "2;INSERT;K1;Alma;12.34;5;2024.03.01;GY;XLS;",
                                          "4;UPDATE;K2;Körte;0.1;;;ZO;XLS;",
                                          "10;INSERT;K8;Meggy;-0,05;;;;XLS;", ""}));
-        QCOMPARE(imp.m_hiba.size(), 8);
-        QCOMPARE(imp.m_hiba.mid(0, 5), (QStringList{first, "ROW;KOD;NEV;AR;DB;DATUM;CSOP;FORRAS",
+        QCOMPARE(imp.rejectedList().size(), 8);
+        QCOMPARE(imp.rejectedList().mid(0, 5), (QStringList{first, "ROW;KOD;NEV;AR;DB;DATUM;CSOP;FORRAS",
                                                     "5;ERROR;K3;NEV üres;",
                                                     "6;ERROR;K4;Szilva;2;3;2024.01.02;CSOP nincs a törzsben;",
                                                     "7;ERROR;K5;Barack;abc;AR nem szám: abc;"}));
         // The database's own refusal (a name longer than its column) with its message; the run goes on.
-        QVERIFY2(imp.m_hiba.at(5).startsWith("8;ERROR;K6;Nagyon hosszú név;1;1;;;XLS;"), qPrintable(imp.m_hiba.at(5)));
-        QVERIFY2(imp.m_hiba.at(5).contains("truncation", Qt::CaseInsensitive), qPrintable(imp.m_hiba.at(5)));
-        QCOMPARE(imp.m_hiba.mid(6), (QStringList{"9;ERROR;K7;Dinnye;1 234,5;2;2024.02.30;DATUM nem dátum: 2024.02.30;", ""}));
-        QCOMPARE(m_prompter.messages, QStringList{"A beolvasás megtörtént"});
+        QVERIFY2(imp.rejectedList().at(5).startsWith("8;ERROR;K6;Nagyon hosszú név;1;1;;;XLS;"), qPrintable(imp.rejectedList().at(5)));
+        QVERIFY2(imp.rejectedList().at(5).contains("truncation", Qt::CaseInsensitive), qPrintable(imp.rejectedList().at(5)));
+        QCOMPARE(imp.rejectedList().mid(6), (QStringList{"9;ERROR;K7;Dinnye;1 234,5;2;2024.02.30;DATUM nem dátum: 2024.02.30;", ""}));
+        QCOMPARE(m_messages, QStringList{"A beolvasás megtörtént"});
 
         // Exact decimals, the fixed value, 0 for an empty number, the undefined column kept.
         QCOMPARE(value("SELECT CAST(AR AS VARCHAR(20)) || '|' || DB || '|' || DATUM || '|' || FORRAS FROM ARU WHERE KOD = 'K1'").toString(),
@@ -251,16 +268,18 @@ private slots:
         freshDatabase();
         const QString file = writeBook(m_dir.filePath("head.xlsx"), {{"Lap1", {header, {"K1", "Alma", 1, 2}}}});
         XlsImport imp;
-        const int result = run(imp, file);
+        const ImportResult result = run(imp, file);
         if (errors.isEmpty()) {
-            QCOMPARE(result, 0);
+            QCOMPARE(result.outcome, ImportResult::Outcome::Done);
+            QCOMPARE(result.rejected, 0);
             QCOMPARE(value("SELECT NEV FROM ARU WHERE KOD = 'K1'").toString(), QStringLiteral("Alma"));
             return;
         }
-        QCOMPARE(result, 1);
-        QCOMPARE(imp.m_hiba.mid(1), errors);
-        QVERIFY(imp.m_oke.isEmpty());
-        QCOMPARE(m_prompter.messages, QStringList{"A beolvasandó fájl szerkezete nem felel meg a definícióknak"});
+        QCOMPARE(result.outcome, ImportResult::Outcome::StoppedByError);
+        QCOMPARE(result.rowsRead, 0);
+        QCOMPARE(imp.rejectedList().mid(1), errors);
+        QVERIFY(imp.processedList().isEmpty());
+        QCOMPARE(m_messages, QStringList{"A beolvasandó fájl szerkezete nem felel meg a definícióknak"});
         QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 0);
     }
 
@@ -274,17 +293,20 @@ private slots:
         const QString bad = writeBook(m_dir.filePath("aon1.xlsx"), {{"Lap1", {
             Header, {"K1", "Alma", 1}, {"K2", "Körte", 2}, {"K3", QVariant(), 3}}}});
         XlsImport imp;
-        QCOMPARE(run(imp, bad, true), 1);
-        QVERIFY(m_prompter.messages.isEmpty());
+        ImportResult r = run(imp, bad, true);
+        QCOMPARE(r.rejected, 1);
+        QCOMPARE(r.stored, 2);
+        QVERIFY(!r.moved);
+        QVERIFY(m_messages.isEmpty());
         QCOMPARE(value("SELECT COUNT(*) || NEV FROM ARU GROUP BY NEV").toString(), QStringLiteral("1Régi"));
-        QVERIFY(imp.wtmpname.startsWith("TMP_ZID_"));
+        QVERIFY(imp.workTableName().startsWith("TMP_ZID_"));
         const QString workTables = "SELECT COUNT(*) FROM RDB$RELATIONS WHERE TRIM(RDB$RELATION_NAME) SIMILAR TO 'TMP#_ZID#_[0-9]+' ESCAPE '#'";
         QCOMPARE(value(workTables).toInt(), 0);
-        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;", ""}));
+        QCOMPARE(imp.processedList().mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;", ""}));
 
         const QString good = writeBook(m_dir.filePath("aon2.xlsx"), {{"Lap1", {
             Header, {"K1", "Alma", 1}, {"K2", "Körte", 2}, {"K1", "Alma 2", 3}}}});
-        const QString tmp = imp.wtmpname;
+        const QString tmp = imp.workTableName();
         // A working table another import is using (on a connection of its own) stays.
         kvarta::Connection other(nullptr, QStringLiteral("other_import"));
         other.setParams(testsupport::firebirdParams(m_db));
@@ -301,13 +323,15 @@ private slots:
         other.execute("CREATE TABLE TMP_ZID_SAJAT (A INTEGER)");
         other.execute("COMMENT ON TABLE TMP_ZID_SAJAT IS '" + QString(300, u'h') + "'");
         kvarta::Execution using_ = other.execute("SELECT A FROM TMP_ZID_000000000000001");
-        QCOMPARE(run(imp, good, true), 0);
+        r = run(imp, good, true);
+        QCOMPARE(r.rejected, 0);
+        QVERIFY(r.moved);
         QCOMPARE(value(workTables).toInt(), 1);
         using_ = {};
         other.close();
-        QCOMPARE(imp.wtmpname, tmp);
-        QCOMPARE(m_prompter.messages, QStringList{"A beolvasás megtörtént"});
-        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;",
+        QCOMPARE(imp.workTableName(), tmp);
+        QCOMPARE(m_messages, QStringList{"A beolvasás megtörtént"});
+        QCOMPARE(imp.processedList().mid(2), (QStringList{"2;INSERT;K1;Alma;1;;;;XLS;", "3;UPDATE;K2;Körte;2;;;;XLS;",
                                                 "4;UPDATE;K1;Alma 2;3;;;;XLS;",
                                                 "Véglegesítve a(z) ARU táblában: 1 új sor, 2 módosított sor", ""}));
         QCOMPARE(value("SELECT LIST(KOD || '=' || NEV || '/' || CAST(AR AS VARCHAR(10)) || '/' || COALESCE(MEGJ, '-'), ' ') "
@@ -315,7 +339,7 @@ private slots:
                  QStringLiteral("K1=Alma 2/3.00/- K2=Körte/2.00/megmarad"));
         QCOMPARE(value(workTables).toInt(), 1);
         // The next all-or-nothing run removes what no run uses any more.
-        QCOMPARE(run(imp, bad, true), 1);
+        QCOMPARE(run(imp, bad, true).rejected, 1);
         QCOMPARE(value(workTables).toInt(), 0);
         QCOMPARE(value("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TMP_ZID_SAJAT'").toInt(), 1);
     }
@@ -326,11 +350,11 @@ private slots:
         freshDatabase();
         const QString file = writeBook(m_dir.filePath("long.xlsx"), {{"Lap1", {Header, {"K1", QString(5000, u'é'), 1}}}});
         XlsImport imp;
-        QCOMPARE(run(imp, file), 1);
+        QCOMPARE(run(imp, file).rejected, 1);
         const QString cut = "2;ERROR;K1;" + QString(200, u'é') + "… (5000 karakter);";
-        QVERIFY2(imp.m_hiba.value(2).startsWith(cut) && imp.m_hiba.value(2).size() < 600, qPrintable(imp.m_hiba.value(2).left(300)));
+        QVERIFY2(imp.rejectedList().value(2).startsWith(cut) && imp.rejectedList().value(2).size() < 600, qPrintable(imp.rejectedList().value(2).left(300)));
         const QString listFile = importListFileName(m_dir.path());
-        writeImportList(listFile, imp.m_hiba);
+        writeImportList(listFile, imp.rejectedList());
         QFile f(listFile);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(f.readAll()).contains("\r\n" + cut));
@@ -367,16 +391,59 @@ private slots:
         const QString book = writeBook(m_dir.filePath("stop.xlsx"), {{"Lap1", {Header, {"K1", "Alma"}}}});
         const int before = value("SELECT COUNT(*) FROM ARU").toInt();
         XlsImport imp;
-        imp.m_hiba = QStringList{"earlier"};
-        imp.xlsbeoparams.filename = file == "@" ? book : file.isEmpty() ? QString() : m_dir.filePath(file);
-        imp.xlsbeoparams.beotabla = table;
-        imp.xlsbeoparams.modul = module;
-        m_prompter.messages.clear();
-        QCOMPARE(imp.XLSBeolvas(nullptr, false), 0);
-        QVERIFY(imp.stoppedBeforeReading());
-        QCOMPARE(m_prompter.messages, QStringList{message});
-        QCOMPARE(imp.m_hiba, QStringList{"earlier"});
+        imp.params().filename = file == "@" ? book : file.isEmpty() ? QString() : m_dir.filePath(file);
+        imp.params().beotabla = table;
+        imp.params().modul = module;
+        m_messages.clear();
+        const ImportResult r = keep(imp.XLSBeolvas(nullptr, false));
+        QCOMPARE(r.outcome, ImportResult::Outcome::StoppedBeforeReading);
+        QCOMPARE(r.stopReason, message);
+        QCOMPARE(m_messages, QStringList{message});
+        QVERIFY(imp.rejectedList().isEmpty());
         QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), before);
+    }
+
+    // A 3 000-row LibreOffice workbook of every kind of row (tests/fixtures/import-golden/make.sh):
+    // the lists and the stored rows are byte for byte those the import made before the workbook
+    // was read on a thread of its own by a scanner of its own.
+    void listsAndRowsAsBefore()
+    {
+        const QString dir = qEnvironmentVariable("KVARTA_SOURCE_DIR") + QStringLiteral("/tests/fixtures/import-golden/");
+        auto lines = [](const QString &path) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) return QStringList{QStringLiteral("<missing>")};
+            QStringList l = QString::fromUtf8(f.readAll()).split(u'\n');
+            if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
+            return l;
+        };
+        QStringList schema;
+        for (const QString &s : lines(dir + QStringLiteral("schema.sql")).join(u'\n').split(QStringLiteral(";\n")))
+            if (!s.trimmed().isEmpty()) schema << s.trimmed().remove(QRegularExpression(QStringLiteral(";$")));
+        m_db = testsupport::newFirebirdFile(m_dir, QStringLiteral("golden.fdb"));
+        testsupport::runFirebird(m_db, schema);
+        m_conn->close();
+        QVERIFY(FDKonnekt(*m_conn, m_db, "IB"));
+        XlsImport imp;
+        imp.params().filename = dir + QStringLiteral("golden.xlsx");
+        imp.params().beotabla = QStringLiteral("GOLD");
+        imp.params().modul = QStringLiteral("GOLD");
+        const ImportResult r = keep(imp.XLSBeolvas(nullptr, false));
+        QCOMPARE(r.outcome, ImportResult::Outcome::Done);
+        const QStringList oke = lines(dir + QStringLiteral("oke.txt")), hiba = lines(dir + QStringLiteral("hiba.txt"));
+        QCOMPARE(imp.processedList().size(), oke.size());
+        QCOMPARE(imp.processedList(), oke);
+        QCOMPARE(imp.rejectedList(), hiba);
+        QCOMPARE(r.rejected, int(hiba.filter(QStringLiteral(";ERROR;")).size()));
+        QVERIFY(r.rejected > 50);
+        Query q(nullptr, QStringLiteral("q_gold"));
+        q.setConnection(m_conn);
+        q.setSqlText(lines(dir + QStringLiteral("rows.sql")).join(u' '));
+        q.open();
+        QStringList rows;
+        for (q.first(); !q.eof(); q.next()) rows << q.value(0).toString().remove(QRegularExpression(QStringLiteral("\\s+$")));
+        q.close();
+        QCOMPARE(rows, lines(dir + QStringLiteral("rows.txt")));
+        QCOMPARE(r.stored, int(oke.size()) - 3);
     }
 
     // The sheet number wins over the sheet name; the name alone picks its sheet.
@@ -386,12 +453,12 @@ private slots:
         const QString file = writeBook(m_dir.filePath("sheets.xlsx"), {{"Első", {Header, {"K1", "Egy"}}},
                                                                         {"Második", {Header, {"K2", "Kettő"}}}});
         XlsImport imp;
-        imp.xlsbeoparams.sheet = "2";
-        imp.xlsbeoparams.sheetname = "Első";
-        QCOMPARE(run(imp, file), 0);
+        imp.params().sheet = "2";
+        imp.params().sheetname = "Első";
+        QCOMPARE(run(imp, file).rejected, 0);
         QCOMPARE(value("SELECT LIST(KOD) FROM ARU").toString(), QStringLiteral("K2"));
-        imp.xlsbeoparams.sheet.clear();
-        QCOMPARE(run(imp, file), 0);
+        imp.params().sheet.clear();
+        QCOMPARE(run(imp, file).rejected, 0);
         QCOMPARE(value("SELECT LIST(KOD) FROM (SELECT KOD FROM ARU ORDER BY KOD)").toString(), QStringLiteral("K1,K2"));
     }
 
@@ -406,20 +473,24 @@ private slots:
             f.write("not a workbook");
         }
         XlsImport imp;
-        QCOMPARE(run(imp, junk), 1);
-        QVERIFY(imp.stoppedByError());
-        QCOMPARE(imp.m_hiba.size(), 2);
-        QVERIFY2(imp.m_hiba.at(1).startsWith("A beolvasás megszakadt: "), qPrintable(imp.m_hiba.at(1)));
-        QCOMPARE(m_prompter.messages.size(), 1);
+        const ImportResult stopped = run(imp, junk);
+        QCOMPARE(stopped.outcome, ImportResult::Outcome::StoppedByError);
+        QCOMPARE(stopped.stoppedAtRow, 0);
+        QVERIFY(!stopped.stopReason.isEmpty());
+        QCOMPARE(imp.rejectedList().size(), 2);
+        QVERIFY2(imp.rejectedList().at(1).startsWith("A beolvasás megszakadt: "), qPrintable(imp.rejectedList().at(1)));
+        QCOMPARE(m_messages.size(), 1);
 
         const QString file = writeBook(m_dir.filePath("second.xlsx"), {{"Lap1", {Header, {"K1", "Alma"}}}});
-        int inner = 0;
-        imp.listsChanged = [&] {
-            if (inner == 0) inner = imp.XLSBeolvas(nullptr, true);
-        };
-        QCOMPARE(run(imp, file), 0);
-        QCOMPARE(inner, -1);
-        QCOMPARE(m_prompter.messages, (QStringList{"Egy beolvasás már folyamatban van.", "A beolvasás megtörtént"}));
+        std::optional<ImportResult> inner;
+        imp.setListsChanged([&] {
+            if (!inner) inner = imp.XLSBeolvas(nullptr, true);
+        });
+        QCOMPARE(run(imp, file).rejected, 0);
+        QVERIFY(inner);
+        QCOMPARE(inner->outcome, ImportResult::Outcome::Refused);
+        QCOMPARE(inner->messages, QStringList{"Egy beolvasás már folyamatban van."});
+        QCOMPARE(m_messages, QStringList{"A beolvasás megtörtént"});
         QCOMPARE(value("SELECT COUNT(*) FROM ARU").toInt(), 1);
     }
 
@@ -448,13 +519,13 @@ private slots:
                         + num("D3", "1234.5") + num("E3", "1.2E+17") + "</row>"
                         "<row r=\"4\">" + text("A4", "K3") + "<c r=\"B4\"><f>1+1</f></c>" + num("C4", "1") + "</row>");
         XlsImport imp;
-        imp.xlsbeoparams.filename = file;
-        imp.xlsbeoparams.beotabla = QStringLiteral("NUM");
-        imp.xlsbeoparams.modul = QStringLiteral("NUM");
-        QCOMPARE(imp.XLSBeolvas(nullptr, true), 1);
-        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;5998765432101;0.13;0.12345;0.0001;",
+        imp.params().filename = file;
+        imp.params().beotabla = QStringLiteral("NUM");
+        imp.params().modul = QStringLiteral("NUM");
+        QCOMPARE(imp.XLSBeolvas(nullptr, true).rejected, 1);
+        QCOMPARE(imp.processedList().mid(2), (QStringList{"2;INSERT;K1;5998765432101;0.13;0.12345;0.0001;",
                                                 "3;INSERT;K2;9007199254740992;-100000.00;1234.5;1.2e+17;", ""}));
-        QCOMPARE(imp.m_hiba.mid(2), (QStringList{"4;ERROR;K3;B képlet, kiszámított érték nélkül (mentse újra a munkafüzetet táblázatkezelővel);", ""}));
+        QCOMPARE(imp.rejectedList().mid(2), (QStringList{"4;ERROR;K3;B képlet, kiszámított érték nélkül (mentse újra a munkafüzetet táblázatkezelővel);", ""}));
         QCOMPARE(value("SELECT LIST(KOD || '/' || B || '/' || N || '/' || T, ' ') FROM (SELECT * FROM NUM ORDER BY KOD)").toString(),
                  QStringLiteral("K1/5998765432101/0.13/0.12345 K2/9007199254740992/-100000.00/1234.5"));
         QCOMPARE(value("SELECT COUNT(*) FROM NUM WHERE (KOD = 'K1' AND F = 0.0001e0) OR (KOD = 'K2' AND F = 1.2e17)").toInt(), 2);
@@ -548,11 +619,11 @@ private slots:
 
         auto importInto = [&](const QString &file, const QString &table) {
             XlsImport imp;
-            imp.xlsbeoparams.filename = file;
-            imp.xlsbeoparams.beotabla = table;
-            imp.xlsbeoparams.modul = module;
-            const int rejected = imp.XLSBeolvas(nullptr, true);
-            return rejected == 0 ? QString() : imp.m_hiba.mid(2).join(u'|');
+            imp.params().filename = file;
+            imp.params().beotabla = table;
+            imp.params().modul = module;
+            const int rejected = imp.XLSBeolvas(nullptr, true).rejected;
+            return rejected == 0 ? QString() : imp.rejectedList().mid(2).join(u'|');
         };
         // The dBase file's records into the table: a blank field as null (dBase III has no null).
         auto loadDbase = [&](const QString &file, const QString &table) {
@@ -625,10 +696,10 @@ private slots:
                         "<row r=\"4\">" + text("A4", "K3") + num("B4", "2.5") + "</row>"
                         "<row r=\"5\">" + text("A5", "K4") + text("B5", "IGEN") + num("C5", "2155") + "</row>");
         XlsImport imp;
-        imp.xlsbeoparams.filename = file;
-        imp.xlsbeoparams.beotabla = table;
-        imp.xlsbeoparams.modul = QStringLiteral("KV_IMPORTFIX");
-        const int rejected = imp.XLSBeolvas(nullptr, true);
+        imp.params().filename = file;
+        imp.params().beotabla = table;
+        imp.params().modul = QStringLiteral("KV_IMPORTFIX");
+        const int rejected = imp.XLSBeolvas(nullptr, true).rejected;
         QStringList stored;
         Execution e = conn.execute(QStringLiteral("SELECT CONCAT(KOD, '/', B + 0, '/', Y, '/', COALESCE(CONCAT('[', T, ']'), 'null')) FROM %1 ORDER BY KOD").arg(table));
         QVector<QVariant> row;
@@ -636,7 +707,7 @@ private slots:
         conn.execute(QStringLiteral("DROP TABLE ") + table);
         conn.execute(QStringLiteral("DELETE FROM BEOVEZ WHERE MODUL = 'KV_IMPORTFIX'"));
         QCOMPARE(rejected, 1);
-        QCOMPARE(imp.m_hiba.mid(2).join(u'|'), QStringLiteral("4;ERROR;K3;2.5;B nem egész szám: 2.5;|"));
+        QCOMPARE(imp.rejectedList().mid(2).join(u'|'), QStringLiteral("4;ERROR;K3;2.5;B nem egész szám: 2.5;|"));
         QCOMPARE(stored, (QStringList{"K1/2730/0000/[]", "K2/4095/0000/[x]", "K4/1/2155/[]"}));
     }
 
@@ -700,9 +771,9 @@ private slots:
         QFETCH(QString, file);
         freshDatabase();
         XlsImport imp;
-        QCOMPARE(run(imp, file), 2);
-        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;K1;Alma;12.34;5;2024-03-01;GY;XLS;", "4;INSERT;K2;Körte;0.1;;;ZO;XLS;", ""}));
-        QCOMPARE(imp.m_hiba.mid(2), (QStringList{"5;ERROR;K3;NEV üres;",
+        QCOMPARE(run(imp, file).rejected, 2);
+        QCOMPARE(imp.processedList().mid(2), (QStringList{"2;INSERT;K1;Alma;12.34;5;2024-03-01;GY;XLS;", "4;INSERT;K2;Körte;0.1;;;ZO;XLS;", ""}));
+        QCOMPARE(imp.rejectedList().mid(2), (QStringList{"5;ERROR;K3;NEV üres;",
                                                  "6;ERROR;K4;Szilva;2.5;3;2024-01-02;CSOP nincs a törzsben;", ""}));
         QCOMPARE(value("SELECT LIST(KOD || '/' || CAST(AR AS VARCHAR(10)) || '/' || DB || '/' || COALESCE(DATUM, '-'), ' ') "
                        "FROM (SELECT * FROM ARU ORDER BY KOD)").toString(),
@@ -723,13 +794,13 @@ private slots:
         } restore;
         const QString file = writeBook(m_dir.filePath("szam.xlsx"), {{"Lap1", {{"K", "N"}, {"1234,5", "a"}, {12.5, "b"}}}});
         XlsImport imp;
-        imp.xlsbeoparams.filename = file;
-        imp.xlsbeoparams.beotabla = "SZAM";
-        imp.xlsbeoparams.modul = "SZAM";
-        QCOMPARE(imp.XLSBeolvas(nullptr, true), 0);
-        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;INSERT;1234,5;a;", "3;INSERT;12,5;b;", ""}));
-        QCOMPARE(imp.XLSBeolvas(nullptr, true), 0);
-        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;UPDATE;1234,5;a;", "3;UPDATE;12,5;b;", ""}));
+        imp.params().filename = file;
+        imp.params().beotabla = "SZAM";
+        imp.params().modul = "SZAM";
+        QCOMPARE(imp.XLSBeolvas(nullptr, true).rejected, 0);
+        QCOMPARE(imp.processedList().mid(2), (QStringList{"2;INSERT;1234,5;a;", "3;INSERT;12,5;b;", ""}));
+        QCOMPARE(imp.XLSBeolvas(nullptr, true).rejected, 0);
+        QCOMPARE(imp.processedList().mid(2), (QStringList{"2;UPDATE;1234,5;a;", "3;UPDATE;12,5;b;", ""}));
         QCOMPARE(value("SELECT LIST(CAST(K AS VARCHAR(10)), ' ') FROM (SELECT K FROM SZAM ORDER BY K)").toString(),
                  QStringLiteral("12.5 1234.5"));
     }
@@ -747,14 +818,14 @@ private slots:
                                         "INSERT INTO BEOVEZ VALUES ('RESZ', 'RESZ', 'N', 'B', NULL, 'I', NULL, NULL)"});
         const QString file = writeBook(m_dir.filePath("resz.xlsx"), {{"Lap1", {{"A", "N"}, {1, "új"}, {3, "más"}}}});
         XlsImport imp;
-        imp.xlsbeoparams.filename = file;
-        imp.xlsbeoparams.beotabla = "RESZ";
-        imp.xlsbeoparams.modul = "RESZ";
-        QCOMPARE(imp.XLSBeolvas(nullptr, true), 1);
-        QCOMPARE(imp.m_oke.mid(2), (QStringList{"2;UPDATE;1;új;", ""}));
-        QCOMPARE(imp.m_hiba.size(), 4);
-        QCOMPARE(imp.m_hiba.at(1), QStringLiteral("ROW;A;N"));
-        QVERIFY2(imp.m_hiba.at(2).startsWith("3;ERROR;3;más;"), qPrintable(imp.m_hiba.at(2)));
+        imp.params().filename = file;
+        imp.params().beotabla = "RESZ";
+        imp.params().modul = "RESZ";
+        QCOMPARE(imp.XLSBeolvas(nullptr, true).rejected, 1);
+        QCOMPARE(imp.processedList().mid(2), (QStringList{"2;UPDATE;1;új;", ""}));
+        QCOMPARE(imp.rejectedList().size(), 4);
+        QCOMPARE(imp.rejectedList().at(1), QStringLiteral("ROW;A;N"));
+        QVERIFY2(imp.rejectedList().at(2).startsWith("3;ERROR;3;más;"), qPrintable(imp.rejectedList().at(2)));
         QCOMPARE(value("SELECT LIST(A || B || N, ' ') FROM (SELECT * FROM RESZ ORDER BY A, B)").toString(),
                  QStringLiteral("1xúj 1yúj 2zrégi"));
     }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "db/dataaccess.h"
+#include "db/statementbatch.h"
 #include "testsupport.h"
 #include "util/errors.h"
 #include "workbench/scriptrunner.h"
@@ -549,6 +550,100 @@ private slots:
         QCOMPARE(committedCount("SELECT COUNT(*) FROM TMP_X"), 1);
     }
 
+    // Data changes sent in blocks and sent one by one give the same logs, counters, history and
+    // tables: a failing statement in the middle of a block, a trigger that counts, unaffected
+    // UPDATEs, statements that are never batched in between, the options, and "Stop".
+    void batchedSameAsOneByOne_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("stopAtBreak");   // "Stop" at this processing of events (0: never)
+        QTest::newRow("defaults") << 0 << 0;
+        QTest::newRow("abort after error") << int(Abort) << 0;
+        QTest::newRow("just the sql, no history, no unaffected") << int(JustSql | NoHistory | NoUnaffected) << 0;
+        QTest::newRow("stop") << 0 << 3;
+    }
+
+    void batchedSameAsOneByOne()
+    {
+        QFETCH(int, flags);
+        QFETCH(int, stopAtBreak);
+        QStringList script;
+        for (int i = 1; i <= 25; ++i)
+            script << QStringLiteral("INSERT INTO T (K, S, N) VALUES (%1, 'row ''%1''', %1.25);").arg(i);
+        script.insert(12, "INSERT INTO T (K, S) VALUES (5, 'duplicate');");
+        script.insert(18, "UPDATE T SET N = -1");
+        script.insert(19, "WHERE K = 7;");
+        script << "UPDATE T SET S = 'none' WHERE K > 1000;" << "SELECT COUNT(*) FROM T;"
+               << "UPDATE T SET N = N * 2 WHERE K <= 10;" << "CREATE TABLE LATER (A INTEGER);"
+               << "INSERT INTO LATER VALUES (1);" << "DELETE FROM T WHERE K > 20;" << "DELETE FROM T WHERE K > 20;"
+               << "INSERT INTO T (K) VALUES (NULL);" << "UPDATE OR INSERT INTO T (K, S) VALUES (1, 'again') MATCHING (K);"
+               << "INSERT INTO T (K, S) VALUES (99, 'last')";
+
+        struct Run {
+            QStringList executed, error, messages, tables;
+            QList<int> failedLines;
+            ScriptRunState state;
+            bool aborted = false;
+            int blocks = 0;
+        };
+        auto runOnce = [&](bool batched, Run &r) {
+            const QString path = testsupport::newFirebirdFile(
+                m_dir, QStringLiteral("batch_%1_%2.fdb").arg(QTest::currentDataTag()).arg(batched).replace(u' ', u'_'));
+            testsupport::runFirebird(path, {"CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(20), "
+                                            "N NUMERIC(9,2) CHECK (N IS NULL OR N >= 0))",
+                                            "CREATE TABLE HITS (C INTEGER)", "INSERT INTO HITS VALUES (0)",
+                                            "CREATE TRIGGER T_COUNT FOR T AFTER INSERT OR UPDATE OR DELETE AS "
+                                            "BEGIN UPDATE HITS SET C = C + 1; END"});
+            Connection conn;
+            QVERIFY(FDKonnekt(conn, path, "IB"));
+            Query q(nullptr, "q_sql1");
+            q.setConnection(&conn);
+            RecordingView view;
+            ScriptRunner runner(q, r.state, view);
+            int breaks = 0;
+            view.onPendingEvents = [&] {
+                if (++breaks == stopAtBreak) runner.requestStop();
+            };
+            setStatementBatching(batched);
+            try {
+                runner.run(script, optionsOf(flags));
+            } catch (const SilentAbort &) {
+                r.aborted = true;
+            }
+            setStatementBatching(true);
+            r.blocks = runner.blocksSent();
+            r.executed = unstamped(view.executed);
+            r.error = unstamped(view.error);
+            r.messages = view.messages;
+            r.failedLines = view.failedLines;
+            q.close();
+            conn.close();
+            for (const QString &sql : {QStringLiteral("SELECT LIST(K || ':' || COALESCE(S, '-') || ':' || "
+                                                      "COALESCE(N, -9), ' ') FROM (SELECT * FROM T ORDER BY K)"),
+                                       QStringLiteral("SELECT C FROM HITS")})
+                r.tables << testsupport::firebirdValue(path, sql).toString();
+        };
+        Run one, blocks;
+        runOnce(false, one);
+        runOnce(true, blocks);
+        QCOMPARE(one.blocks, 0);
+        QVERIFY(blocks.blocks >= 1);
+        QCOMPARE(blocks.executed, one.executed);
+        QCOMPARE(blocks.error, one.error);
+        QCOMPARE(blocks.messages, one.messages);
+        QCOMPARE(blocks.failedLines, one.failedLines);
+        QCOMPARE(blocks.state.wcommandcount, one.state.wcommandcount);
+        QCOMPARE(blocks.state.wcommandsuccess, one.state.wcommandsuccess);
+        QCOMPARE(blocks.state.wcommanderror, one.state.wcommanderror);
+        QCOMPARE(blocks.state.wactcommand, one.state.wactcommand);
+        QCOMPARE(blocks.state.wacommands, one.state.wacommands);
+        QCOMPARE(blocks.aborted, one.aborted);
+        QCOMPARE(blocks.tables, one.tables);
+        // The script did what it says: the failures are there to be compared.
+        QVERIFY(one.state.wcommanderror >= 1);
+        QCOMPARE(one.aborted, bool(flags & Abort) || stopAtBreak > 0);
+    }
+
     // A run of part of the command area: only the chosen statement is run and counted, and
     // failures are reported at command-area lines.
     void scope()
@@ -564,18 +659,26 @@ private slots:
     }
 
     // The server dies in the middle of a script (a private server, killed after statement #1500
-    // was logged): the run ends at the next statement with one message naming the statement
+    // was logged): the run ends at the next statement sent with one message naming the statement
     // committed last; the statements logged as done after it are marked rolled back and counted
-    // as failed, and what the server kept is exactly what the message says.
+    // as failed, and what the server kept is exactly what the message says. Sent in blocks, the
+    // statements of #1500's block were done before the kill, so the run ends after that block.
     void lostServerEndsTheRun_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("Firebird server") << "firebird";
-        QTest::newRow("MariaDB") << "mariadb";
+        QTest::addColumn<bool>("batched");
+        QTest::newRow("Firebird server") << "firebird" << true;
+        QTest::newRow("Firebird server, one by one") << "firebird" << false;
+        QTest::newRow("MariaDB") << "mariadb" << false;
     }
     void lostServerEndsTheRun()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, batched);
+        setStatementBatching(batched);
+        struct Restore {
+            ~Restore() { setStatementBatching(true); }
+        } restore;
         QTemporaryDir dir;
         auto server = std::make_unique<testsupport::PrivateServer>(kind, dir.filePath(QStringLiteral("server")));
         KVARTA_PRIVATE_SERVER(*server);
@@ -612,22 +715,24 @@ private slots:
         QVERIFY(aborted);
 
         // Nothing after the statement that met the dead server was tried.
-        QCOMPARE(m_state->wcommandcount, 1501);
+        const int n = m_state->wcommandcount;
+        if (batched) QVERIFY2(n > 1501 && n <= 1501 + StatementBatch::DefaultSize, qPrintable(QString::number(n)));
+        else QCOMPARE(n, 1501);
         const QString errors = m_view->error.join(u'\n');
-        static const QRegularExpression message(QStringLiteral(
-            "The connection to the database server was lost at statement #1501\\. The last statement committed was "
-            "#(\\d+); the server rolled back the changes of the statements after it\\. Nothing after it was run\\."));
+        const QRegularExpression message(QStringLiteral(
+            "The connection to the database server was lost at statement #%1\\. The last statement committed was "
+            "#(\\d+); the server rolled back the changes of the statements after it\\. Nothing after it was run\\.").arg(n));
         const QRegularExpressionMatch m = message.match(errors);
         QVERIFY2(m.hasMatch(), qPrintable(errors));
         // The script's COMMIT at the latest (the connection may commit on its own in between).
         const int last = m.captured(1).toInt();
         QVERIFY2(last >= 1002 && last < 1500, qPrintable(errors));
         QCOMPARE(m_view->executed.last(),
-                 QStringLiteral("/* #%1 to #1500: rolled back by the server when the connection was lost; their "
-                                "changes are not stored */").arg(last + 1));
+                 QStringLiteral("/* #%1 to #%2: rolled back by the server when the connection was lost; their "
+                                "changes are not stored */").arg(last + 1).arg(n - 1));
         QCOMPARE(m_state->wcommandsuccess, last);
-        QCOMPARE(m_state->wcommanderror, 1501 - last);
-        QCOMPARE(runner.failures(), 1501 - last);
+        QCOMPARE(m_state->wcommanderror, n - last);
+        QCOMPARE(runner.failures(), n - last);
 
         // What the server kept: the rows of the statements up to the last commit.
         const int expected = last - 2;   // #2..#1001 and #1003..last insert one row each
