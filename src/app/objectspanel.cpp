@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTreeWidget>
 
+#include "db/query.h"
 #include "util/errors.h"
 
 namespace kvarta {
@@ -80,6 +81,7 @@ void ObjectsPanel::clear()
     ++m_generation;
     m_tree->clear();
     m_connection = nullptr;
+    m_importModules.clear();
 }
 
 // A read may wait for the connection while a script's statement holds it, handling events: the
@@ -109,6 +111,9 @@ void ObjectsPanel::reload(Connection *connection, bool withSystem)
         groups.push_back({kind, names, read});
         if (!read) break;   // what was read stays; the failed group is shown empty
     }
+    for (const Group &g : groups)
+        if (g.kind == ObjectKind::Table && g.read) readImportDefinitions(g.names);
+    if (generation != m_generation) return;
     for (const Group &g : groups) {
         auto *group = new QTreeWidgetItem(m_tree, {objectKindTitle(g.kind, m_kind)});
         group->setData(0, NodeRole, int(Node::Group));
@@ -140,6 +145,22 @@ void ObjectsPanel::fillGroup(QTreeWidgetItem *group, const QStringList &names, O
         items << item;
     }
     group->addChildren(items);
+}
+
+void ObjectsPanel::readImportDefinitions(const QStringList &tables)
+{
+    if (!tables.contains(QStringLiteral("BEOVEZ"), Qt::CaseInsensitive) || !m_connection) return;
+    // The menu's extra entry only: a table that cannot be read leaves the menu without it.
+    try {
+        Query q(nullptr, QStringLiteral("q_beovez"));
+        q.setConnection(m_connection);
+        q.setSqlText(QStringLiteral("SELECT DISTINCT TABLANEV, MODUL FROM BEOVEZ ORDER BY 1, 2"));
+        q.open();
+        for (; !q.eof(); q.next())
+            if (!q.isNull(0)) m_importModules.insert(q.asString(0).trimmed().toUpper(), q.isNull(1) ? QString() : q.asString(1).trimmed());
+    } catch (const Error &) {
+        m_importModules.clear();
+    }
 }
 
 QTreeWidgetItem *ObjectsPanel::groupItem(ObjectKind kind) const
@@ -190,6 +211,14 @@ void ObjectsPanel::loadColumns(QTreeWidgetItem *tableItem)
     tableItem->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
+QString ObjectsPanel::chosenTable() const
+{
+    const QTreeWidgetItem *item = m_tree->currentItem();
+    if (item && nodeOf(item) == Node::Column) item = item->parent();
+    if (!item || nodeOf(item) != Node::Object || !hasColumns(kindOf(item))) return {};
+    return item->data(0, NameRole).toString();
+}
+
 QString ObjectsPanel::insertText(const QTreeWidgetItem *item) const
 {
     if (!item || nodeOf(item) == Node::Group || nodeOf(item) == Node::Placeholder) return {};
@@ -221,6 +250,18 @@ QMenu *ObjectsPanel::contextMenu(QTreeWidgetItem *item, QWidget *parent)
         script->setObjectName(QStringLiteral("a_savetable"));
         script->setToolTip(QStringLiteral("The table's data as an INSERT script"));
         connect(script, &QAction::triggered, this, [this, name] { emit tableScriptRequested(name); });
+    }
+    if (table) {
+        // One entry per import definition module of the table (most tables have one).
+        QStringList modules = m_importModules.values(name.toUpper());
+        std::sort(modules.begin(), modules.end());
+        for (const QString &module : modules) {
+            QAction *import = menu->addAction(modules.size() == 1 ? QStringLiteral("Import spreadsheet…")
+                                                                  : QStringLiteral("Import spreadsheet (%1)…").arg(module));
+            import->setObjectName(QStringLiteral("a_import"));
+            import->setToolTip(QStringLiteral("Rows of a workbook into the table, by the import definitions of ") + module);
+            connect(import, &QAction::triggered, this, [this, name, module] { emit importRequested(name, module); });
+        }
     }
     if (m_kind == DatabaseKind::Firebird && m_connection) {
         if (!menu->actions().isEmpty()) menu->addSeparator();
