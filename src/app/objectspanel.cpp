@@ -43,9 +43,11 @@ ObjectsPanel::ObjectsPanel(QWidget *parent) : QDockWidget(QStringLiteral("Object
     m_tree->setObjectName(QStringLiteral("tv_objects"));
     m_tree->setColumnCount(2);
     m_tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type")});
-    // Names as wide as they are, types in the rest; both whole in the tool tips.
-    m_tree->header()->setStretchLastSection(true);
+    // Names and types as wide as they are (a long domain or blob type is not cut: the tree
+    // scrolls sideways); both whole in the tool tips too.
+    m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->setUniformRowHeights(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setMinimumWidth(140);
