@@ -54,6 +54,17 @@ const char *const kSplitterKey = "window/splitter";
 const char *const kRecentKey = "window/recentFiles";
 const char *const kRecentDatabasesKey = "window/recentDatabases";
 
+// A file put first in the list of recent files kept under key (once, at most kRecentFiles).
+void rememberRecent(const char *key, const QString &file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    QStringList files = QSettings().value(QLatin1String(key)).toStringList();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kRecentFiles) files.removeLast();
+    QSettings().setValue(QLatin1String(key), files);
+}
+
 } // namespace
 
 void Tmain_kvarta::buildWindowExtras()
@@ -287,15 +298,7 @@ QStringList Tmain_kvarta::recentCommandFiles() const
     return QSettings().value(QLatin1String(kRecentKey)).toStringList();
 }
 
-void Tmain_kvarta::rememberCommandFile(const QString &file)
-{
-    const QString path = QFileInfo(file).absoluteFilePath();
-    QStringList files = recentCommandFiles();
-    files.removeAll(path);
-    files.prepend(path);
-    while (files.size() > kRecentFiles) files.removeLast();
-    QSettings().setValue(QLatin1String(kRecentKey), files);
-}
+void Tmain_kvarta::rememberCommandFile(const QString &file) { rememberRecent(kRecentKey, file); }
 
 void Tmain_kvarta::fillRecentMenu()
 {
@@ -318,15 +321,7 @@ QStringList Tmain_kvarta::recentDatabaseFiles() const
     return QSettings().value(QLatin1String(kRecentDatabasesKey)).toStringList();
 }
 
-void Tmain_kvarta::rememberDatabaseFile(const QString &file)
-{
-    const QString path = QFileInfo(file).absoluteFilePath();
-    QStringList files = recentDatabaseFiles();
-    files.removeAll(path);
-    files.prepend(path);
-    while (files.size() > kRecentFiles) files.removeLast();
-    QSettings().setValue(QLatin1String(kRecentDatabasesKey), files);
-}
+void Tmain_kvarta::rememberDatabaseFile(const QString &file) { rememberRecent(kRecentDatabasesKey, file); }
 
 void Tmain_kvarta::fillRecentDatabasesMenu()
 {
