@@ -10,6 +10,7 @@
 #include "app/browsecommand.h"
 #include "cli/browseentry.h"
 #include "app/mainwindow.h"
+#include "workbench/commanddraft.h"
 #include "app/quitsignals.h"
 #include "catalogue/tda.h"
 #include "cli/commands.h"
@@ -137,6 +138,7 @@ static int kvartaMain(int argc, char **argv)
     });
 
     main_kvarta.show();
+    main_kvarta.keepCommandDraft(kvarta::CommandDraft::defaultPath());
 
     QString database;
     if (start.demo) {

@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,6 +59,10 @@
 #include "util/errors.h"
 #include "util/fileversion.h"
 #include "util/prompt.h"
+#include "app/objectspanel.h"
+#include "app/sqleditor.h"
+#include "workbench/browsetarget.h"
+#include "workbench/commanddraft.h"
 #include "workbench/conditionbuilder.h"
 #include "workbench/statementbuilder.h"
 
@@ -130,6 +135,9 @@ Tmain_kvarta::Tmain_kvarta(QWidget *parent) : QMainWindow(parent), wbelepfile(be
 
 Tmain_kvarta::~Tmain_kvarta()
 {
+    // Typing in the last second before the window went (a signal ends the program without
+    // closing it) is kept too.
+    if (m_draftTimer && m_draftTimer->isActive()) saveCommandDraft();
     // The model must let go of the query before the query goes.
     ds_grid->setQuery(nullptr);
     // The connection closes when the window's children are deleted, after this part of the
@@ -672,9 +680,28 @@ namespace kvarta {
 // Both "Browse" items: the chosen table in its master-data window, editable, not for picking.
 // "Browse all fields" builds the form from the columns (",X"); "Browse by "VEZERLO"" from the
 // table's own VEZERLO module, or from the columns when the database has no VEZERLO table.
+// Without a table chosen in the "Tables" list, the one chosen in the Objects panel or named at
+// the command area's cursor; with none of them, the user picks one of the database's tables.
 void Tmain_kvarta::BrowseallfieldsClick(QObject *sender)
 {
-    browseTable(cb_tablak->currentText(), sender == Browseallfields);
+    const QString table = tableToBrowse();
+    if (!table.isEmpty()) browseTable(table, sender == Browseallfields);
+}
+
+QString Tmain_kvarta::tableToBrowse()
+{
+    QStringList tables;
+    for (int i = 0; i < cb_tablak->count(); ++i) tables << cb_tablak->itemText(i);
+    int line = 0, index = 0;
+    m_parancs->getCursorPosition(&line, &index);
+    const QString chosen = browseTarget(cb_tablak->currentText(), dock_objects ? dock_objects->chosenTable() : QString(),
+                                        commandAreaTable(commandLines(), line, index, tables));
+    if (!chosen.isEmpty()) return chosen;
+    if (tables.isEmpty()) {
+        prompter().showMessage(QStringLiteral("The database has no tables to browse."));
+        return {};
+    }
+    return prompter().chooseItem(QStringLiteral("Browse"), QStringLiteral("Table to browse:"), tables);
 }
 
 void Tmain_kvarta::browseTable(const QString &table, bool allFields)

@@ -169,6 +169,18 @@ public:
     // The command files opened or saved last, newest first (QSettings "window/recentFiles").
     QStringList recentCommandFiles() const;
     void rememberCommandFile(const QString &file);
+    // Keeps the command area's text in the file path while it is typed (a second after the
+    // last change, and on closing) and shows the text saved there now when the area is empty.
+    void keepCommandDraft(const QString &path);
+    // Saves the command area's text at once (when it is kept); false when that failed.
+    bool saveCommandDraft();
+    // The spreadsheet import window for table by the import definitions of module (the Objects
+    // panel's "Import spreadsheet…").
+    void openImportWindow(const QString &table, const QString &module);
+    // The database files opened last, newest first (QSettings "window/recentDatabases"), offered
+    // under "Connection" with the demo database.
+    QStringList recentDatabaseFiles() const;
+    void rememberDatabaseFile(const QString &file);
     // The database's objects read anew from the connection by the catalogue service (forgotten
     // when there is none); the table lists, the Objects panel and completion follow its
     // objectsChanged. A failed read goes to the error handler.
@@ -384,6 +396,8 @@ public:
     class WindowStatus *statusView = nullptr;
     class ObjectsPanel *dock_objects = nullptr;
     QMenu *pm_recentfiles = nullptr;     // the recent command files, under the "&Open" button
+    QMenu *pm_recentdatabases = nullptr; // "Connection" / "Recent databases"
+    QAction *a_demodatabase = nullptr;   // "Connection" / "Open the demo database"
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -406,7 +420,13 @@ private:
     // moved and shrunk into the screen where it does not fit.
     void fitToScreen();
     void fillRecentMenu();
+    void fillRecentDatabasesMenu();
+    // The grid's own work in the status bar (a sort on the server, windows of rows being read),
+    // looked at while the grid shows a result read by windows.
+    void showGridWork();
     void browseTable(const QString &table, bool byColumns);
+    // The table "Browse" opens (see BrowseallfieldsClick); empty when none was chosen.
+    QString tableToBrowse();
     void connectHandlers();
     // The command area's shortcuts, the "Stop" button, the "Error" log's links to the lines.
     void setupCommandEditor();
@@ -453,6 +473,12 @@ private:
     SaveTablesPage saveTablesPage() const;
     void showTableChecks(const SaveTablesPage &page);
 
+    class QTimer *m_gridWatch = nullptr;
+    QShortcut *m_gridStopShortcut = nullptr;
+    bool m_sortPending = false;      // a sort was asked for and its first rows have not come yet
+    bool m_sortSeenReading = false;
+    std::unique_ptr<class CommandDraft> m_draft;
+    class QTimer *m_draftTimer = nullptr;
     bool m_formShown = false;
     // The first size came from the screen, not from the remembered layout.
     bool m_placedOnScreen = false;

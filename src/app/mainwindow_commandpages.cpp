@@ -64,7 +64,6 @@ public:
                                           w.sb_saveexcel, w.DBNavigator1, w.e_keres,        w.sb_clearhistory};
         for (QWidget *x : widgets) lock(x);
         m_editor->setReadOnly(true);
-        m_editor->clearFailedMarks();
         m_view.setSender(sender);
         w.sb_stop->setEnabled(true);
         m_stop = w.sb_stop;
@@ -129,10 +128,13 @@ void Tmain_kvarta::withRunner(QObject *sender,
     const RunLock lock(*this, *m_runView, sender);
     // Esc belongs to the run only while there is one (the editor's find bar and dialogs use it).
     m_stopShortcut->setEnabled(true);
+    m_gridStopShortcut->setEnabled(false);   // one Esc at a time: the run's
     statusView->showRunning(true);
+    statusView->startBusy(QStringLiteral("Running…"), true);
     const int before = wcommandcount;
     const auto after = qScopeGuard([this, before] {
         m_stopShortcut->setEnabled(false);
+        statusView->endBusy();
         statusView->showRunning(false);
         // The table lists, the Objects panel and completion learn what a run created, changed
         // or dropped.
@@ -147,6 +149,9 @@ void Tmain_kvarta::sb_executeClick(QObject *sender)
     withBuilder([](BuilderState &s) { builder::BuildBeforeExec(s); });
 
     withRunner(sender, [this](ScriptRunner &runner, const ScriptRunOptions &options) {
+        // The whole text runs again: its marks come from this run alone. Running one statement
+        // (runCurrentStatement) leaves the marks of the others.
+        m_parancs->clearFailedMarks();
         runner.run(commandLines(), options);
     });
 }

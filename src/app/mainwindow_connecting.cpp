@@ -60,6 +60,7 @@ void Tmain_kvarta::connectToDatabaseFile(const QString &path)
         FDConnection1->setNoneCharset(TextCharset(cbx_charset->currentText()));
         FDKonnekt(*FDConnection1, path, QStringLiteral("IB"));
     });
+    if (FDConnection1->connected()) rememberDatabaseFile(path);
 }
 
 void Tmain_kvarta::connectAttempt(bool fromOpenPage, const std::function<void()> &attempt)

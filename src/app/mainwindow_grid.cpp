@@ -15,10 +15,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPointer>
 #include <QTableView>
 
 #include "app/gridsearch.h"
 #include "app/windowrunview.h"
+#include "app/windowstatus.h"
 #include "db/query.h"
 #include "db/querymodel.h"
 #include "export/sqlbe.h"
@@ -75,21 +77,36 @@ void Tmain_kvarta::SaveasTableClick()
 }
 
 namespace {
-// The workbook writer's progress on the information panel's bar.
+// The workbook writer's progress on the information panel's bar, and in the status bar.
 class BarProgress : public ExportProgress {
 public:
-    explicit BarProgress(QProgressBar *bar) : m_bar(bar) {}
-    ~BarProgress() override { m_bar->hide(); }
+    BarProgress(QProgressBar *bar, WindowStatus *status) : m_bar(bar), m_status(status) {}
+    ~BarProgress() override
+    {
+        m_bar->hide();
+        if (m_status) m_status->endBusy();
+    }
     void setRange(int minimum, int maximum) override
     {
         m_bar->setRange(minimum, maximum);
         m_bar->show();
+        if (m_status) m_status->startBusy(QStringLiteral("Saving the workbook…"), false);
+        showInStatus();
     }
-    void setPosition(int position) override { m_bar->setValue(position); }
+    void setPosition(int position) override
+    {
+        m_bar->setValue(position);
+        showInStatus();
+    }
     int position() const override { return m_bar->value(); }
 
 private:
+    void showInStatus()
+    {
+        if (m_status) m_status->setBusyProgress(m_bar->value() - m_bar->minimum(), m_bar->maximum() - m_bar->minimum());
+    }
     QProgressBar *m_bar;
+    QPointer<WindowStatus> m_status;
 };
 } // namespace
 
@@ -98,7 +115,7 @@ void Tmain_kvarta::SaveforExcelClick()
     if (!gridHasRows()) return;
     q_sql1->first();
     const QString sheet = cb_tablak->currentText().isEmpty() ? QStringLiteral("Query") : cb_tablak->currentText();
-    BarProgress progress(ProgressBar1);
+    BarProgress progress(ProgressBar1, statusView);
     SaveToExcelSheets({q_sql1}, {sheet}, QString(), true, &progress, true);
 }
 

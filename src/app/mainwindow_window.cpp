@@ -5,6 +5,7 @@
 #include "app/mainwindow_parts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QPointer>
@@ -22,11 +23,15 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
+#include <QShortcut>
 #include <QTableView>
 #include <QTreeWidget>
 
 #include "app/objectspanel.h"
 #include "catalogue/catalogueservice.h"
+#include "maintenance/formhandlers.h"
+#include "util/prompt.h"
 #include "app/windowstatus.h"
 #include "db/connection.h"
 #include "db/query.h"
@@ -34,6 +39,8 @@
 #include "db/sqlscanner.h"
 #include "export/tabledata.h"
 #include "util/textfile.h"
+#include "workbench/commanddraft.h"
+#include "workbench/demodb.h"
 
 namespace kvarta {
 
@@ -46,6 +53,18 @@ const char *const kGeometryKey = "window/geometry";
 const char *const kStateKey = "window/state";
 const char *const kSplitterKey = "window/splitter";
 const char *const kRecentKey = "window/recentFiles";
+const char *const kRecentDatabasesKey = "window/recentDatabases";
+
+// A file put first in the list of recent files kept under key (once, at most kRecentFiles).
+void rememberRecent(const char *key, const QString &file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    QStringList files = QSettings().value(QLatin1String(key)).toStringList();
+    files.removeAll(path);
+    files.prepend(path);
+    while (files.size() > kRecentFiles) files.removeLast();
+    QSettings().setValue(QLatin1String(key), files);
+}
 
 } // namespace
 
@@ -92,6 +111,9 @@ void Tmain_kvarta::buildWindowExtras()
             }
         });
     });
+    connect(dock_objects, &ObjectsPanel::importRequested, this, [this](const QString &table, const QString &module) {
+        guarded(dock_objects, [this, table, module] { openImportWindow(table, module); });
+    });
     connect(dock_objects, &ObjectsPanel::readFailed, this,
             [this](const QString &cls, const QString &message) { Hiba_Kezelo(dock_objects, cls, message); });
 
@@ -111,6 +133,23 @@ void Tmain_kvarta::buildWindowExtras()
         m_catalogue->clear();
     });
 
+    // Work of the grid that takes a while is said in the status bar; Esc stops it.
+    m_gridWatch = new QTimer(this);
+    m_gridWatch->setInterval(200);
+    connect(m_gridWatch, &QTimer::timeout, this, &Tmain_kvarta::showGridWork);
+    connect(ds_grid, &QueryModel::sorted, this, [this] {
+        m_sortPending = ds_grid->reordered() && ds_grid->windowed();
+        m_sortSeenReading = false;
+        showGridWork();
+    });
+    connect(ds_grid, &QAbstractItemModel::modelReset, this, &Tmain_kvarta::showGridWork);
+    m_gridStopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_gridStopShortcut->setEnabled(false);
+    connect(m_gridStopShortcut, &QShortcut::activated, this, [this] {
+        ds_grid->cancelReading();
+        m_sortPending = false;
+        showGridWork();
+    });
     connect(ds_grid, &QAbstractItemModel::modelReset, this, &Tmain_kvarta::showGridStatus);
     connect(ds_grid, &QAbstractItemModel::layoutChanged, this, &Tmain_kvarta::showGridStatus);
     connect(ds_grid, &QAbstractItemModel::rowsInserted, this, &Tmain_kvarta::showGridStatus);
@@ -142,6 +181,21 @@ void Tmain_kvarta::buildWindowExtras()
     const int tabs = pc_command->tabBar()->sizeHint().height();
     p_command->setMinimumHeight(qMax(p_command->minimumHeight(),
                                      builderHeight + tabs + p_buttons->sizeHint().height() + 16));
+
+    // A first start shows a window with nothing to do until a database is open: the menu
+    // offers the demo and the files opened before, besides the designed ways to connect.
+    Database1->addSeparator();
+    pm_recentdatabases = named(Database1->addMenu(QStringLiteral("Recent databases")), "pm_recentdatabases");
+    connect(pm_recentdatabases, &QMenu::aboutToShow, this, &Tmain_kvarta::fillRecentDatabasesMenu);
+    fillRecentDatabasesMenu();
+    a_demodatabase = named(Database1->addAction(QStringLiteral("Open the demo database")), "a_demodatabase");
+    a_demodatabase->setToolTip(QStringLiteral("A small sample database with control tables (made on first use)"));
+    connect(a_demodatabase, &QAction::triggered, this, [this] {
+        guarded(a_demodatabase, [this] {
+            if (m_scriptRunner->running()) return;
+            connectToDatabaseFile(ensureDemoDatabase());
+        });
+    });
 
     pm_recentfiles = named(new QMenu(sb_opensql), "pm_recentfiles");
     sb_opensql->setMenu(pm_recentfiles);
@@ -215,8 +269,35 @@ bool Tmain_kvarta::restoreWindowSettings()
     return true;
 }
 
+void Tmain_kvarta::keepCommandDraft(const QString &path)
+{
+    m_draft = std::make_unique<CommandDraft>(path);
+    if (m_parancs->text().isEmpty()) {
+        const QString text = m_draft->load();
+        if (!text.isEmpty()) m_parancs->setText(text);
+    }
+    if (!m_draftTimer) {
+        m_draftTimer = new QTimer(this);
+        m_draftTimer->setSingleShot(true);
+        m_draftTimer->setInterval(1000);
+        connect(m_draftTimer, &QTimer::timeout, this, &Tmain_kvarta::saveCommandDraft);
+        connect(m_parancs, &QsciScintilla::textChanged, m_draftTimer, qOverload<>(&QTimer::start));
+    }
+}
+
+bool Tmain_kvarta::saveCommandDraft()
+{
+    if (!m_draft) return false;
+    if (m_draftTimer) m_draftTimer->stop();
+    if (m_draft->save(m_parancs->text())) return true;
+    // Typing goes on; the bar says the text is not kept (and the next change tries again).
+    statusBar()->showMessage(QStringLiteral("The command area's text could not be saved: ") + m_draft->errorString(), 10000);
+    return false;
+}
+
 void Tmain_kvarta::closeEvent(QCloseEvent *event)
 {
+    saveCommandDraft();
     saveWindowSettings();
     QMainWindow::closeEvent(event);
 }
@@ -226,15 +307,7 @@ QStringList Tmain_kvarta::recentCommandFiles() const
     return QSettings().value(QLatin1String(kRecentKey)).toStringList();
 }
 
-void Tmain_kvarta::rememberCommandFile(const QString &file)
-{
-    const QString path = QFileInfo(file).absoluteFilePath();
-    QStringList files = recentCommandFiles();
-    files.removeAll(path);
-    files.prepend(path);
-    while (files.size() > kRecentFiles) files.removeLast();
-    QSettings().setValue(QLatin1String(kRecentKey), files);
-}
+void Tmain_kvarta::rememberCommandFile(const QString &file) { rememberRecent(kRecentKey, file); }
 
 void Tmain_kvarta::fillRecentMenu()
 {
@@ -249,6 +322,32 @@ void Tmain_kvarta::fillRecentMenu()
         a->setToolTip(file);
         a->setStatusTip(file);
         connect(a, &QAction::triggered, this, [this, file] { guarded(sb_opensql, [this, file] { openCommandFile(file); }); });
+    }
+}
+
+QStringList Tmain_kvarta::recentDatabaseFiles() const
+{
+    return QSettings().value(QLatin1String(kRecentDatabasesKey)).toStringList();
+}
+
+void Tmain_kvarta::rememberDatabaseFile(const QString &file) { rememberRecent(kRecentDatabasesKey, file); }
+
+void Tmain_kvarta::fillRecentDatabasesMenu()
+{
+    pm_recentdatabases->clear();
+    const QStringList files = recentDatabaseFiles();
+    if (files.isEmpty()) {
+        pm_recentdatabases->addAction(QStringLiteral("(no databases opened yet)"))->setEnabled(false);
+        return;
+    }
+    for (const QString &file : files) {
+        QAction *a = pm_recentdatabases->addAction(file);
+        a->setEnabled(QFileInfo::exists(file));
+        connect(a, &QAction::triggered, this, [this, file] {
+            guarded(pm_recentdatabases, [this, file] {
+                if (!m_scriptRunner->running()) connectToDatabaseFile(file);
+            });
+        });
     }
 }
 
@@ -275,6 +374,20 @@ void Tmain_kvarta::insertIntoCommandArea(const QString &text)
     m_parancs->setFocus();
 }
 
+void Tmain_kvarta::openImportWindow(const QString &table, const QString &module)
+{
+    // The import window made at start-up, as a "FORM" button naming it finds it.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *target = dynamic_cast<FormButtonTarget *>(w);
+        if (!target || w->objectName().compare(QLatin1String("XLSprocfm"), Qt::CaseInsensitive) != 0) continue;
+        target->prepareFromFormButton(table, module);
+        if (maintenanceHooks().showModal) maintenanceHooks().showModal(w);
+        else showWindowModally(w);
+        return;
+    }
+    prompter().showMessage(QStringLiteral("The spreadsheet import is not available in this window."));
+}
+
 void Tmain_kvarta::refreshObjects()
 {
     if (!m_catalogue) return;
@@ -282,6 +395,27 @@ void Tmain_kvarta::refreshObjects()
         m_catalogue->read(FDConnection1->connected() ? FDConnection1 : nullptr, cb_system->isChecked());
     } catch (const Error &e) {
         Hiba_Kezelo(dock_objects, e.className(), e.message());
+    }
+}
+
+void Tmain_kvarta::showGridWork()
+{
+    if (!statusView || m_scriptRunner->running()) return;
+    const bool reading = ds_grid->reading();
+    if (reading) m_sortSeenReading = true;
+    else if (m_sortSeenReading) m_sortPending = false;
+    if (reading || m_sortPending) {
+        statusView->startBusy(m_sortPending ? QStringLiteral("Sorting…") : QStringLiteral("Reading rows…"), true);
+        m_gridStopShortcut->setEnabled(true);
+    } else {
+        statusView->endBusy();
+        m_gridStopShortcut->setEnabled(false);
+    }
+    // Only a grid read by windows reads on its own; nothing to watch otherwise.
+    if (ds_grid->windowed() || reading) {
+        if (!m_gridWatch->isActive()) m_gridWatch->start();
+    } else {
+        m_gridWatch->stop();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTreeWidget>
 
+#include "db/query.h"
 #include "util/errors.h"
 
 namespace kvarta {
@@ -42,9 +43,11 @@ ObjectsPanel::ObjectsPanel(QWidget *parent) : QDockWidget(QStringLiteral("Object
     m_tree->setObjectName(QStringLiteral("tv_objects"));
     m_tree->setColumnCount(2);
     m_tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type")});
-    // Names as wide as they are, types in the rest; both whole in the tool tips.
-    m_tree->header()->setStretchLastSection(true);
+    // Names and types as wide as they are (a long domain or blob type is not cut: the tree
+    // scrolls sideways); both whole in the tool tips too.
+    m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->setUniformRowHeights(true);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setMinimumWidth(140);
@@ -80,6 +83,7 @@ void ObjectsPanel::clear()
     ++m_generation;
     m_tree->clear();
     m_connection = nullptr;
+    m_importModules.clear();
 }
 
 void ObjectsPanel::showObjects(const DatabaseObjects &objects, Connection *connection)
@@ -93,6 +97,7 @@ void ObjectsPanel::showObjects(const DatabaseObjects &objects, Connection *conne
         const QStringList names = objects.names(kind);
         // Temporary tables are a group only where there are some.
         if (kind == ObjectKind::TemporaryTable && names.isEmpty()) continue;
+        if (kind == ObjectKind::Table) readImportDefinitions(names);
         auto *group = new QTreeWidgetItem(m_tree, {objectKindTitle(kind, m_kind)});
         group->setData(0, NodeRole, int(Node::Group));
         group->setData(0, KindRole, int(kind));
@@ -122,6 +127,22 @@ void ObjectsPanel::fillGroup(QTreeWidgetItem *group, const QStringList &names, O
         items << item;
     }
     group->addChildren(items);
+}
+
+void ObjectsPanel::readImportDefinitions(const QStringList &tables)
+{
+    if (!tables.contains(QStringLiteral("BEOVEZ"), Qt::CaseInsensitive) || !m_connection) return;
+    // The menu's extra entry only: a table that cannot be read leaves the menu without it.
+    try {
+        Query q(nullptr, QStringLiteral("q_beovez"));
+        q.setConnection(m_connection);
+        q.setSqlText(QStringLiteral("SELECT DISTINCT TABLANEV, MODUL FROM BEOVEZ ORDER BY 1, 2"));
+        q.open();
+        for (; !q.eof(); q.next())
+            if (!q.isNull(0)) m_importModules.insert(q.asString(0).trimmed().toUpper(), q.isNull(1) ? QString() : q.asString(1).trimmed());
+    } catch (const Error &) {
+        m_importModules.clear();
+    }
 }
 
 QTreeWidgetItem *ObjectsPanel::groupItem(ObjectKind kind) const
@@ -172,6 +193,14 @@ void ObjectsPanel::loadColumns(QTreeWidgetItem *tableItem)
     tableItem->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
+QString ObjectsPanel::chosenTable() const
+{
+    const QTreeWidgetItem *item = m_tree->currentItem();
+    if (item && nodeOf(item) == Node::Column) item = item->parent();
+    if (!item || nodeOf(item) != Node::Object || !hasColumns(kindOf(item))) return {};
+    return item->data(0, NameRole).toString();
+}
+
 QString ObjectsPanel::insertText(const QTreeWidgetItem *item) const
 {
     if (!item || nodeOf(item) == Node::Group || nodeOf(item) == Node::Placeholder) return {};
@@ -204,6 +233,18 @@ QMenu *ObjectsPanel::contextMenu(QTreeWidgetItem *item, QWidget *parent)
         script->setObjectName(QStringLiteral("a_savetable"));
         script->setToolTip(QStringLiteral("The table's data as an INSERT script"));
         connect(script, &QAction::triggered, this, [this, name] { emit tableScriptRequested(name); });
+    }
+    if (table) {
+        // One entry per import definition module of the table (most tables have one).
+        QStringList modules = m_importModules.values(name.toUpper());
+        std::sort(modules.begin(), modules.end());
+        for (const QString &module : modules) {
+            QAction *import = menu->addAction(modules.size() == 1 ? QStringLiteral("Import spreadsheet…")
+                                                                  : QStringLiteral("Import spreadsheet (%1)…").arg(module));
+            import->setObjectName(QStringLiteral("a_import"));
+            import->setToolTip(QStringLiteral("Rows of a workbook into the table, by the import definitions of ") + module);
+            connect(import, &QAction::triggered, this, [this, name, module] { emit importRequested(name, module); });
+        }
     }
     if (m_kind == DatabaseKind::Firebird && m_connection) {
         if (!menu->actions().isEmpty()) menu->addSeparator();

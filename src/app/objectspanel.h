@@ -4,6 +4,7 @@
 // Double-clicking a name hands it to the command area; the context menu offers the window's
 // commands for the object.
 #include <QDockWidget>
+#include <QMultiHash>
 #include <QPointer>
 
 #include "catalogue/catalogueservice.h"
@@ -37,6 +38,8 @@ public:
     QTreeWidgetItem *objectItem(ObjectKind kind, const QString &name) const;
     // Reads the columns of a table or view item under it (once); expanding the item does this.
     void loadColumns(QTreeWidgetItem *tableItem);
+    // The table or view of the current item (a column's own table); empty for anything else.
+    QString chosenTable() const;
     // The text double-clicking the item puts into the command area: the name, quoted when the
     // database needs it; empty for groups.
     QString insertText(const QTreeWidgetItem *item) const;
@@ -49,6 +52,8 @@ signals:
     void saveStructureRequested();
     void saveFullStructureRequested();
     void tableScriptRequested(const QString &table);
+    // "Import spreadsheet…" of a table that has import definitions (BEOVEZ rows of module).
+    void importRequested(const QString &table, const QString &module);
     // "Refresh": the objects are to be read anew.
     void refreshRequested();
     // Reading a table's columns failed.
@@ -56,11 +61,14 @@ signals:
 
 private:
     void fillGroup(QTreeWidgetItem *group, const QStringList &names, ObjectKind kind);
+    // The modules of BEOVEZ by target table (upper case), when the database has that table.
+    void readImportDefinitions(const QStringList &tables);
 
     QTreeWidget *m_tree;
     QPointer<Connection> m_connection;
     DatabaseKind m_kind = DatabaseKind::Firebird;
     int m_generation = 0;   // counts the tree's clearings
+    QMultiHash<QString, QString> m_importModules;
 };
 
 } // namespace kvarta

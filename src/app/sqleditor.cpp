@@ -396,6 +396,14 @@ void SqlEditor::clearFailedMarks()
     markerDeleteAll(kFailedLineMark);
 }
 
+void SqlEditor::clearFailedMarks(int fromLine, int toLine)
+{
+    for (int line = qMax(0, fromLine); line <= toLine && line < QsciScintilla::lines(); ++line) {
+        markerDelete(line, kFailedMark);
+        markerDelete(line, kFailedLineMark);
+    }
+}
+
 bool SqlEditor::isMarkedFailed(int line) const { return markersAtLine(line) & (1u << kFailedMark); }
 
 void SqlEditor::goToLine(int line)

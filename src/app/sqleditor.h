@@ -100,6 +100,7 @@ public:
     // The margin mark of a failed statement.
     void markFailedLine(int line);
     void clearFailedMarks();
+    void clearFailedMarks(int fromLine, int toLine);
     bool isMarkedFailed(int line) const;
     ErrorLogLinks &errorLog() { return m_errorLog; }
 

@@ -83,6 +83,12 @@ void WindowRunView::statementFailed(int firstLine)
     m_window.m_parancs->markFailedLine(firstLine);
 }
 
+// Its mark from an earlier run goes: the statement is mended.
+void WindowRunView::statementSucceeded(int firstLine, int lastLine)
+{
+    m_window.m_parancs->clearFailedMarks(firstLine, lastLine);
+}
+
 // One thread runs the statements of the window's runs, one at a time. A statement that ends
 // within a few milliseconds costs two thread switches; a longer one lets the window handle events
 // (repaint, "Stop", Esc) until it ends.

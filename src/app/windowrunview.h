@@ -35,6 +35,7 @@ public:
     void waitStep() override;
     void selectOpened() override;
     void statementFailed(int firstLine) override;
+    void statementSucceeded(int firstLine, int lastLine) override;
     // Firebird: the work runs on a thread of its own while the window goes on handling events
     // ("Stop", Esc, repaint); the grid is detached from the query meanwhile. MySQL and SQL
     // Server work where their connection was opened (Qt's drivers require it).

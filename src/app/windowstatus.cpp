@@ -2,7 +2,9 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "db/connection.h"
 
@@ -70,6 +72,13 @@ QString durationText(qint64 msecs)
         .arg((rest % 1000) / 100);
 }
 
+QString busyText(const QString &what, qint64 msecs, bool stoppable)
+{
+    const QString time = msecs < 60000 ? QStringLiteral("%1 s").arg(qMax<qint64>(0, msecs) / 1000)
+                                       : QStringLiteral("%1 min %2 s").arg(msecs / 60000).arg((msecs % 60000) / 1000, 2, 10, QLatin1Char('0'));
+    return what + u' ' + time + (stoppable ? QStringLiteral(" (Esc stops)") : QString());
+}
+
 WindowStatus::WindowStatus(QStatusBar *bar) : QObject(bar)
 {
     bar->setObjectName(QStringLiteral("statusbar"));
@@ -93,7 +102,65 @@ WindowStatus::WindowStatus(QStatusBar *bar) : QObject(bar)
     m_connection->setToolTip(QStringLiteral("Connection"));
     m_rows->setToolTip(QStringLiteral("Rows in the result grid"));
     m_time->setToolTip(QStringLiteral("Time of the last statement"));
+    // The busy part comes first (left of the connection), where the eye finds it.
+    m_busy = new QLabel(bar);
+    m_busy->setObjectName(QStringLiteral("l_status_busy"));
+    QFont bold = m_busy->font();
+    bold.setBold(true);
+    m_busy->setFont(bold);
+    bar->insertPermanentWidget(1, m_busy, 0);
+    m_busyBar = new QProgressBar(bar);
+    m_busyBar->setObjectName(QStringLiteral("pb_status_busy"));
+    m_busyBar->setMaximumWidth(160);
+    m_busyBar->setTextVisible(false);
+    bar->insertPermanentWidget(2, m_busyBar, 0);
+    m_busy->setVisible(false);
+    m_busyBar->setVisible(false);
+    m_busyTick = new QTimer(this);
+    m_busyTick->setInterval(250);
+    connect(m_busyTick, &QTimer::timeout, this, &WindowStatus::showBusyText);
     showConnection(nullptr);
+}
+
+void WindowStatus::startBusy(const QString &what, bool stoppable)
+{
+    if (what != m_busyWhat) {
+        m_busySince.start();
+        m_busyWhat = what;
+        m_busyBar->setRange(0, 0);   // moving, until an amount is known
+    }
+    m_busyStoppable = stoppable;
+    m_run->setVisible(false);   // not "Ready" beside it
+    m_busy->setVisible(true);
+    m_busyBar->setVisible(true);
+    showBusyText();
+    m_busyTick->start();
+}
+
+void WindowStatus::setBusyProgress(qint64 done, qint64 total)
+{
+    if (total <= 0) {
+        m_busyBar->setRange(0, 0);
+        return;
+    }
+    // QProgressBar counts in int: large amounts are shown in thousandths.
+    m_busyBar->setRange(0, 1000);
+    m_busyBar->setValue(int(qBound(qint64(0), done * 1000 / total, qint64(1000))));
+}
+
+void WindowStatus::endBusy()
+{
+    m_busyWhat.clear();
+    m_busyTick->stop();
+    m_busy->setVisible(false);
+    m_busyBar->setVisible(false);
+    m_run->setVisible(true);
+}
+
+void WindowStatus::showBusyText()
+{
+    if (m_busyWhat.isEmpty()) return;
+    m_busy->setText(busyText(m_busyWhat, m_busySince.elapsed(), m_busyStoppable));
 }
 
 void WindowStatus::showConnection(const Connection *c)

@@ -6,7 +6,9 @@
 #include <QString>
 
 class QLabel;
+class QProgressBar;
 class QStatusBar;
+class QTimer;
 
 namespace kvarta {
 
@@ -24,6 +26,9 @@ QString connectionStatusText(const Connection *c);
 QString gridRowsText(int rows, bool more, bool open);
 // A duration: "0.042 s" under a minute, "2 min 05.3 s" above.
 QString durationText(qint64 msecs);
+// What the bar says while work of the window goes on: "Sorting… 3.2 s (Esc stops)"; whole
+// seconds are enough here. Without a way to stop it the last part is left out.
+QString busyText(const QString &what, qint64 msecs, bool stoppable);
 
 class WindowStatus : public QObject {
     Q_OBJECT
@@ -44,6 +49,17 @@ public:
     // Something of the window waits for the connection a running statement holds.
     void showWaiting(bool waiting);
 
+    // Work of the window that takes a while ("Sorting…", "Counting…"): said in the bar with the
+    // time it has taken so far (counted from the first startBusy of the same work), Esc named
+    // when it can be stopped. setBusyProgress shows how far it is when the amount is known
+    // (total > 0), a moving bar otherwise.
+    void startBusy(const QString &what, bool stoppable);
+    void setBusyProgress(qint64 done, qint64 total);
+    void endBusy();
+    bool busy() const { return !m_busyWhat.isEmpty(); }
+    QLabel *busyLabel() const { return m_busy; }
+    QProgressBar *busyBar() const { return m_busyBar; }
+
 private:
     QLabel *m_connection;
     QLabel *m_rows;
@@ -51,6 +67,13 @@ private:
     QLabel *m_wait;
     QLabel *m_run;
     QElapsedTimer m_statement;
+    QLabel *m_busy;
+    QProgressBar *m_busyBar;
+    QTimer *m_busyTick;
+    QElapsedTimer m_busySince;
+    QString m_busyWhat;
+    bool m_busyStoppable = false;
+    void showBusyText();
 };
 
 } // namespace kvarta

@@ -30,13 +30,25 @@ private:
     double m_scale;
 };
 
-QFont fixedFont(int pointSize)
+QFont fixedFont(double pointSize)
 {
     QFont f(QStringLiteral("Courier New"));
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
-    f.setPointSize(pointSize);
+    f.setPointSizeF(pointSize);
     return f;
+}
+
+// The layout's font size, made smaller when the band's widest line would not fit the page's
+// width at it: every column stays on the page.
+double fittingFontSize(const QPagedPaintDevice &device, const ListBandLayout &header, int fontSize)
+{
+    int widest = 0;
+    for (const QString &line : header.lines) widest = qMax(widest, int(line.size()));
+    if (widest == 0) return fontSize;
+    const double advance = QFontMetricsF(fixedFont(fontSize), &device).horizontalAdvance(QString(widest, u'M'));
+    if (advance <= device.width()) return fontSize;
+    return fontSize * device.width() / advance * 0.99;
 }
 
 QFont headerFont(int pointSize, bool bold)
@@ -50,12 +62,12 @@ QFont headerFont(int pointSize, bool bold)
 
 // Paints one band at top (design units from the printable area's top) and returns its height.
 void paintBand(QPainter &p, const Units &u, double top, double width, const ListBandLayout &band,
-               int fontSize, bool lineBelow)
+               double fontSize, bool lineBelow)
 {
     p.setFont(fixedFont(fontSize));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < band.lines.size() && i < band.lineHeights.size(); ++i) {
         if (band.lineHeights[i] <= 0 || band.lines[i].isEmpty()) continue;
-        const QRectF r(0, u(top + kListLineTops[i]), u(width), u(band.lineHeights[i]));
+        const QRectF r(0, u(top + i * kListLineStep), u(width), u(band.lineHeights[i]));
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, band.lines[i]);
     }
     if (lineBelow) {
@@ -114,6 +126,7 @@ int ListReport::render(QPagedPaintDevice &device)
     const double pageWidth = u.toDesign(device.width());
     const double pageHeight = u.toDesign(device.height());
     p.setPen(Qt::black);
+    const double fontSize = fittingFontSize(device, m_layout.header, m_layout.fontSize);
 
     int page = 0;
     double y = 0;
@@ -132,7 +145,7 @@ int ListReport::render(QPagedPaintDevice &device)
         const double line = u(kPageHeaderHeight) - 1;
         p.drawLine(QPointF(0, line), QPointF(u(pageWidth), line));
         y = kPageHeaderHeight + 4;
-        paintBand(p, u, y, pageWidth, m_layout.header, m_layout.fontSize, true);
+        paintBand(p, u, y, pageWidth, m_layout.header, fontSize, true);
         y += m_layout.header.height + 2;
     };
 
@@ -143,7 +156,7 @@ int ListReport::render(QPagedPaintDevice &device)
             // A row that does not fit goes onto a new page, unless the page has no row yet.
             if (y + row.height > pageHeight && y > kPageHeaderHeight + 4 + m_layout.header.height + 2)
                 startPage();
-            paintBand(p, u, y, pageWidth, row, m_layout.fontSize, false);
+            paintBand(p, u, y, pageWidth, row, fontSize, false);
             y += row.height;
         }
     }

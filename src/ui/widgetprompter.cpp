@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace kvarta {
@@ -96,6 +97,14 @@ DatePick WidgetPrompter::pickDate(const QDate &pstart)
     TgetdatumFm &picker = reusedDialog(m_getdatumFm);
     const int walasztott = picker.pick(pstart);
     return {walasztott, m_getdatumFm->MonthCalendar1->selectedDate()};
+}
+
+QString WidgetPrompter::chooseItem(const QString &title, const QString &label, const QStringList &items)
+{
+    if (items.isEmpty()) return {};
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(m_parent, title, label, items, 0, false, &ok);
+    return ok ? chosen : QString();
 }
 
 } // namespace kvarta

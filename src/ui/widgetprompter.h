@@ -22,6 +22,7 @@ public:
     QString saveFileName(const FileDialogRequest &request) override;
     std::optional<QFont> chooseFont(const QFont &initial) override;
     DatePick pickDate(const QDate &pstart) override;
+    QString chooseItem(const QString &title, const QString &label, const QStringList &items) override;
 
     // The one question dialog, created on first use and reused by every later question.
     Tmsgfm &messageDialog();

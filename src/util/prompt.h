@@ -47,6 +47,14 @@ public:
     // The date picker, its calendar starting at pstart. A prompter that cannot show one answers
     // "Vissza" (nothing chosen).
     virtual DatePick pickDate(const QDate &pstart) { return {0, pstart}; }
+
+    // One item picked from a list (a table to browse, say); empty: cancelled. A prompter that
+    // cannot show a list answers as cancelled.
+    virtual QString chooseItem(const QString &title, const QString &label, const QStringList &items)
+    {
+        Q_UNUSED(title) Q_UNUSED(label) Q_UNUSED(items)
+        return {};
+    }
 };
 
 // The prompter in use. Until one is installed, a ScriptedPrompter with no replies is used, so

@@ -35,4 +35,11 @@ DatePick ScriptedPrompter::pickDate(const QDate &pstart)
     return m_datePicks.isEmpty() ? DatePick{0, pstart} : m_datePicks.dequeue();
 }
 
+QString ScriptedPrompter::chooseItem(const QString &title, const QString &label, const QStringList &items)
+{
+    Q_UNUSED(title) Q_UNUSED(label)
+    itemRequests.append(items);
+    return m_items.isEmpty() ? QString() : m_items.dequeue();
+}
+
 } // namespace kvarta

@@ -22,6 +22,7 @@ public:
     void pushSaveFile(const QString &path) { m_saveFiles.enqueue(path); }
     void pushFont(std::optional<QFont> font) { m_fonts.enqueue(std::move(font)); }
     void pushDatePick(const DatePick &pick) { m_datePicks.enqueue(pick); }
+    void pushItem(const QString &item) { m_items.enqueue(item); }
 
     void showMessage(const QString &text) override;
     // The next queued answer, or Cancelled when none is left.
@@ -33,6 +34,8 @@ public:
     std::optional<QFont> chooseFont(const QFont &initial) override;
     // The next queued answer, or "Vissza" on the starting day when none is left.
     DatePick pickDate(const QDate &pstart) override;
+    // The next queued item, or an empty text (cancelled) when none is left.
+    QString chooseItem(const QString &title, const QString &label, const QStringList &items) override;
 
     // What was shown, in order.
     QStringList messages;
@@ -41,6 +44,7 @@ public:
     QList<FileDialogRequest> saveRequests;
     int fontRequests = 0;
     QList<QDate> dateRequests;   // the starting day of each date picker shown
+    QList<QStringList> itemRequests;   // the items of each list shown
 
 private:
     QQueue<int> m_answers;
@@ -48,6 +52,7 @@ private:
     QQueue<QString> m_saveFiles;
     QQueue<std::optional<QFont>> m_fonts;
     QQueue<DatePick> m_datePicks;
+    QQueue<QString> m_items;
 };
 
 } // namespace kvarta

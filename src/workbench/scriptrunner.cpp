@@ -318,6 +318,7 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
     }
 
     m_view.statementFinished(false);
+    m_view.statementSucceeded(lineOffset + statement.firstLine, lineOffset + qMax(statement.firstLine, statement.lastLine));
     wsql << wres;
     if (!options.history) m_view.clearExecuted();
     m_view.appendExecuted(QStringList{executedHeaderLine(n, t1)} + wsql);

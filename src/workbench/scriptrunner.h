@@ -68,6 +68,8 @@ public:
     virtual void statementFinished(bool failed) { Q_UNUSED(failed) }
     // A statement failed; firstLine is the 0-based line of the command area where it starts.
     virtual void statementFailed(int firstLine) { Q_UNUSED(firstLine) }
+    // A statement ran successfully; it stands on these 0-based lines of the command area.
+    virtual void statementSucceeded(int firstLine, int lastLine) { Q_UNUSED(firstLine) Q_UNUSED(lastLine) }
     // Runs the work of one statement on the server (open, first row and count, or execute) and
     // returns when it is done, raising what it raised. A window keeps itself responsive meanwhile
     // (so that "Stop" can be pressed); while it lasts, the grid must not read the query.

@@ -156,8 +156,9 @@ private slots:
                 f->hide();
             }
         };
-        w->Browseallfields->trigger();   // no table chosen: nothing happens
+        w->Browseallfields->trigger();   // no table chosen anywhere: the user is asked (and cancels)
         QVERIFY(opened.isEmpty());
+        QCOMPARE(m_prompter->itemRequests.size(), 1);
         chooseTable("ORDERS");
         QVERIFY(!w->wanvezerlotabla);
         w->Browseallfields->trigger();

@@ -279,10 +279,12 @@ private slots:
         for (QAction *a : w.almenu->actions()) titles << a->menu()->objectName() + "=" + a->text();
         QCOMPARE(titles, (QStringList{"Database1=Connection", "Options1=Options", "Database_menu=Database",
                                       "Result_menu=Result", "browse_menu=Browse"}));
+        // The designed items, then (apart) the recent databases and the demo.
         QCOMPARE(items("Database1"),
                  (QStringList{"InterbaseDataBasefile1=Interbase DataBase file",
                               "RemoteInterbaseDataBasefile1=Remote Interbase DataBase file",
-                              "MSSQLdatabase=MS SQL database ", "MySQLdatabase=MySQL database", "Disconnect1=Disconnect"}));
+                              "MSSQLdatabase=MS SQL database ", "MySQLdatabase=MySQL database", "Disconnect1=Disconnect",
+                              "=", "=Recent databases", "a_demodatabase=Open the demo database"}));
         QCOMPARE(items("Options1"), (QStringList{"ShowTMPtables1=Show TMP tables", "Showsystemtables1=Show system tables"}));
         QCOMPARE(items("Database_menu"),
                  (QStringList{"Savestructure=Save structure", "CheckStructure=Check Structure",

@@ -102,7 +102,12 @@ private slots:
             << false << 10;
         QTest::newRow("three lines filled in turn")
             << columnsWithSlots({100, 100, 100, 100}) << QVector<int>{100, 100, 100, 100}
-            << QVector<int>{0, 1, 2, 2} << 100 << 60 << true << 10;
+            << QVector<int>{0, 1, 2, 3} << 100 << 80 << true << 10;
+        // Below line 2 a line is closed at the limit too: what would run off the page goes onto
+        // lines 4, 5... (DOLGOZO's last columns were lost to the right of line 3).
+        QTest::newRow("lines below 2 closed at the limit")
+            << columnsWithSlots({100, 100, 70, 80, 120, 20}) << QVector<int>{100, 100, 70, 80, 120, 20}
+            << QVector<int>{0, 1, 2, 2, 3, 0} << 120 << 80 << true << 10;
         QTest::newRow("line 1 of 99: portrait")
             << columnsWithSlots({99}) << QVector<int>{99} << QVector<int>{0} << 99 << 20 << false << 10;
         QTest::newRow("line 1 of 139: landscape 10")
@@ -131,12 +136,13 @@ private slots:
         QCOMPARE(r.fontSize, fontSize);
         // Line heights follow the band: a used line is 16, an unused lower line 0.
         QCOMPARE(r.header.lineHeights[1], height >= 40 ? 16 : 0);
-        QCOMPARE(r.header.lineHeights[2], height == 60 ? 16 : 0);
+        QCOMPARE(r.header.lineHeights[2], height >= 60 ? 16 : 0);
+        QCOMPARE(r.header.lineHeights.size(), qMax(3, height / 20));
         // Every name stands at its placement, padded to its slot.
         for (int i = 0; i < columns.size(); ++i) {
             const ListPlacement &p = r.header.placements[i];
-            QCOMPARE(p.width, widths[i]);
-            QCOMPARE(r.header.lines[p.line].mid(p.start, p.width), columns[i].name.leftJustified(widths[i]));
+            QCOMPARE(p.width, qMin(widths[i], kListLineLimit - 1));
+            QCOMPARE(r.header.lines[p.line].mid(p.start, p.width), columns[i].name.leftJustified(p.width));
         }
     }
 
@@ -160,13 +166,13 @@ private slots:
             << QStringList{"a", "b", "c"} << QVector<int>{0, 0, 0} << QVector<int>{0, 50, 100} << 20;
         QTest::newRow("null (empty) values are padded too")
             << QStringList{"", "", "c"} << QVector<int>{0, 0, 0} << QVector<int>{0, 50, 100} << 20;
-        QTest::newRow("a long value pushes the rest right and the last column to line 2")
-            << QStringList{QString(70, u'x'), "b", "c"} << QVector<int>{0, 0, 1} << QVector<int>{0, 70, 0} << 40;
-        QTest::newRow("a value of 160 fills line 1; the others go down")
-            << QStringList{QString(160, u'x'), "b", "c"} << QVector<int>{0, 1, 1} << QVector<int>{0, 0, 50} << 40;
-        QTest::newRow("long values on lines 1 and 2 push the last to line 3")
-            << QStringList{QString(120, u'x'), QString(120, u'y'), "c"} << QVector<int>{0, 1, 2}
-            << QVector<int>{0, 0, 0} << 60;
+        // Every value stays under its heading: a longer one is cut inside its slot ("~" marks the
+        // cut), leaving a blank before the next column.
+        QTest::newRow("a long value is cut in its slot; the rest keep their places")
+            << QStringList{QString(70, u'x'), "b", "c"} << QVector<int>{0, 0, 0} << QVector<int>{0, 50, 100} << 20;
+        QTest::newRow("a value of exactly the slot is cut too (no blank would be left)")
+            << QStringList{QString(50, u'x'), QString(49, u'y'), "c"} << QVector<int>{0, 0, 0}
+            << QVector<int>{0, 50, 100} << 20;
     }
     void rows()
     {
@@ -185,8 +191,10 @@ private slots:
         QCOMPARE(row.height, height);
         for (int i = 0; i < values.size(); ++i) {
             const ListPlacement &p = row.placements[i];
-            QCOMPARE(p.width, qMax(50, int(values[i].size())));   // never cut
-            QCOMPARE(row.lines[p.line].mid(p.start, p.width), values[i].leftJustified(50));
+            QCOMPARE(p.width, 50);
+            const QString expected = values[i].size() < 50 ? values[i].leftJustified(50)
+                                                           : values[i].left(48) + QStringLiteral("~ ");
+            QCOMPARE(row.lines[p.line].mid(p.start, p.width), expected);
         }
     }
 
@@ -228,6 +236,31 @@ private slots:
             const QRegularExpressionMatch m = row.match(text, from);
             QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("row %1").arg(i)));
             from = int(m.capturedEnd()) - 1;
+        }
+    }
+
+    // Many wide columns: every one of them is on the page with its values (none runs off to the
+    // right of line 3), each value under its own heading.
+    void everyColumnOnThePage()
+    {
+        QStringList names, select;
+        for (int i = 1; i <= 13; ++i) {
+            names << QStringLiteral("OSZLOP%1").arg(i, 2, 10, QLatin1Char('0'));
+            select << QStringLiteral("'v%1-' || NEV AS %2").arg(i).arg(names.last());
+        }
+        Query q(nullptr, QStringLiteral("q_sql1"));
+        q.setConnection(m_conn.get());
+        q.setSqlText(QStringLiteral("SELECT %1 FROM PARTNER WHERE ID = 7").arg(select.join(QStringLiteral(", "))));
+        q.open();
+        ListReport report(q, QStringLiteral("SZELES"));
+        QVERIFY(report.layout().header.lines.size() > 3);
+        const QString pdf = m_dir.filePath(QStringLiteral("every.pdf"));
+        QCOMPARE(report.writePdf(pdf), 1);
+        const QString text = testsupport::pdfText(pdf);
+        if (text.isEmpty()) QSKIP("pdftotext not installed");
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY2(text.contains(names[i]), qPrintable(names[i]));
+            QVERIFY2(text.contains(QStringLiteral("v%1-Árvíztűrő 7").arg(i + 1)), qPrintable(names[i]));
         }
     }
 

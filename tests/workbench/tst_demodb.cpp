@@ -62,6 +62,11 @@ private slots:
         for (const char *kind : {"SZOT", "VALT", "PIX", "TEXT", "DATE", "KPN", "FORM", "UGYF"})
             QVERIFY2(count(QString("SELECT COUNT(*) FROM VEZERLO WHERE MODUL = 'DOLGOZO' AND BUTTON = '%1'").arg(kind)) == 1, kind);
         QCOMPARE(count("SELECT COUNT(DISTINCT FUNKCIO) FROM VEZERLO WHERE MODUL = 'DOLGOZO' AND FUNKCIO IN (0, 2, 4)"), 3);
+        // The products' form has the button that opens the import, with the module of the import
+        // definitions for that table.
+        QCOMPARE(count("SELECT COUNT(*) FROM VEZERLO V WHERE V.MODUL = 'TERMEK' AND V.BUTTON = 'FORM'"
+                       " AND V.SZOT_ = 'XLSprocfm' AND EXISTS (SELECT 1 FROM BEOVEZ B WHERE B.TABLANEV = 'TERMEK'"
+                       " AND B.MODUL = V.SZOTMEZO)"), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM VEZERLO WHERE MODUL = 'DOLGOZO' AND (EDITMASK = '<rejt>'"
                        " OR PWDCHAR IS NOT NULL OR ECOLOR IS NOT NULL OR EDITMASK = '#,##0.00')"), 6);
         QCOMPARE(count("SELECT COUNT(*) FROM RDB$RELATION_FIELDS F JOIN RDB$FIELDS T ON T.RDB$FIELD_NAME = F.RDB$FIELD_SOURCE"
