@@ -200,6 +200,15 @@ void Connection::setConnectionString(const QString &text)
 
 QString Connection::driverId() const { return param(QStringLiteral("DriverID")); }
 
+bool Connection::throughServer() const
+{
+    const DriverSettings s = driverSettings(m_params);
+    if (!s.hostName.isEmpty()) return true;
+    // "host:path" or "host/port:path"; a local path starts with "/" (or a drive, "C:").
+    const QString db = s.databaseName;
+    return !db.startsWith(u'/') && db.indexOf(u':') > 1;
+}
+
 void Connection::setNoneCharset(const TextCharset &charset)
 {
     m_noneCharset = charset;

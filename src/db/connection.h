@@ -102,6 +102,9 @@ public:
     void setNoneCharset(const TextCharset &charset);
     const TextCharset &noneCharset() const { return m_noneCharset; }
     DatabaseKind kind() const { return databaseKindOf(driverId()); }
+    // Firebird: the database is reached through a server ("host:path" or a server parameter),
+    // not opened by the embedded engine.
+    bool throughServer() const;
 
     void open();                // raises DatabaseError; emits afterConnect on success
     // Commits what a batch left open; a failed commit is raised after the connection is closed.

@@ -17,10 +17,12 @@ constexpr int InputLimit = 60000;
 // What a block adds around each statement ("BEGIN ... KV$R123 = ROW_COUNT; ... END"), roughly.
 constexpr int PerStatementText = 90;
 
-int &batchingSwitch()
+Batching &batchingMode()
 {
-    static int on = qEnvironmentVariable("KVARTA_UNBATCHED") == QLatin1String("1") ? 0 : 1;
-    return on;
+    static Batching mode = qEnvironmentVariable("KVARTA_UNBATCHED") == QLatin1String("1") ? Batching::Off
+                           : qEnvironmentVariable("KVARTA_BATCHING") == QLatin1String("always") ? Batching::Always
+                                                                                                : Batching::ServersOnly;
+    return mode;
 }
 
 // Bytes a declared input takes in the block's message at most (text counted as 4 bytes a
@@ -39,8 +41,8 @@ QString counterName(int i) { return QStringLiteral("KV$R%1").arg(i); }
 
 } // namespace
 
-bool statementBatching() { return batchingSwitch() != 0; }
-void setStatementBatching(bool on) { batchingSwitch() = on ? 1 : 0; }
+Batching statementBatching() { return batchingMode(); }
+void setStatementBatching(Batching mode) { batchingMode() = mode; }
 
 bool StatementBatch::batchable(const QString &sql)
 {
@@ -67,6 +69,9 @@ bool StatementBatch::batchable(const QString &sql)
 StatementBatch::StatementBatch(Connection &connection, int maxStatements)
     : m_connection(connection), m_max(qMax(1, maxStatements))
 {
+    // For measuring the block size (bench/run_vs_isql.sh).
+    const int size = qEnvironmentVariableIntValue("KVARTA_BATCH_SIZE");
+    if (size > 0 && maxStatements == DefaultSize) m_max = size;
     // A block of the same statements comes back with new values: it is kept prepared.
     if (blocks() && m_connection.preparedStatementCache() < 4) {
         m_restoreCache = m_connection.preparedStatementCache();
@@ -86,7 +91,13 @@ StatementBatch::~StatementBatch()
 
 bool StatementBatch::blocks() const
 {
-    return statementBatching() && m_connection.kind() == DatabaseKind::Firebird;
+    if (m_connection.kind() != DatabaseKind::Firebird) return false;
+    switch (statementBatching()) {
+    case Batching::Off: return false;
+    case Batching::Always: return true;
+    case Batching::ServersOnly: break;
+    }
+    return m_connection.throughServer();
 }
 
 QStringList StatementBatch::typesOf(const QString &sql)

@@ -22,10 +22,14 @@ namespace kvarta {
 
 class Connection;
 
-// Whether data-changing statements are sent in blocks at all: on unless switched off here or by
-// the environment variable KVARTA_UNBATCHED=1 (a safety valve, and the tests' unbatched runs).
-bool statementBatching();
-void setStatementBatching(bool on);
+// When data-changing statements are sent in blocks. Measured, a block pays off through a server
+// (one round trip instead of one per statement) but costs more than it saves on a local file
+// opened by the embedded engine, so by default only server connections use blocks.
+// KVARTA_UNBATCHED=1 switches blocks off (a safety valve), KVARTA_BATCHING=always uses them on
+// local files too; tests set the mode here.
+enum class Batching { Off, ServersOnly, Always };
+Batching statementBatching();
+void setStatementBatching(Batching mode);
 
 class StatementBatch {
 public:
@@ -42,7 +46,7 @@ public:
     // INSERT, UPDATE, DELETE, UPDATE OR INSERT without RETURNING, without named parameters, and
     // without the current time (a block would read it once for all its statements).
     static bool batchable(const QString &sql);
-    // Whether statements on this connection go in blocks (Firebird, batching switched on).
+    // Whether statements on this connection go in blocks (Firebird, and the mode above).
     bool blocks() const;
 
     // Queues a statement (batchable() must hold; values bind its "?" markers in order, a null

@@ -87,9 +87,10 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     m_lost = false;
     m_inBlock.clear();
     m_batch.reset();
-    if (conn && statementBatching() && conn->kind() == DatabaseKind::Firebird && !options.stepByStep
-        && scope.onlyStatement < 0)
+    if (conn && !options.stepByStep && scope.onlyStatement < 0) {
         m_batch = std::make_unique<StatementBatch>(*conn);
+        if (!m_batch->blocks()) m_batch.reset();
+    }
     m_blocksSent = 0;
     struct Unbatch {
         std::unique_ptr<StatementBatch> &batch;

@@ -97,10 +97,11 @@ class TstStatementBatch : public QObject {
         testsupport::runFirebird(one, schema);
         testsupport::runFirebird(blocks, schema);
         int sentOne = 0, sentBlocks = 0;
-        setStatementBatching(false);
+        setStatementBatching(Batching::Off);
         const QStringList expected = runAll(one, statements, &sentOne);
-        setStatementBatching(true);
+        setStatementBatching(Batching::Always);
         const QStringList got = runAll(blocks, statements, &sentBlocks);
+        setStatementBatching(Batching::ServersOnly);
         QCOMPARE(sentOne, 0);
         QVERIFY2(sentBlocks >= minBlocks, qPrintable(QString::number(sentBlocks)));
         QCOMPARE(got, expected);

@@ -604,13 +604,13 @@ private slots:
             view.onPendingEvents = [&] {
                 if (++breaks == stopAtBreak) runner.requestStop();
             };
-            setStatementBatching(batched);
+            setStatementBatching(batched ? Batching::Always : Batching::Off);
             try {
                 runner.run(script, optionsOf(flags));
             } catch (const SilentAbort &) {
                 r.aborted = true;
             }
-            setStatementBatching(true);
+            setStatementBatching(Batching::ServersOnly);
             r.blocks = runner.blocksSent();
             r.executed = unstamped(view.executed);
             r.error = unstamped(view.error);
@@ -675,9 +675,9 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(bool, batched);
-        setStatementBatching(batched);
+        setStatementBatching(batched ? Batching::Always : Batching::Off);
         struct Restore {
-            ~Restore() { setStatementBatching(true); }
+            ~Restore() { setStatementBatching(Batching::ServersOnly); }
         } restore;
         QTemporaryDir dir;
         auto server = std::make_unique<testsupport::PrivateServer>(kind, dir.filePath(QStringLiteral("server")));
