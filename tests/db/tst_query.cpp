@@ -445,8 +445,8 @@ private slots:
         c.execute("DROP TABLE IF EXISTS KV_FLOATS");
         c.execute("CREATE TABLE KV_FLOATS (N INT, F FLOAT, V VARCHAR(5))");
         c.execute("INSERT INTO KV_FLOATS VALUES (1, 1e0/3e0, 'a'), (2, 3.4028234663852886e38, 'b'),"
-                  " (3, 1.1754943508222875e-38, NULL), (4, 16777216e0, 'd'), (5, -0e0, 'e'), (6, NULL, 'f'), (7, 0.1, 'g')");
-        const float expected[] = {1.0f / 3.0f, 3.4028234663852886e38f, 1.1754943508222875e-38f, 16777216.0f, -0.0f, 0, 0.1f};
+                  " (3, 1.1754943508222875e-38, NULL), (4, 16777216e0, 'd'), (5, 1.401298464324817e-45, 'e'), (6, NULL, 'f'), (7, 0.1, 'g')");
+        const float expected[] = {1.0f / 3.0f, 3.4028234663852886e38f, 1.1754943508222875e-38f, 16777216.0f, 1.401298464324817e-45f, 0, 0.1f};
         Execution floats = c.execute("SELECT F, V FROM KV_FLOATS ORDER BY N");
         QCOMPARE(fieldTypeName(floats.cursor->fields().at(0).dataType), QStringLiteral("ftSingle"));
         QVector<QVariant> row;
