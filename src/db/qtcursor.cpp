@@ -5,11 +5,16 @@
 #include <QSqlResult>
 #include <QTime>
 #include <mysql.h>
+
+#include <charconv>
+#include <cstring>
+#include <vector>
 #include <QSqlField>
 #include <QSqlRecord>
 
 #include "db/connection.h"
 #include "db/exacttemporal.h"
+#include "db/sqlparams.h"
 #include "util/errors.h"
 
 namespace kvarta {
@@ -112,18 +117,89 @@ QVariant bitValue(const QByteArray &raw)
     return QVariant(qulonglong(v));
 }
 
+MYSQL *mysqlHandle(const QSqlDatabase &db);
+
 // Qt's MySQL driver takes a statement whose result never came (the server went away while it
 // was sent) for a statement without a result, and reports success; the client library still
 // holds the error.
 void raiseHiddenMysqlError(const QSqlDatabase &db)
 {
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    // The type's name is the client library's own ("MYSQL*", or "st_mysql*" for MariaDB's).
-    if (qstrcmp(h.typeName(), "MYSQL*") != 0 && qstrcmp(h.typeName(), "st_mysql*") != 0) return;
-    MYSQL *my = *static_cast<MYSQL *const *>(h.constData());
+    MYSQL *my = mysqlHandle(db);
     if (!my || mysql_errno(my) == 0) return;
     raiseDatabaseError(QSqlError(QString(), QString::fromUtf8(mysql_error(my)), QSqlError::StatementError,
                                  QString::number(mysql_errno(my))));
+}
+
+// The MySQL connection under Qt's driver, or null.
+MYSQL *mysqlHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    // The type's name is the client library's own ("MYSQL*", or "st_mysql*" for MariaDB's).
+    if (qstrcmp(h.typeName(), "MYSQL*") != 0 && qstrcmp(h.typeName(), "st_mysql*") != 0) return nullptr;
+    return *static_cast<MYSQL *const *>(h.constData());
+}
+
+bool isTextType(FieldType t)
+{
+    return t == FieldType::ftString || t == FieldType::ftFixedChar || t == FieldType::ftMemo
+           || t == FieldType::ftWideMemo || t == FieldType::ftWideString;
+}
+
+// How a column of a Qt result is read: its description, and what its values need after the driver.
+struct QtColumn {
+    FieldDef def;
+    bool bit = false;    // MySQL BIT: the bytes are the number
+    bool trim = false;   // fixed-length text comes padded with blanks; the padding is not part of the value
+};
+
+QtColumn qtColumn(const QSqlField &f, QtDialect dialect, const MYSQL_FIELD *mf)
+{
+    QtColumn c;
+    FieldDef &d = c.def;
+    d.name = f.name();
+    d.displayLabel = f.name();
+    c.bit = mf && mf->type == MYSQL_TYPE_BIT;
+    d.dataType = dialect == QtDialect::MySql ? mysqlType(f, mf ? int(mf->charsetnr == BinaryCharset) : -1) : odbcType(f);
+    d.size = qMax(0, int(f.length()));
+    d.precision = qMax(0, int(f.length()));
+    d.scale = qMax(0, int(f.precision()));
+    d.required = f.requiredStatus() == QSqlField::Required;
+    d.displayWidth = defaultDisplayWidth(d.dataType, d.size, d.precision);
+    c.trim = d.dataType == FieldType::ftFixedChar;
+    return c;
+}
+
+// A value as the driver gave it, made exact: raw() is the text MySQL sent for it (a null array
+// where there is none).
+template <typename Raw>
+QVariant finishedValue(QVariant v, const QtColumn &c, bool mysql, Raw raw)
+{
+    if (v.isNull()) return v;
+    const FieldType t = c.def.dataType;
+    if (isTextType(t) && v.metaType().id() == QMetaType::QByteArray)
+        v = QString::fromUtf8(v.toByteArray());   // text in a binary collation
+    if (mysql && c.bit) {
+        const QByteArray bytes = raw();
+        if (!bytes.isNull()) v = bitValue(bytes);
+    } else if (mysql && (t == FieldType::ftDate || t == FieldType::ftDateTime || t == FieldType::ftTime)) {
+        // Qt's driver keeps milliseconds, rounding the microseconds (up into the next
+        // second, day or year), and empties zero dates: the server's text is read instead.
+        // MySQL's TIME is a duration (-838:59:59 to 838:59:59); what is no time of day
+        // stays as its text.
+        const QByteArray bytes = raw();
+        if (!bytes.isNull()) {
+            const QString text = QString::fromUtf8(bytes);
+            const QVariant exact = exactTemporalFromText(text);
+            v = exact.isValid() ? exact : QVariant(text);
+        }
+    }
+    if (c.trim && v.metaType().id() == QMetaType::QString) {
+        const QString s = v.toString();
+        int end = int(s.size());
+        while (end > 0 && s.at(end - 1) == u' ') --end;
+        if (end < s.size()) v = s.left(end);
+    }
+    return v;
 }
 
 class QtCursor : public Cursor {
@@ -133,21 +209,9 @@ public:
         const QSqlRecord rec = m_q->record();
         MYSQL_RES *res = dialect == QtDialect::MySql ? mysqlResult(*m_q) : nullptr;
         for (int i = 0; i < rec.count(); ++i) {
-            const QSqlField f = rec.field(i);
-            FieldDef d;
-            d.name = f.name();
-            d.displayLabel = f.name();
             const MYSQL_FIELD *mf = res && unsigned(i) < mysql_num_fields(res) ? mysql_fetch_field_direct(res, unsigned(i)) : nullptr;
-            m_bit << (mf && mf->type == MYSQL_TYPE_BIT);
-            d.dataType = dialect == QtDialect::MySql ? mysqlType(f, mf ? int(mf->charsetnr == BinaryCharset) : -1) : odbcType(f);
-            d.size = qMax(0, int(f.length()));
-            d.precision = qMax(0, int(f.length()));
-            d.scale = qMax(0, int(f.precision()));
-            d.required = f.requiredStatus() == QSqlField::Required;
-            d.displayWidth = defaultDisplayWidth(d.dataType, d.size, d.precision);
-            m_fields << d;
-            // Fixed-length text comes padded with blanks; the padding is not part of the value.
-            m_trim << (d.dataType == FieldType::ftFixedChar);
+            m_columns << qtColumn(rec.field(i), dialect, mf);
+            m_fields << m_columns.last().def;
         }
     }
 
@@ -161,57 +225,211 @@ public:
             return false;
         }
         row.resize(m_fields.size());
-        for (int i = 0; i < m_fields.size(); ++i) {
-            QVariant v = m_q->value(i);
-            if (!v.isNull()) {
-                const FieldType t = m_fields.at(i).dataType;
-                const bool mysql = m_dialect == QtDialect::MySql;
-                if (isText(t) && v.metaType().id() == QMetaType::QByteArray)
-                    v = QString::fromUtf8(v.toByteArray());   // text in a binary collation
-                if (mysql && m_bit.at(i)) {
-                    const QByteArray raw = rawMysqlBytes(*m_q, i);
-                    if (!raw.isNull()) v = bitValue(raw);
-                } else if (mysql && (t == FieldType::ftDate || t == FieldType::ftDateTime || t == FieldType::ftTime)) {
-                    // Qt's driver keeps milliseconds, rounding the microseconds (up into the next
-                    // second, day or year), and empties zero dates: the server's text is read instead.
-                    // MySQL's TIME is a duration (-838:59:59 to 838:59:59); what is no time of day
-                    // stays as its text.
-                    const QString raw = rawMysqlText(*m_q, i);
-                    if (!raw.isNull()) {
-                        const QVariant exact = exactTemporalFromText(raw);
-                        v = exact.isValid() ? exact : QVariant(raw);
-                    }
-                }
-                if (m_trim.at(i) && v.metaType().id() == QMetaType::QString) {
-                    const QString s = v.toString();
-                    int end = int(s.size());
-                    while (end > 0 && s.at(end - 1) == u' ') --end;
-                    if (end < s.size()) v = s.left(end);
-                }
-            }
-            row[i] = v;
-        }
+        const bool mysql = m_dialect == QtDialect::MySql;
+        for (int i = 0; i < m_fields.size(); ++i)
+            row[i] = finishedValue(m_q->value(i), m_columns.at(i), mysql, [&] { return rawMysqlBytes(*m_q, i); });
         return true;
     }
 
 private:
     std::unique_ptr<QSqlQuery> m_q;
     QtDialect m_dialect;
-    QVector<bool> m_trim;
-    QVector<bool> m_bit;
-
-    static bool isText(FieldType t)
-    {
-        return t == FieldType::ftString || t == FieldType::ftFixedChar || t == FieldType::ftMemo
-               || t == FieldType::ftWideMemo || t == FieldType::ftWideString;
-    }
+    QVector<QtColumn> m_columns;
 };
 
+// The type Qt's MySQL driver gives a column's values.
+QMetaType mysqlMetaType(const MYSQL_FIELD &f)
+{
+    const bool isUnsigned = f.flags & UNSIGNED_FLAG;
+    switch (f.type) {
+    case MYSQL_TYPE_TINY: return QMetaType(isUnsigned ? QMetaType::UChar : QMetaType::Char);
+    case MYSQL_TYPE_SHORT: return QMetaType(isUnsigned ? QMetaType::UShort : QMetaType::Short);
+    case MYSQL_TYPE_LONG: case MYSQL_TYPE_INT24: return QMetaType(isUnsigned ? QMetaType::UInt : QMetaType::Int);
+    case MYSQL_TYPE_YEAR: return QMetaType(QMetaType::Int);
+    case MYSQL_TYPE_LONGLONG: return QMetaType(isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong);
+    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE: case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL:
+        return QMetaType(QMetaType::Double);
+    case MYSQL_TYPE_DATE: return QMetaType(QMetaType::QDate);
+    case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_TIMESTAMP: return QMetaType(QMetaType::QDateTime);
+    case MYSQL_TYPE_STRING: case MYSQL_TYPE_VAR_STRING: case MYSQL_TYPE_BLOB: case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB: case MYSQL_TYPE_LONG_BLOB: case MYSQL_TYPE_GEOMETRY: case MYSQL_TYPE_JSON:
+        return QMetaType((f.flags & BINARY_FLAG) ? QMetaType::QByteArray : QMetaType::QString);
+    default: return QMetaType(QMetaType::QString);
+    }
+}
+
+// A value from the text MySQL gives for it, typed as Qt's MySQL driver types it (numbers of
+// floating point and decimals stay text: the exact form).
+QVariant mysqlTextValue(const QByteArray &text, QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Char: case QMetaType::Short: case QMetaType::Int: return text.toInt();
+    case QMetaType::UChar: case QMetaType::UShort: case QMetaType::UInt: return text.toUInt();
+    case QMetaType::LongLong: return text.toLongLong();
+    case QMetaType::ULongLong: return text.toULongLong();
+    case QMetaType::QByteArray: return text;
+    default: return QString::fromUtf8(text);
+    }
+}
+
+// A SELECT read through MySQL's binary protocol. The text protocol sends FLOAT values with six
+// significant digits (1/3 arrives as 0.333333, FLOAT's largest value as 3.40282e38), so such
+// columns would lose their last digits before anything reads them; the binary protocol sends the
+// stored bits. Every other column is fetched as the text the client library makes of its binary
+// value - the server's own format - and typed like the text protocol's, so a result reads the
+// same through either cursor but for the FLOAT digits. The whole result is stored in the client,
+// as the text protocol's is, leaving the connection free for other statements.
+class MysqlBinaryCursor : public Cursor {
+public:
+    // Takes a statement that was prepared and has a result description; raises DatabaseError.
+    MysqlBinaryCursor(MYSQL_STMT *stmt, MYSQL_RES *meta) : m_stmt(stmt), m_meta(meta)
+    {
+        const my_bool updateMax = 1;
+        mysql_stmt_attr_set(m_stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMax);
+        if (mysql_stmt_execute(m_stmt) != 0 || mysql_stmt_store_result(m_stmt) != 0) raise();
+        const unsigned n = mysql_num_fields(m_meta);
+        m_binds.resize(n);
+        m_buffers.resize(n);
+        m_lengths.resize(n);
+        m_nulls.resize(n);
+        std::memset(m_binds.data(), 0, n * sizeof(MYSQL_BIND));
+        for (unsigned i = 0; i < n; ++i) {
+            const MYSQL_FIELD *mf = mysql_fetch_field_direct(m_meta, i);
+            QSqlField f(QString::fromUtf8(mf->name), mysqlMetaType(*mf), QString::fromUtf8(mf->table));
+            f.setRequired(IS_NOT_NULL(mf->flags));
+            f.setLength(int(mf->length));
+            f.setPrecision(int(mf->decimals));
+            f.setSqlType(int(mf->type));
+            m_columns << qtColumn(f, QtDialect::MySql, mf);
+            m_types << f.metaType();
+            m_float << (mf->type == MYSQL_TYPE_FLOAT);
+            m_fields << m_columns.last().def;
+            MYSQL_BIND &b = m_binds[i];
+            if (m_float.last()) {
+                b.buffer_type = MYSQL_TYPE_FLOAT;
+                m_buffers[i].resize(sizeof(float));
+            } else {
+                // BIT comes as its bytes; everything else as the text of its value.
+                b.buffer_type = mf->type == MYSQL_TYPE_BIT ? MYSQL_TYPE_BIT : MYSQL_TYPE_STRING;
+                m_buffers[i].resize(int(qMax<unsigned long>(qMax(mf->max_length, mf->length), 64)) + 1);
+            }
+            b.buffer = m_buffers[i].data();
+            b.buffer_length = (unsigned long)m_buffers[i].size();
+            b.length = &m_lengths[i];
+            b.is_null = &m_nulls[i];
+        }
+        if (mysql_stmt_bind_result(m_stmt, m_binds.data()) != 0) raise();
+    }
+
+    ~MysqlBinaryCursor() override { close(); }
+
+    bool fetch(QVector<QVariant> &row) override
+    {
+        if (!m_stmt) return false;
+        const int rc = mysql_stmt_fetch(m_stmt);
+        if (rc == MYSQL_NO_DATA) {
+            close();
+            return false;
+        }
+        if (rc == 1) raise();
+        row.resize(m_fields.size());
+        for (int i = 0; i < m_fields.size(); ++i) {
+            if (m_nulls[i]) {
+                row[i] = QVariant(m_types.at(i));
+                continue;
+            }
+            QByteArray raw;
+            if (m_float.at(i)) {
+                float x;
+                std::memcpy(&x, m_buffers[i].constData(), sizeof x);
+                char buf[32];
+                const auto r = std::to_chars(buf, buf + sizeof buf, x);
+                raw = QByteArray(buf, int(r.ptr - buf));
+            } else if (m_lengths[i] > unsigned(m_buffers[i].size())) {
+                // Longer than the stored maximum said: read the column again, whole.
+                QByteArray whole(int(m_lengths[i]), Qt::Uninitialized);
+                MYSQL_BIND b = m_binds[i];
+                b.buffer = whole.data();
+                b.buffer_length = m_lengths[i];
+                if (mysql_stmt_fetch_column(m_stmt, &b, unsigned(i), 0) != 0) raise();
+                raw = whole;
+            } else {
+                raw = QByteArray(m_buffers[i].constData(), int(m_lengths[i]));
+            }
+            row[i] = finishedValue(mysqlTextValue(raw, m_types.at(i)), m_columns.at(i), true, [&] { return raw; });
+        }
+        return true;
+    }
+
+private:
+    [[noreturn]] void raise()
+    {
+        const QSqlError err(QString(), QString::fromUtf8(mysql_stmt_error(m_stmt)), QSqlError::StatementError,
+                            QString::number(mysql_stmt_errno(m_stmt)));
+        close();
+        raiseDatabaseError(err);
+    }
+
+    void close()
+    {
+        if (m_meta) mysql_free_result(m_meta);
+        if (m_stmt) mysql_stmt_close(m_stmt);
+        m_meta = nullptr;
+        m_stmt = nullptr;
+    }
+
+    MYSQL_STMT *m_stmt;
+    MYSQL_RES *m_meta;
+    QVector<QtColumn> m_columns;
+    QVector<QMetaType> m_types;
+    QVector<bool> m_float;
+    std::vector<MYSQL_BIND> m_binds;
+    QVector<QByteArray> m_buffers;
+    std::vector<unsigned long> m_lengths;
+    std::vector<my_bool> m_nulls;
+};
+
+// The binary-protocol cursor for a SELECT whose result has a FLOAT column (or any result, when
+// always is set); null where the text protocol serves as well, or the statement cannot be
+// prepared (the text protocol then runs it, and reports what is wrong with it).
+std::unique_ptr<Cursor> mysqlBinarySelect(const QSqlDatabase &db, const QString &sql, bool always)
+{
+    MYSQL *my = mysqlHandle(db);
+    if (!my) return nullptr;
+    MYSQL_STMT *stmt = mysql_stmt_init(my);
+    if (!stmt) return nullptr;
+    const QByteArray text = sql.toUtf8();
+    MYSQL_RES *meta = nullptr;
+    if (mysql_stmt_prepare(stmt, text.constData(), (unsigned long)text.size()) == 0)
+        meta = mysql_stmt_result_metadata(stmt);
+    bool wanted = always && meta;
+    for (unsigned i = 0; meta && !wanted && i < mysql_num_fields(meta); ++i)
+        wanted = mysql_fetch_field_direct(meta, i)->type == MYSQL_TYPE_FLOAT;
+    if (!wanted) {
+        if (meta) mysql_free_result(meta);
+        mysql_stmt_close(stmt);
+        return nullptr;
+    }
+    return std::make_unique<MysqlBinaryCursor>(stmt, meta);
+}
+
 } // namespace
+
+std::unique_ptr<Cursor> selectThroughMysqlBinary(const QSqlDatabase &db, const QString &sql)
+{
+    return mysqlBinarySelect(db, sql, true);
+}
 
 Execution executeQt(const QSqlDatabase &db, QtDialect dialect, const QString &sql, const QVector<QVariant> &values,
                     bool countRows)
 {
+    if (dialect == QtDialect::MySql && values.isEmpty() && statementKind(sql) == StatementKind::Select) {
+        if (std::unique_ptr<Cursor> c = mysqlBinarySelect(db, sql, false)) {
+            Execution out;
+            out.cursor = std::move(c);
+            return out;
+        }
+    }
     auto q = std::make_unique<QSqlQuery>(db);
     q->setForwardOnly(true);
     q->setNumericalPrecisionPolicy(QSql::HighPrecision);

@@ -14,4 +14,8 @@ enum class QtDialect { MySql, SqlServer };
 Execution executeQt(const QSqlDatabase &db, QtDialect dialect, const QString &sql, const QVector<QVariant> &values,
                     bool countRows);
 
+// A SELECT on MySQL read through the binary protocol whatever its columns (statements with a FLOAT
+// column are always read so); null when the statement cannot be prepared. For comparing the two.
+std::unique_ptr<Cursor> selectThroughMysqlBinary(const QSqlDatabase &db, const QString &sql);
+
 } // namespace kvarta

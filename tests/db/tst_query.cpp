@@ -3,7 +3,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <charconv>
+#include <cstring>
+
 #include "db/dataaccess.h"
+#include "db/qtcursor.h"
 #include "db/querymodel.h"
 #include "testsupport.h"
 #include "util/errors.h"
@@ -374,6 +378,95 @@ private slots:
         QCOMPARE(q.asString("C"), QStringLiteral("23:59:59"));
         QVERIFY(!q.isNull("A") && !q.isNull("B"));
         QVERIFY(q.isNull("D"));
+    }
+
+    // MariaDB's text protocol sends FLOAT with six significant digits; results with a FLOAT
+    // column are read through the binary protocol, which must give every other column exactly as
+    // the text protocol does.
+    void mysqlBinaryProtocol()
+    {
+        KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+        DataModule da;
+        Connection c;
+        c.setParams(testsupport::mysqlParams());
+        c.open();
+        c.execute("DROP TABLE IF EXISTS KV_PROTO");
+        c.execute("CREATE TABLE KV_PROTO (TI TINYINT, TU TINYINT UNSIGNED, SI SMALLINT, MI MEDIUMINT, I INT,"
+                  " IU INT UNSIGNED, BI BIGINT, BU BIGINT UNSIGNED, DE DECIMAL(30,10), DB DOUBLE, B BIT(10), Y YEAR,"
+                  " D DATE, DT DATETIME(6), DT0 DATETIME, TS TIMESTAMP(3) NULL, TM TIME(6), CH CHAR(5), V VARCHAR(40),"
+                  " VB VARCHAR(20) COLLATE utf8mb4_bin, BIN VARBINARY(20), T TEXT, BL LONGBLOB, J JSON, E ENUM('a','b'),"
+                  " ST SET('x','y'))");
+        c.execute("SET SESSION sql_mode = ''");
+        c.execute("INSERT INTO KV_PROTO VALUES (-128, 255, -32768, -8388608, -2147483648, 4294967295,"
+                  " -9223372036854775808, 18446744073709551615, -12345678901234567890.1234567891, -2.5e-300, b'1000000001',"
+                  " 2155, '0000-00-00', '9999-12-31 23:59:59.999999', '2024-02-29 23:59:59', '2038-01-19 03:14:07.999',"
+                  " '-838:59:59.000001', 'ab', 'ő''x €', 'Győr', X'00FF0D0A', REPEAT('hosszú ', 20000),"
+                  " REPEAT(X'00FF', 70000), '{\"a\": 1}', 'b', 'x,y'),"
+                  " (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+                  " NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+                  " (0, 0, 0, 0, 0, 0, 0, 0, 0, 0.1, b'0', 1901, '1000-01-01', '1000-01-01 00:00:00.000001', NOW(),"
+                  " NULL, '838:59:59', '', '', '', X'', '', X'', '[]', 'a', '')");
+        const QString select = "SELECT * FROM KV_PROTO";
+        const auto rows = [](Cursor &cur) {
+            QVector<QVector<QVariant>> out;
+            QVector<QVariant> row;
+            while (cur.fetch(row)) out << row;
+            return out;
+        };
+        Execution text = c.execute(select);
+        QVERIFY(text.cursor);
+        std::unique_ptr<Cursor> binary = selectThroughMysqlBinary(c.database(), select);
+        QVERIFY(binary);
+        QCOMPARE(binary->fields().size(), text.cursor->fields().size());
+        for (int i = 0; i < text.cursor->fields().size(); ++i) {
+            const FieldDef &a = text.cursor->fields().at(i);
+            const FieldDef &b = binary->fields().at(i);
+            QCOMPARE(b.name, a.name);
+            QCOMPARE(fieldTypeName(b.dataType), fieldTypeName(a.dataType));
+            QCOMPARE(b.size, a.size);
+            QCOMPARE(b.scale, a.scale);
+            QCOMPARE(b.required, a.required);
+        }
+        const auto textRows = rows(*text.cursor);
+        const auto binaryRows = rows(*binary);
+        QCOMPARE(binaryRows.size(), 3);
+        QCOMPARE(textRows.size(), 3);
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < textRows[r].size(); ++i) {
+                const QVariant &a = textRows[r][i];
+                const QVariant &b = binaryRows[r][i];
+                const QByteArray where = "row " + QByteArray::number(r) + ", " + text.cursor->fields().at(i).name.toUtf8();
+                QVERIFY2(a.metaType() == b.metaType(), where + ": " + a.typeName() + " / " + b.typeName());
+                QVERIFY2(a.isNull() == b.isNull(), where);
+                QVERIFY2(a == b, where + ": " + a.toString().left(60).toUtf8() + " / " + b.toString().left(60).toUtf8());
+            }
+
+        // FLOAT: the stored bits arrive, through the ordinary path.
+        c.execute("DROP TABLE IF EXISTS KV_FLOATS");
+        c.execute("CREATE TABLE KV_FLOATS (N INT, F FLOAT, V VARCHAR(5))");
+        c.execute("INSERT INTO KV_FLOATS VALUES (1, 1e0/3e0, 'a'), (2, 3.4028234663852886e38, 'b'),"
+                  " (3, 1.1754943508222875e-38, NULL), (4, 16777216e0, 'd'), (5, 1.401298464324817e-45, 'e'), (6, NULL, 'f'), (7, 0.1, 'g')");
+        const float expected[] = {1.0f / 3.0f, 3.4028234663852886e38f, 1.1754943508222875e-38f, 16777216.0f, 1.401298464324817e-45f, 0, 0.1f};
+        Execution floats = c.execute("SELECT F, V FROM KV_FLOATS ORDER BY N");
+        QCOMPARE(fieldTypeName(floats.cursor->fields().at(0).dataType), QStringLiteral("ftSingle"));
+        QVector<QVariant> row;
+        for (int n = 0; n < 7; ++n) {
+            QVERIFY(floats.cursor->fetch(row));
+            if (n == 5) {
+                QVERIFY(row[0].isNull());
+                continue;
+            }
+            const QByteArray text = row[0].toString().toLatin1();
+            float got = 0;
+            const auto parsed = std::from_chars(text.constData(), text.constData() + text.size(), got);
+            QVERIFY2(parsed.ec == std::errc() && parsed.ptr == text.constData() + text.size(), text);
+            QVERIFY2(std::memcmp(&got, &expected[n], sizeof got) == 0, qPrintable(row[0].toString()));
+        }
+        QVERIFY(!floats.cursor->fetch(row));
+        // A statement that cannot be prepared goes the text protocol's way, with its message.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, c.execute("SELECT F FROM KV_NO_SUCH_TABLE"));
+        c.execute("DROP TABLE KV_FLOATS");
+        c.execute("DROP TABLE KV_PROTO");
     }
 
     void remoteFirebirdServer()
