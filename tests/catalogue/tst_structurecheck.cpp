@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(st.size(), 1);
         const auto items = structureTableItems(st.first());
         QCOMPARE(items.size(), 4);
-        QCOMPARE(items.at(0).name, QStringLiteral("\"A,(B\""));
+        QCOMPARE(items.at(0).name, QStringLiteral("A,(B"));
         QCOMPARE(items.at(0).definition, QStringLiteral("VARCHAR(5) DEFAULT 'x,('"));
         QCOMPARE(items.at(1).text, QStringLiteral("C NUMERIC(15,2)"));
         QCOMPARE(items.at(2).name, QStringLiteral("D"));
