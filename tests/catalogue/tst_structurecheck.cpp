@@ -7,6 +7,7 @@
 #include "catalogue/structureexport.h"
 #include "catalogue/tda.h"
 #include "catalogueschema.h"
+#include "structureschema.h"
 #include "testsupport.h"
 #include "util/errors.h"
 #include "util/scriptedprompter.h"
@@ -374,6 +375,81 @@ private slots:
         QCOMPARE(again.size(), 4);
         QCOMPARE(sortedLines(again.mid(2)), sortedLines(fkLines));
         connectTo(m_db);
+    }
+
+    // A database with every feature of the format, checked against its own script: nothing but
+    // the foreign keys dropped and added again, and applying that leaves its metadata (as
+    // isql-fb extracts it) as it was.
+    void selfCheckOfEveryFeature()
+    {
+        const QString db = testsupport::newFirebirdFile(m_dir, "faithful.fdb");
+        testsupport::runFirebird(db, faithfulSchema());
+        connectTo(db);
+        const QStringList script = structureScript(db, tables(*m_conn));
+        const QString file = m_dir.filePath("faithful.sql");
+        writeTextFile(file, script);
+        connectTo(m_db);   // isql-fb opens the file on its own
+        const QString before = isqlExtract(db);
+        QVERIFY2(before.contains("\"Vevő\""), qPrintable(before));
+        connectTo(db);
+
+        QStringList statements;
+        QVERIFY(StructureFromSQL(file, db, statements));
+        QStringList fkLines;
+        for (const QString &l : script)
+            if (l.contains(" FOREIGN KEY (")) fkLines << l;
+        QCOMPARE(fkLines.size(), 3);
+        QVERIFY2(statements.size() == 6, qPrintable(statements.join('\n')));
+        for (const QString &l : statements.mid(0, 3)) QVERIFY2(l.contains(" DROP CONSTRAINT "), qPrintable(l));
+        QCOMPARE(sortedLines(statements.mid(3)), sortedLines(fkLines));
+        QVERIFY(statements.contains("ALTER TABLE \"Napló\" ADD FOREIGN KEY (VEVO_KOD) REFERENCES \"Vevő\" (KOD)"
+                                    " ON UPDATE SET NULL ON DELETE SET DEFAULT;"));
+
+        Query q1(nullptr, "q_sql1");
+        q1.setConnection(m_conn);
+        ScriptRunState state;
+        CollectingView view;
+        ScriptRunner runner(q1, state, view);
+        ScriptRunOptions options;
+        options.unaffectedAsError = false;
+        runner.run(statements, options);
+        QVERIFY2(view.errors.isEmpty(), qPrintable(view.errors.join('\n')));
+        q1.close();
+        connectTo(m_db);
+        QCOMPARE(isqlExtract(db), before);
+    }
+
+    // The script builds the same database: run by the script runner (as "kvarta run" does) and
+    // by isql-fb into empty databases, each gives the metadata of the original.
+    void scriptRebuildsEveryFeature()
+    {
+        const QString db = testsupport::newFirebirdFile(m_dir, "original.fdb");
+        testsupport::runFirebird(db, faithfulSchema());
+        connectTo(db);
+        const QStringList script = structureScript(db, tables(*m_conn));
+        const QString file = m_dir.filePath("original.sql");
+        writeTextFile(file, script);
+        connectTo(m_db);   // isql-fb opens the file on its own
+        const QString original = isqlExtract(db);
+
+        const QString byRunner = testsupport::newFirebirdFile(m_dir, "byrunner.fdb");
+        connectTo(byRunner);
+        Query q1(nullptr, "q_sql1");
+        q1.setConnection(m_conn);
+        ScriptRunState state;
+        CollectingView view;
+        ScriptRunner runner(q1, state, view);
+        ScriptRunOptions options;
+        options.unaffectedAsError = false;
+        runner.run(script, options);
+        QVERIFY2(view.errors.isEmpty(), qPrintable(view.errors.join('\n')));
+        q1.close();
+        connectTo(m_db);
+        QCOMPARE(isqlExtract(byRunner), original);
+
+        const QString byIsql = testsupport::newFirebirdFile(m_dir, "byisql.fdb");
+        QCOMPARE(isqlRun(byIsql, file), QString());
+        QCOMPARE(isqlExtract(byIsql), original);
     }
 
     // Scripts that cannot be read: a clear error, and the caller's list stays as it was.
