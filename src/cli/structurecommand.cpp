@@ -37,7 +37,8 @@ QString structureUsage()
         "                        [--user USER] [--password PASSWORD] [--out FILE]\n"
         "\n"
         "Writes the structure of the database as the DDL script of \"Save structure\": domains,\n"
-        "tables, primary keys, foreign keys, indexes, views and triggers. Tables and views are\n"
+        "tables, primary keys, unique constraints, foreign keys, check constraints, indexes,\n"
+        "views and triggers; it runs through \"kvarta run\" and isql-fb. Tables and views are\n"
         "those of the window's \"Tables\" list (no system tables, none beginning with \"TMP\").\n"
         "For MySQL and MSSQL the script is its header line only.\n"
         "\n")

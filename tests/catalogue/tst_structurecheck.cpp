@@ -190,6 +190,17 @@ private slots:
         QTest::newRow("foreign key") << "ALTER TABLE T ADD CONSTRAINT F FOREIGN KEY (A) REFERENCES U (A);" << "FOREIGN" << "" << "" << "";
         QTest::newRow("view") << "CREATE VIEW V (A)\nAS\nSELECT A FROM T;" << "NO" << "" << "" << "";
         QTest::newRow("alter without constraint") << "ALTER TABLE T ADD X INTEGER;" << "NO" << "" << "" << "";
+        // Quoted names are taken as the catalogue holds them.
+        QTest::newRow("quoted domain") << "CREATE DOMAIN \"Money dom\" AS NUMERIC(15,2) CHECK (VALUE > 0);" << "DOMAIN" << ""
+                                       << "Money dom" << "";
+        QTest::newRow("quoted table") << "CREATE TABLE \"Mixed Case\"\n(\nA INTEGER\n);" << "CREATE" << "Mixed Case" << "" << "";
+        QTest::newRow("quoted key") << "ALTER TABLE \"Vevő\" ADD CONSTRAINT \"PK Vevő\" PRIMARY KEY (\"Id\", \"a,b\");"
+                                    << "PRIMARY" << "Vevő" << "PK Vevő" << "Id,a,b";
+        QTest::newRow("unique descending index") << "CREATE UNIQUE DESCENDING INDEX \"Ix Napló\" ON \"Napló\"(ID);" << "INDEX"
+                                                 << "Napló" << "Ix Napló" << "ID";
+        QTest::newRow("expression index") << "CREATE INDEX IX ON T COMPUTED BY (UPPER(A));" << "INDEX" << "T" << "IX" << "";
+        QTest::newRow("unique constraint") << "ALTER TABLE T ADD CONSTRAINT UQ UNIQUE (A,B);" << "UNIQUE" << "T" << "UQ" << "A,B";
+        QTest::newRow("check constraint") << "ALTER TABLE T ADD CHECK (A > 0);" << "CHECK" << "T" << "" << "";
     }
     void classification()
     {
@@ -206,7 +217,25 @@ private slots:
         QCOMPARE(info.wkeydef, wkeydef);
         const QString got = wtodo == "DOMAIN" ? info.domainName : wtodo == "INDEX" ? info.windex : info.wconstraint;
         QCOMPARE(got, name);
-        if (wtodo == "DOMAIN") QCOMPARE(info.domainDef, QStringLiteral("VARCHAR(10) DEFAULT 'AS' NOT NULL;"));
+        if (QTest::currentDataTag() == QLatin1String("domain"))
+            QCOMPARE(info.domainDef, QStringLiteral("VARCHAR(10) DEFAULT 'AS' NOT NULL;"));
+        if (QTest::currentDataTag() == QLatin1String("unique descending index"))
+            QVERIFY(info.indexUnique && info.indexDescending);
+        if (QTest::currentDataTag() == QLatin1String("expression index"))
+            QCOMPARE(info.indexExpression, QStringLiteral("(UPPER(A))"));
+        if (QTest::currentDataTag() == QLatin1String("check constraint"))
+            QCOMPARE(info.checkText, QStringLiteral("CHECK (A > 0)"));
+    }
+
+    // Triggers between SET TERM lines are statements of their own, whatever their bodies hold.
+    void setTermStatements()
+    {
+        const auto st = readStructureStatements(lines(
+            "SET TERM ^ ;\nCREATE TRIGGER T FOR X ACTIVE BEFORE INSERT POSITION 0\nAS BEGIN\n  NEW.A = 1;\nEND^\n"
+            "SET TERM ; ^\nCREATE INDEX IX ON X(A);"));
+        QCOMPARE(st.size(), 4);
+        QCOMPARE(st.at(1).lines.last(), QStringLiteral("END^"));
+        QCOMPARE(classifyStructureStatement(st.at(3)).wtodo, QStringLiteral("INDEX"));
     }
 
     void columnTypes_data()
@@ -255,6 +284,18 @@ private slots:
         QTest::newRow("index on other columns") << "CREATE INDEX IDX_PARTNER_NEV ON PARTNER(NEV);"
                                                 << QStringList{"DROP INDEX IDX_PARTNER_NEV;", "CREATE INDEX IDX_PARTNER_NEV ON PARTNER(NEV);"};
         QTest::newRow("same index, blanks in the list") << "CREATE INDEX IDX_PARTNER_NEV ON PARTNER ( NEV, CEG );" << QStringList{};
+        QTest::newRow("index becomes unique and descending")
+            << "CREATE UNIQUE DESCENDING INDEX IDX_NAPLO ON NAPLO (SOR);"
+            << QStringList{"DROP INDEX IDX_NAPLO;", "CREATE UNIQUE DESCENDING INDEX IDX_NAPLO ON NAPLO(SOR);"};
+        QTest::newRow("new expression index") << "create index IX_UP on NAPLO computed by ( upper(SZOVEG) );"
+                                              << QStringList{"CREATE INDEX IX_UP ON NAPLO COMPUTED BY (UPPER(SZOVEG));"};
+        QTest::newRow("new unique and check constraints")
+            << "ALTER TABLE NAPLO ADD CONSTRAINT UQ_NAPLO UNIQUE (SOR);\nALTER TABLE NAPLO ADD CHECK (SOR >= 0);"
+            << QStringList{"ALTER TABLE NAPLO ADD CONSTRAINT UQ_NAPLO UNIQUE (SOR);", "ALTER TABLE NAPLO ADD CHECK (SOR >= 0);"};
+        QTest::newRow("new quoted table") << "CREATE TABLE \"Új tábla\"\n(\n\"Név\" VARCHAR(5)\n);"
+                                          << QStringList{"CREATE TABLE \"Új tábla\"", "(", "\"Név\" VARCHAR(5)", ");"};
+        QTest::newRow("computed column of an existing table") << "CREATE TABLE NAPLO\n(\nSOR INTEGER,\nDUPLA COMPUTED BY (SOR * 2)\n);"
+                                                              << QStringList{"ALTER TABLE NAPLO ADD DUPLA COMPUTED BY (SOR * 2);"};
         QTest::newRow("foreign key passed on") << "ALTER TABLE TETEL ADD CONSTRAINT FK_X FOREIGN KEY (CEG,KOD) REFERENCES PARTNER (CEG,KOD);"
                                                << QStringList{"ALTER TABLE TETEL ADD CONSTRAINT FK_X FOREIGN KEY (CEG,KOD) REFERENCES PARTNER (CEG,KOD);"};
         // Upper-casing leaves literals alone.
