@@ -420,6 +420,14 @@ StructureStatementInfo classifyStructureStatement(const StructureStatement &stat
             }
         }
         const auto keyword = [&](const char *words) { return adds && startsWithWords(clause, words); };
+        // The key's column list: the first parenthesised text from position from on.
+        const auto takeKeyColumns = [&](const QString &in, int from, const QString &what) {
+            bool ok = false;
+            const QString cols = parenthesised(in, from, ok);
+            if (!ok) fail(line, QStringLiteral("hiányzik %1 oszloplistája").arg(what));
+            info.keyColumns = keyColumns(cols, line);
+            info.wkeydef = info.keyColumns.join(u',');
+        };
         if (keyword("PRIMARY KEY")
             || (!keyword("FOREIGN KEY") && !keyword("UNIQUE") && !keyword("CHECK")
                 && keywordAt(text, QStringLiteral("PRIMARY")) >= 0
@@ -433,20 +441,12 @@ StructureStatementInfo classifyStructureStatement(const StructureStatement &stat
                 const int pk = keywordAt(text, QStringLiteral("PRIMARY"));
                 if (c >= 0 && c < pk) info.wconstraint = IBNameOfWord(firstWord(text.mid(c + 10).trimmed()));
             }
-            bool ok = false;
-            const QString cols = parenthesised(text, keywordAt(text, QStringLiteral("PRIMARY")), ok);
-            if (!ok) fail(line, QStringLiteral("hiányzik az elsődleges kulcs oszloplistája"));
-            info.keyColumns = keyColumns(cols, line);
-            info.wkeydef = info.keyColumns.join(u',');
+            takeKeyColumns(text, keywordAt(text, QStringLiteral("PRIMARY")), QStringLiteral("az elsődleges kulcs"));
         } else if (keyword("UNIQUE")) {
             info.wtodo = QStringLiteral("UNIQUE");
             info.wtable = checkedTableName(tableWord, line);
             info.wconstraint = IBNameOfWord(constraintWord);
-            bool ok = false;
-            const QString cols = parenthesised(clause, 0, ok);
-            if (!ok) fail(line, QStringLiteral("hiányzik az egyedi kulcs oszloplistája"));
-            info.keyColumns = keyColumns(cols, line);
-            info.wkeydef = info.keyColumns.join(u',');
+            takeKeyColumns(clause, 0, QStringLiteral("az egyedi kulcs"));
         } else if (keyword("CHECK")) {
             info.wtodo = QStringLiteral("CHECK");
             info.wtable = checkedTableName(tableWord, line);

@@ -89,6 +89,20 @@ class TstStructureCheck : public QObject {
         t.sort();
         return t;
     }
+    // Runs statements through the script runner on the current connection; its "Error" log.
+    QStringList runOnConnection(const QStringList &statements)
+    {
+        Query q1(nullptr, "q_sql1");
+        q1.setConnection(m_conn);
+        ScriptRunState state;
+        CollectingView view;
+        ScriptRunner runner(q1, state, view);
+        ScriptRunOptions options;
+        options.unaffectedAsError = false;
+        runner.run(statements, options);
+        q1.close();
+        return view.errors;
+    }
     void connectTo(const QString &db)
     {
         delete m_conn;
@@ -446,16 +460,8 @@ private slots:
         QVERIFY(statements.contains("ALTER TABLE \"Napló\" ADD FOREIGN KEY (VEVO_KOD) REFERENCES \"Vevő\" (KOD)"
                                     " ON UPDATE SET NULL ON DELETE SET DEFAULT;"));
 
-        Query q1(nullptr, "q_sql1");
-        q1.setConnection(m_conn);
-        ScriptRunState state;
-        CollectingView view;
-        ScriptRunner runner(q1, state, view);
-        ScriptRunOptions options;
-        options.unaffectedAsError = false;
-        runner.run(statements, options);
-        QVERIFY2(view.errors.isEmpty(), qPrintable(view.errors.join('\n')));
-        q1.close();
+        const QStringList errors = runOnConnection(statements);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         connectTo(m_db);
         QCOMPARE(isqlExtract(db), before);
     }
@@ -475,16 +481,8 @@ private slots:
 
         const QString byRunner = testsupport::newFirebirdFile(m_dir, "byrunner.fdb");
         connectTo(byRunner);
-        Query q1(nullptr, "q_sql1");
-        q1.setConnection(m_conn);
-        ScriptRunState state;
-        CollectingView view;
-        ScriptRunner runner(q1, state, view);
-        ScriptRunOptions options;
-        options.unaffectedAsError = false;
-        runner.run(script, options);
-        QVERIFY2(view.errors.isEmpty(), qPrintable(view.errors.join('\n')));
-        q1.close();
+        const QStringList errors = runOnConnection(script);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         connectTo(m_db);
         QCOMPARE(isqlExtract(byRunner), original);
 
