@@ -7,9 +7,11 @@
 
 #include "catalogue/fieldinfo.h"
 #include "catalogue/ibcolumntype.h"
+#include "catalogue/ibddl.h"
 #include "catalogue/structureexport.h"
 #include "catalogue/tda.h"
 #include "db/dataaccess.h"
+#include "db/sqlidentifier.h"
 #include "util/prompt.h"
 #include "util/textfile.h"
 
@@ -70,8 +72,8 @@ QStringList StructureCheck::run(const QStringList &scriptLines)
         // Every foreign key is dropped; those of the script come back in script order.
         AktivQuery(*d.q_IBforeigns, true);
         for (d.q_IBforeigns->first(); !d.q_IBforeigns->eof(); d.q_IBforeigns->next())
-            add(QStringLiteral("ALTER TABLE ") + catalogueName(*d.q_IBforeigns, QStringLiteral("TABLENAME"))
-                + QStringLiteral(" DROP CONSTRAINT ") + catalogueName(*d.q_IBforeigns, QStringLiteral("FKEY")) + u';');
+            add(QStringLiteral("ALTER TABLE ") + IBName(catalogueName(*d.q_IBforeigns, QStringLiteral("TABLENAME")))
+                + QStringLiteral(" DROP CONSTRAINT ") + IBName(catalogueName(*d.q_IBforeigns, QStringLiteral("FKEY"))) + u';');
         d.q_IBforeigns->close();
         AktivQuery(*d.q_IBnotnull, true);
         for (d.q_IBnotnull->first(); !d.q_IBnotnull->eof(); d.q_IBnotnull->next())
@@ -91,6 +93,8 @@ QStringList StructureCheck::run(const QStringList &scriptLines)
         if (info.wtodo == QLatin1String("CREATE")) checkTable(statements.at(n), tableItems.at(n), info);
         if (info.wtodo == QLatin1String("PRIMARY")) checkPrimaryKey(info);
         if (info.wtodo == QLatin1String("INDEX")) checkIndex(info);
+        if (info.wtodo == QLatin1String("UNIQUE")) checkUnique(info);
+        if (info.wtodo == QLatin1String("CHECK")) checkCheck(info);
     }
     return m_wnewsql;
 }
@@ -123,11 +127,13 @@ bool StructureCheck::tableExists(const QString &wtable)
     return true;
 }
 
-QString StructureCheck::tableName(const QString &wtable) const { return m_mysqlNames.value(wtable, wtable); }
+QString StructureCheck::tableName(const QString &wtable) const { return sqlName(m_mysqlNames.value(wtable, wtable)); }
+
+QString StructureCheck::sqlName(const QString &name) const { return sqlIdentifier(name, m_kind); }
 
 QString StructureCheck::scriptColumnType(const StructureTableItem &item, QString &domainName)
 {
-    const QString &word = item.typeWord;
+    const QString word = IBNameOfWord(item.typeWord);
     const int k = m_domain.indexOf(word);
     if (k >= 0) {
         domainName = word;
@@ -157,7 +163,8 @@ void StructureCheck::checkTable(const StructureStatement &st, const QVector<Stru
     // Every column's type is known before anything is generated, also for a new table.
     QVector<QString> types(items.size()), domains(items.size());
     for (int i = 0; i < items.size(); ++i)
-        if (items.at(i).kind == StructureTableItem::Column) types[i] = scriptColumnType(items.at(i), domains[i]);
+        if (items.at(i).kind == StructureTableItem::Column && !items.at(i).computed)
+            types[i] = scriptColumnType(items.at(i), domains[i]);
     if (!tableExists(wtable)) {
         for (const QString &l : st.lines) add(withoutGeneratedName(l));
         return;
@@ -257,7 +264,9 @@ void StructureCheck::checkTable(const StructureStatement &st, const QVector<Stru
             add(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD ") + item.text + u';');
             continue;
         }
-        const QString column = now.name;
+        // A computed column has no type or nullability of its own to compare.
+        if (item.computed) continue;
+        const QString column = sqlName(now.name);
         // A column of the script's domain is left alone while the database column has that domain.
         const bool sameDomain = !domainName.isEmpty() && domainName == now.source;
         bool wkell = false;
@@ -265,7 +274,7 @@ void StructureCheck::checkTable(const StructureStatement &st, const QVector<Stru
             wkell = true;
             if (ib)
                 add(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ALTER COLUMN ") + column + wtype + u' '
-                    + (domainName.isEmpty() ? wtipus : domainName) + u';');
+                    + (domainName.isEmpty() ? wtipus : sqlName(domainName)) + u';');
             else if (my)
                 add(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" MODIFY COLUMN ") + column + u' ' + item.definition + u';');
             else
@@ -318,7 +327,9 @@ StructureCheck::KeyNow StructureCheck::primaryKeyNow(const QString &wtable)
         k.exists = true;
         k.name = catalogueName(*q, nameCol);
         if (!k.columns.isEmpty()) k.columns += u',';
-        k.columns += catalogueName(*q, colCol).toUpper();
+        // Firebird names are compared as stored (quoted ones keep their case), the others upper-cased.
+        const QString column = catalogueName(*q, colCol);
+        k.columns += is(DatabaseKind::Firebird) ? column : column.toUpper();
     }
     q->close();
     return k;
@@ -361,7 +372,9 @@ StructureCheck::KeyNow StructureCheck::indexNow(const QString &wtable, const QSt
     for (q->first(); !q->eof(); q->next()) {
         k.exists = true;
         if (!k.columns.isEmpty()) k.columns += u',';
-        k.columns += catalogueName(*q, colCol).toUpper();
+        // Firebird names are compared as stored (quoted ones keep their case), the others upper-cased.
+        const QString column = catalogueName(*q, colCol);
+        k.columns += is(DatabaseKind::Firebird) ? column : column.toUpper();
     }
     q->close();
     return k;
@@ -403,7 +416,7 @@ void StructureCheck::checkPrimaryKey(const StructureStatementInfo &info)
     }
     const auto drop = [&] {
         add(my ? QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DROP PRIMARY KEY;")
-               : QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DROP CONSTRAINT ") + now.name + u';');
+               : QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DROP CONSTRAINT ") + sqlName(now.name) + u';');
     };
     bool wnosuchindex = !now.exists;
     if (now.exists && now.columns != wkeydef) {
@@ -413,9 +426,16 @@ void StructureCheck::checkPrimaryKey(const StructureStatementInfo &info)
     if (wnosuchindex) {
         const bool named = !info.wconstraint.isEmpty() && !isGeneratedConstraintName(info.wconstraint);
         add(QStringLiteral("ALTER TABLE ") + table
-            + (named ? QStringLiteral(" ADD CONSTRAINT ") + info.wconstraint : QStringLiteral(" ADD"))
-            + QStringLiteral(" PRIMARY KEY (") + wkeydef + QStringLiteral(");"));
+            + (named ? QStringLiteral(" ADD CONSTRAINT ") + sqlName(info.wconstraint) : QStringLiteral(" ADD"))
+            + QStringLiteral(" PRIMARY KEY (") + nameList(info.keyColumns) + QStringLiteral(");"));
     }
+}
+
+QString StructureCheck::nameList(const QStringList &names) const
+{
+    QStringList quoted;
+    for (const QString &n : names) quoted << sqlName(n);
+    return quoted.join(u',');
 }
 
 void StructureCheck::checkIndex(const StructureStatementInfo &info)
@@ -423,16 +443,86 @@ void StructureCheck::checkIndex(const StructureStatementInfo &info)
     const bool ib = is(DatabaseKind::Firebird);
     if (!ib) tableExists(info.wtable);
     const QString table = tableName(info.wtable);
-    const KeyNow now = indexNow(info.wtable, info.windex);
+    KeyNow now = indexNow(info.wtable, info.windex);
+    if (ib) {
+        Query &q = *da().q_IBindexdef;
+        QParamOpen(q, {QStringLiteral("INDEXNAME")}, {info.windex}, 0);
+        if (!q.isEmpty()) {
+            now.exists = true;
+            now.unique = catalogueInt(q, QStringLiteral("UNIQUE_FLAG")) == 1;
+            now.descending = catalogueInt(q, QStringLiteral("INDEX_TYPE")) == 1;
+            const QString expression = q.asString(QStringLiteral("EXPRESSION_SOURCE"));
+            if (!expression.isEmpty()) now.expression = structureNormalizedText(expression);
+        }
+        q.close();
+    }
     bool wnosuchindex = !now.exists;
-    if (now.exists && now.columns != info.wkeydef) {
-        add(ib ? QStringLiteral("DROP INDEX ") + info.windex + u';'
-               : QStringLiteral("DROP INDEX ") + info.windex + QStringLiteral(" ON ") + table + u';');
+    // Uniqueness and direction are compared on Firebird only: the other servers' scripts carry none.
+    const bool differs = now.columns != info.wkeydef || now.expression != info.indexExpression
+                         || (ib && (now.unique != info.indexUnique || now.descending != info.indexDescending));
+    if (now.exists && differs) {
+        add(ib ? QStringLiteral("DROP INDEX ") + sqlName(info.windex) + u';'
+               : QStringLiteral("DROP INDEX ") + sqlName(info.windex) + QStringLiteral(" ON ") + table + u';');
         wnosuchindex = true;
     }
-    if (wnosuchindex)
-        add(QStringLiteral("CREATE INDEX ") + info.windex + QStringLiteral(" ON ") + table + u'(' + info.wkeydef
-            + QStringLiteral(");"));
+    if (!wnosuchindex) return;
+    QString create = QStringLiteral("CREATE ");
+    if (info.indexUnique) create += QStringLiteral("UNIQUE ");
+    if (info.indexDescending) create += QStringLiteral("DESCENDING ");
+    create += QStringLiteral("INDEX ") + sqlName(info.windex) + QStringLiteral(" ON ") + table;
+    if (!info.indexExpression.isEmpty()) create += QStringLiteral(" COMPUTED BY ") + info.indexExpression + u';';
+    else create += u'(' + nameList(info.keyColumns) + QStringLiteral(");");
+    add(create);
+}
+
+void StructureCheck::checkUnique(const StructureStatementInfo &info)
+{
+    if (!is(DatabaseKind::Firebird)) return;
+    // The table's unique constraints now: name -> columns.
+    Query &q = *da().q_IBtablekeys;
+    QParamOpen(q, {QStringLiteral("PKEYTYPE"), QStringLiteral("PTABLE")}, {QStringLiteral("UNIQUE"), info.wtable}, 0);
+    QHash<QString, QStringList> now;
+    for (q.first(); !q.eof(); q.next())
+        now[catalogueName(q, QStringLiteral("RDB$CONSTRAINT_NAME"))] << catalogueName(q, QStringLiteral("RDB$FIELD_NAME"));
+    q.close();
+    const bool named = !info.wconstraint.isEmpty() && !isGeneratedConstraintName(info.wconstraint);
+    if (named) {
+        const auto it = now.constFind(info.wconstraint);
+        if (it != now.constEnd() && it->join(u',') == info.wkeydef) return;
+        if (it != now.constEnd())
+            add(QStringLiteral("ALTER TABLE ") + sqlName(info.wtable) + QStringLiteral(" DROP CONSTRAINT ") + sqlName(info.wconstraint) + u';');
+    } else {
+        for (const QStringList &columns : std::as_const(now))
+            if (columns.join(u',') == info.wkeydef) return;
+    }
+    add(QStringLiteral("ALTER TABLE ") + sqlName(info.wtable)
+        + (named ? QStringLiteral(" ADD CONSTRAINT ") + sqlName(info.wconstraint) : QStringLiteral(" ADD"))
+        + QStringLiteral(" UNIQUE (") + nameList(info.keyColumns) + QStringLiteral(");"));
+}
+
+void StructureCheck::checkCheck(const StructureStatementInfo &info)
+{
+    if (!is(DatabaseKind::Firebird)) return;
+    // The table's check constraints now: name -> text.
+    Query &q = *da().q_IBtablechecks;
+    QParamOpen(q, {QStringLiteral("PTABLE")}, {info.wtable}, 0);
+    QHash<QString, QString> now;
+    for (q.first(); !q.eof(); q.next())
+        now.insert(catalogueName(q, QStringLiteral("CONSTRAINT_NAME")), structureNormalizedText(q.asString(QStringLiteral("SOURCE"))));
+    q.close();
+    const bool named = !info.wconstraint.isEmpty() && !isGeneratedConstraintName(info.wconstraint);
+    if (named) {
+        const auto it = now.constFind(info.wconstraint);
+        if (it != now.constEnd() && *it == info.checkText) return;
+        if (it != now.constEnd())
+            add(QStringLiteral("ALTER TABLE ") + sqlName(info.wtable) + QStringLiteral(" DROP CONSTRAINT ") + sqlName(info.wconstraint) + u';');
+    } else {
+        for (const QString &text : std::as_const(now))
+            if (text == info.checkText) return;
+    }
+    add(QStringLiteral("ALTER TABLE ") + sqlName(info.wtable)
+        + (named ? QStringLiteral(" ADD CONSTRAINT ") + sqlName(info.wconstraint) : QStringLiteral(" ADD")) + u' '
+        + info.checkText + u';');
 }
 
 bool StructureFromSQL(const QString &pdeffile, const QString &wdatabase, QStringList &pvalt)

@@ -33,11 +33,18 @@ private:
         bool exists = false;
         QString name;
         QString columns;   // joined by ","
+        bool unique = false, descending = false;
+        QString expression;   // of a COMPUTED BY index (structureNormalizedText)
     };
     void checkTable(const StructureStatement &st, const QVector<StructureTableItem> &items,
                     StructureStatementInfo &info);
     void checkPrimaryKey(const StructureStatementInfo &info);
     void checkIndex(const StructureStatementInfo &info);
+    void checkUnique(const StructureStatementInfo &info);
+    void checkCheck(const StructureStatementInfo &info);
+    // A name as it stands in the statements made for the connection's server.
+    QString sqlName(const QString &name) const;
+    QString nameList(const QStringList &names) const;   // sqlName of each, joined by ","
     bool tableExists(const QString &wtable);
     QString tableName(const QString &wtable) const;   // the name to write (MySQL: the stored one)
     KeyNow primaryKeyNow(const QString &wtable);

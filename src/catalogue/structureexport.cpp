@@ -5,7 +5,10 @@
 #include <QSet>
 #include <QVector>
 
+#include "catalogue/fieldinfo.h"
 #include "catalogue/ibcolumntype.h"
+#include "catalogue/ibddl.h"
+#include "catalogue/structurecatalogue.h"
 #include "catalogue/tda.h"
 #include "db/dataaccess.h"
 #include "db/query.h"
@@ -15,8 +18,6 @@ namespace kvarta {
 
 namespace {
 
-const QString kPrimaryKey = QStringLiteral("PRIMARY KEY");
-const QString kForeignKey = QStringLiteral("FOREIGN KEY");
 
 // Multi-line catalogue text (view and trigger sources) as lines, with the breaks it holds.
 QStringList textLines(const QString &text)
@@ -25,128 +26,42 @@ QStringList textLines(const QString &text)
     return text.split(lineBreak);
 }
 
-// The current row's value as stored (blob text such as a DEFAULT clause or a source), empty when null.
-QString storedText(const Query &pq, const QString &field) { return pq.asString(field); }
-
-// A query of our own on the catalogue's connection, for what the data module's queries do not
-// give: it lives for one script.
-class CatalogueLookup {
-public:
-    CatalogueLookup(const QString &name, const QStringList &lines) : m_query(nullptr, name)
-    {
-        m_query.setConnection(da().q_IBDomains->connection());
-        m_query.setSql(lines);
-    }
-    Query &query() { return m_query; }
-
-private:
-    Query m_query;
-};
-
-// Names of the domains that belong to the server itself (SEC$..., MON$..., any with a system
-// flag): they exist in every database and are no part of its structure.
-QSet<QString> systemDomainNames()
+// A catalogue source kept in parentheses (COMPUTED BY sources normally carry their own).
+QString parenthesised(const QString &source)
 {
-    CatalogueLookup lookup(QStringLiteral("q_IBsystemdomains"), {
-        QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$FIELDS"),
-        QStringLiteral(" WHERE NOT RDB$FIELD_NAME LIKE 'RDB$%'"),
-        QStringLiteral("   AND COALESCE(RDB$SYSTEM_FLAG, 0) <> 0"),
-    });
-    Query &q = lookup.query();
-    QParamOpen(q, {}, {}, 0);
-    QSet<QString> names;
-    for (q.first(); !q.eof(); q.next()) names.insert(catalogueName(q, QStringLiteral("RDB$FIELD_NAME")));
-    q.close();
-    return names;
+    const QString t = source.trimmed();
+    return t.startsWith(u'(') && t.endsWith(u')') ? t : u'(' + t + u')';
 }
 
-// The DEFAULT clause of each column of a table. A column's own default is kept with the column
-// (RDB$RELATION_FIELDS); only a domain's default is kept with the domain, which is where
-// q_IBtabledef looks.
-QHash<QString, QString> columnDefaults(const QString &table)
+// Names quoted where they need it, joined by ",".
+QString nameList(const QStringList &names)
 {
-    CatalogueLookup lookup(QStringLiteral("q_IBcolumndefaults"), {
-        QStringLiteral("SELECT RDB$FIELD_NAME, RDB$DEFAULT_SOURCE"),
-        QStringLiteral("  FROM RDB$RELATION_FIELDS"),
-        QStringLiteral(" WHERE RDB$RELATION_NAME = :tname"),
-        QStringLiteral("   AND RDB$DEFAULT_SOURCE IS NOT NULL"),
-    });
-    Query &q = lookup.query();
-    QParamOpen(q, {QStringLiteral("TNAME")}, {table}, 0);
-    QHash<QString, QString> defaults;
-    for (q.first(); !q.eof(); q.next())
-        defaults.insert(catalogueName(q, QStringLiteral("RDB$FIELD_NAME")), storedText(q, QStringLiteral("RDB$DEFAULT_SOURCE")));
-    q.close();
-    return defaults;
-}
-
-struct ReferenceRules {
-    QString onUpdate, onDelete;
-};
-
-// The update and delete rules of a foreign key. They are fixed-length text in the character set
-// NONE, which the data-access layer currently cuts to a quarter of its length (it takes every
-// fixed-length column for UTF8), so ONUPDATE and ONDELETE of q_IBforeigns arrive as "CA" or
-// "RE"; as varying text they arrive whole.
-ReferenceRules referenceRules(const QString &foreignKey)
-{
-    CatalogueLookup lookup(QStringLiteral("q_IBrefrules"), {
-        QStringLiteral("SELECT CAST(RDB$UPDATE_RULE AS VARCHAR(11)) ONUPDATE,"),
-        QStringLiteral("       CAST(RDB$DELETE_RULE AS VARCHAR(11)) ONDELETE"),
-        QStringLiteral("  FROM RDB$REF_CONSTRAINTS"),
-        QStringLiteral(" WHERE RDB$CONSTRAINT_NAME = :fkey"),
-    });
-    Query &q = lookup.query();
-    QParamOpen(q, {QStringLiteral("FKEY")}, {foreignKey}, 0);
-    ReferenceRules rules;
-    if (!q.isEmpty()) {
-        rules.onUpdate = catalogueName(q, QStringLiteral("ONUPDATE"));
-        rules.onDelete = catalogueName(q, QStringLiteral("ONDELETE"));
-    }
-    q.close();
-    return rules;
-}
-
-// Column names of a constraint's or index's segments, in position order, joined by ",".
-QString joinedColumns(Query &pq, const QString &field)
-{
-    QStringList columns;
-    for (pq.first(); !pq.eof(); pq.next()) columns << catalogueName(pq, field);
-    return columns.join(u',');
+    QStringList quoted;
+    for (const QString &n : names) quoted << IBName(n);
+    return quoted.join(u',');
 }
 
 // "ALTER TABLE t ADD CONSTRAINT name " or, for a name the server made up, "ALTER TABLE t ADD ".
 QString alterTableAdd(const QString &table, const QString &constraint)
 {
-    QString line = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD ");
-    if (!isServerGeneratedConstraintName(constraint)) line += QStringLiteral("CONSTRAINT ") + constraint + u' ';
+    QString line = QStringLiteral("ALTER TABLE ") + IBName(table) + QStringLiteral(" ADD ");
+    if (!isServerGeneratedConstraintName(constraint)) line += QStringLiteral("CONSTRAINT ") + IBName(constraint) + u' ';
     return line;
-}
-
-struct KeySegment {
-    QString table, constraint, column;
-};
-
-QVector<KeySegment> keySegments(Query &keys)
-{
-    QVector<KeySegment> rows;
-    for (keys.first(); !keys.eof(); keys.next())
-        rows.push_back({catalogueName(keys, QStringLiteral("RDB$RELATION_NAME")),
-                        catalogueName(keys, QStringLiteral("RDB$CONSTRAINT_NAME")),
-                        catalogueName(keys, QStringLiteral("RDB$FIELD_NAME"))});
-    return rows;
 }
 
 class StructureWriter {
 public:
-    explicit StructureWriter(const StructureLineSink &sink) : m_sink(sink), m_da(da()) {}
+    StructureWriter(const StructureLineSink &sink, const StructureCatalogue &catalogue) : m_sink(sink), m_cat(catalogue) {}
 
     void write(const QStringList &tables)
     {
+        for (const IBKeyDef &k : m_cat.keys) m_keysByName.insert(k.name, &k);
         domains();
         tableDefinitions(tables);
-        primaryKeys();
+        keys(QStringLiteral("PRIMARY KEY"), QStringLiteral("/* Primary Keys */"));
+        keys(QStringLiteral("UNIQUE"), QStringLiteral("/* Unique Constraints */"));
         foreignKeys();
+        checks();
         indexes();
         views();
         triggers();
@@ -158,29 +73,55 @@ private:
     {
         for (const QString &l : textLines(text)) put(l);
     }
+    // Multi-line text followed by a terminator: on its last line, or on a line of its own when
+    // that line ends in a "--" comment.
+    void putTerminated(const QString &text, const QString &terminator)
+    {
+        QStringList lines = textLines(text);
+        while (lines.size() > 1 && lines.last().trimmed().isEmpty()) lines.removeLast();
+        if (lines.last().contains(QLatin1String("--"))) lines << terminator;
+        else lines.last() += terminator;
+        for (const QString &l : std::as_const(lines)) put(l);
+    }
+
+    // The type of a domain or column with its character set, as DDL writes it.
+    QString typeText(const IBFieldDef &f) const
+    {
+        QString t = IBColumnTypeText(f.typeName, f.subType, f.length, f.precision, f.scale, f.charLength, IBTypeLayout::Packed);
+        if (hasCharacterSet(f)) t += IBCharacterSetClause(m_cat.charsetName(f.charsetId), m_cat.databaseCharset);
+        return t;
+    }
+    static bool hasCharacterSet(const IBFieldDef &f)
+    {
+        const QString type = IBFieldType(f.typeName);
+        return f.charsetId >= 0
+               && (type == QLatin1String("VARCHAR") || type == QLatin1String("TEXT")
+                   || (type == QLatin1String("BLOB") && f.subType == 1));
+    }
+    QString collate(const IBFieldDef &f, int collationId) const
+    {
+        if (!hasCharacterSet(f)) return {};
+        return IBCollateClause(m_cat.collationName(f.charsetId, collationId), collationId);
+    }
 
     void domains()
     {
-        const QSet<QString> system = systemDomainNames();
-        Query &q = *m_da.q_IBDomains;
-        AktivQuery(q, true);
         bool first = true;
-        for (q.first(); !q.eof(); q.next()) {
-            const QString name = catalogueName(q, QStringLiteral("FIELD_NAME"));
-            if (system.contains(name)) continue;
+        for (const IBFieldDef &f : m_cat.fields) {
+            if (f.name.startsWith(QLatin1String("RDB$")) || m_cat.systemDomains.contains(f.name)) continue;
             if (first) {
                 put(QString());
                 put(QStringLiteral("/* Domain definitions */"));
                 put(QString());
                 first = false;
             }
-            m_domains.insert(name);
-            QString line = QStringLiteral("CREATE DOMAIN ") + name + QStringLiteral(" AS ")
-                           + IBColumnTypeText(q, IBTypeLayout::Packed);
-            const QString def = storedText(q, QStringLiteral("DEFAULT_SOURCE"));
-            if (!def.isEmpty()) line += u' ' + def;
-            if (catalogueInt(q, QStringLiteral("NULL_FLAG")) == 1) line += QStringLiteral(" NOT NULL");
-            put(line + u';');
+            m_domains.insert(f.name);
+            QString line = QStringLiteral("CREATE DOMAIN ") + IBName(f.name) + QStringLiteral(" AS ") + typeText(f);
+            if (!f.defaultSource.isEmpty()) line += u' ' + f.defaultSource;
+            if (f.notNull) line += QStringLiteral(" NOT NULL");
+            if (!f.validationSource.isEmpty()) line += u' ' + f.validationSource;
+            line += collate(f, f.collationId);
+            putTerminated(line, QStringLiteral(";"));
         }
     }
 
@@ -189,127 +130,105 @@ private:
         put(QString());
         put(QStringLiteral("/* Table definitions */"));
         put(QString());
-        Query &view = *m_da.q_IBview;
         for (const QString &name : tables) {
-            QParamOpen(view, {QStringLiteral("PTABLE")}, {name}, 0);
             // A name the database no longer knows is neither table nor view.
-            const bool exists = !view.isEmpty();
-            const bool isView = exists && !view.isNull(QStringLiteral("RDB$VIEW_SOURCE"));
-            const QString source = isView ? storedText(view, QStringLiteral("RDB$VIEW_SOURCE")) : QString();
-            view.close();
-            if (isView)
-                m_views.push_back({name, source});
-            else if (exists)
-                table(name);
+            const auto it = m_cat.relations.constFind(name);
+            if (it == m_cat.relations.constEnd()) continue;
+            if (it->isView) m_views << &*it;
+            else table(*it);
         }
     }
 
-    void table(const QString &name)
+    QString column(const IBColumnDef &c) const
     {
-        const QHash<QString, QString> ownDefaults = columnDefaults(name);
-        Query &q = *m_da.q_IBtabledef;
-        QParamOpen(q, {QStringLiteral("TNAME")}, {name}, 0);
-        QStringList columns;
-        for (q.first(); !q.eof(); q.next()) {
-            const QString column = catalogueName(q, QStringLiteral("FIELD_NAME"));
-            const QString source = catalogueName(q, QStringLiteral("FIELD_SOURCE"));
-            const bool notNull = catalogueInt(q, QStringLiteral("NULL_FLAG")) == 1;
-            QString line = column + u' ';
-            if (!source.startsWith(QLatin1String("RDB$")) && m_domains.contains(source)) {
-                line += source;
-            } else {
-                line += IBColumnTypeText(q, IBTypeLayout::Packed);
-                QString def = ownDefaults.value(column);
-                if (def.isEmpty()) def = storedText(q, QStringLiteral("FIELD_DEFAULT_SOURCE"));
-                if (!def.isEmpty()) line += u' ' + def;
-            }
-            if (notNull) line += QStringLiteral(" NOT NULL");
-            columns << line;
+        const IBFieldDef *f = m_cat.field(c.source);
+        QString line = IBName(c.name) + u' ';
+        if (!f) return line + c.source;
+        if (!f->computedSource.isEmpty()) return line + QStringLiteral("COMPUTED BY ") + parenthesised(f->computedSource);
+        QString def = c.defaultSource;
+        if (!c.source.startsWith(QLatin1String("RDB$")) && m_domains.contains(c.source)) {
+            line += IBName(c.source);
+            if (!def.isEmpty()) line += u' ' + def;
+            if (c.notNull) line += QStringLiteral(" NOT NULL");
+            if (c.collationId >= 0 && c.collationId != f->collationId) line += collate(*f, c.collationId);
+            return line;
         }
-        q.close();
-        put(QStringLiteral("CREATE TABLE ") + name);
+        line += typeText(*f);
+        if (def.isEmpty()) def = f->defaultSource;
+        if (!def.isEmpty()) line += u' ' + def;
+        if (c.notNull) line += QStringLiteral(" NOT NULL");
+        return line + collate(*f, c.collationId >= 0 ? c.collationId : f->collationId);
+    }
+
+    void table(const IBRelationDef &r)
+    {
+        put(QStringLiteral("CREATE TABLE ") + IBName(r.name));
         put(QStringLiteral("("));
-        for (int i = 0; i < columns.size(); ++i) put(i + 1 < columns.size() ? columns.at(i) + u',' : columns.at(i));
+        for (int i = 0; i < r.columns.size(); ++i) {
+            const QString line = column(r.columns.at(i));
+            if (i + 1 < r.columns.size()) putTerminated(line, QStringLiteral(","));
+            else putText(line);
+        }
         put(QStringLiteral(");"));
         put(QString());
     }
 
-    void primaryKeys()
+    void keys(const QString &type, const QString &heading)
     {
-        Query &keys = *m_da.q_IBkeys;
-        QParamOpen(keys, {QStringLiteral("PKEYTYPE")}, {kPrimaryKey}, 0);
-        const QVector<KeySegment> rows = keySegments(keys);
-        keys.close();
-        if (rows.isEmpty()) return;
-        put(QStringLiteral("/* Primary Keys */"));
-        put(QString());
-        for (int i = 0; i < rows.size();) {
-            const KeySegment &head = rows.at(i);
-            QStringList columns;
-            for (; i < rows.size() && rows.at(i).table == head.table && rows.at(i).constraint == head.constraint; ++i)
-                columns << rows.at(i).column;
-            put(alterTableAdd(head.table, head.constraint) + QStringLiteral("PRIMARY KEY (") + columns.join(u',')
-                 + QStringLiteral(");"));
+        bool first = true;
+        for (const IBKeyDef &k : m_cat.keys) {
+            if (k.type != type) continue;
+            if (first) {
+                put(heading);
+                put(QString());
+                first = false;
+            }
+            put(alterTableAdd(k.table, k.name) + type + QStringLiteral(" (") + nameList(k.columns) + QStringLiteral(");"));
         }
     }
 
     void foreignKeys()
     {
-        Query &keys = *m_da.q_IBkeys;
-        QParamOpen(keys, {QStringLiteral("PKEYTYPE")}, {kForeignKey}, 0);
-        const QVector<KeySegment> rows = keySegments(keys);
-        keys.close();
-        if (rows.isEmpty()) return;
-        put(QStringLiteral("/* Foreign Keys */"));
-        put(QString());
-
-        Query &foreigns = *m_da.q_IBforeigns;
-        Query &referenced = *m_da.q_IBprimarykey;
-        AktivQuery(foreigns, true);
-        for (foreigns.first(); !foreigns.eof(); foreigns.next()) {
-            const QString fkey = catalogueName(foreigns, QStringLiteral("FKEY"));
-            QStringList columns;
-            int i = 0;
-            while (i < rows.size() && rows.at(i).constraint != fkey) ++i;
-            for (; i < rows.size() && rows.at(i).constraint == fkey; ++i) columns << rows.at(i).column;
-
-            QParamOpen(referenced, {QStringLiteral("PRIMARYKEY")}, {catalogueName(foreigns, QStringLiteral("PKEY"))}, 0);
-            const QString refTable = referenced.isEmpty() ? QString() : catalogueName(referenced, QStringLiteral("RDB$RELATION_NAME"));
-            const QString refColumns = joinedColumns(referenced, QStringLiteral("RDB$FIELD_NAME"));
-            referenced.close();
-
-            QString line = alterTableAdd(catalogueName(foreigns, QStringLiteral("TABLENAME")), fkey)
-                           + QStringLiteral("FOREIGN KEY (") + columns.join(u',') + u')' + QStringLiteral(" REFERENCES ")
-                           + refTable + QStringLiteral(" (") + refColumns + u')';
-            const ReferenceRules rules = referenceRules(fkey);
-            if (rules.onUpdate == QLatin1String("CASCADE")) line += QStringLiteral(" ON UPDATE CASCADE");
-            if (rules.onDelete == QLatin1String("CASCADE")) line += QStringLiteral(" ON DELETE CASCADE");
-            put(line + u';');
+        bool first = true;
+        for (const IBKeyDef &k : m_cat.keys) {
+            if (k.type != QLatin1String("FOREIGN KEY")) continue;
+            if (first) {
+                put(QStringLiteral("/* Foreign Keys */"));
+                put(QString());
+                first = false;
+            }
+            const IBReferenceDef ref = m_cat.references.value(k.name);
+            const IBKeyDef *target = m_keysByName.value(ref.uniqueName);
+            put(alterTableAdd(k.table, k.name) + QStringLiteral("FOREIGN KEY (") + nameList(k.columns) + u')'
+                + QStringLiteral(" REFERENCES ") + (target ? IBName(target->table) : QString()) + QStringLiteral(" (")
+                + (target ? nameList(target->columns) : QString()) + u')'
+                + IBReferenceActions(ref.updateRule, ref.deleteRule) + u';');
         }
-        foreigns.close();
+    }
+
+    void checks()
+    {
+        if (m_cat.checks.isEmpty()) return;
+        put(QStringLiteral("/* Check Constraints */"));
+        put(QString());
+        for (const IBCheckDef &c : m_cat.checks) putTerminated(alterTableAdd(c.table, c.name) + c.source.trimmed(), QStringLiteral(";"));
     }
 
     void indexes()
     {
-        Query &indices = *m_da.q_IBindices;
-        Query &segments = *m_da.q_IBindex;
-        AktivQuery(indices, true);
-        bool first = true;
-        for (indices.first(); !indices.eof(); indices.next()) {
-            if (first) {
-                put(QString());
-                put(QStringLiteral("/* Indexes */"));
-                put(QString());
-                first = false;
-            }
-            const QString name = catalogueName(indices, QStringLiteral("RDB$INDEX_NAME"));
-            QParamOpen(segments, {QStringLiteral("INDEXNAME")}, {name}, 0);
-            const QString columns = joinedColumns(segments, QStringLiteral("FIELD_NAME"));
-            segments.close();
-            put(QStringLiteral("CREATE INDEX ") + name + QStringLiteral(" ON ")
-                 + catalogueName(indices, QStringLiteral("RDB$RELATION_NAME")) + u'(' + columns + QStringLiteral(");"));
+        if (m_cat.indexes.isEmpty()) return;
+        put(QString());
+        put(QStringLiteral("/* Indexes */"));
+        put(QString());
+        for (const IBIndexDef &i : m_cat.indexes) {
+            QString line = QStringLiteral("CREATE ");
+            if (i.unique) line += QStringLiteral("UNIQUE ");
+            if (i.descending) line += QStringLiteral("DESCENDING ");
+            line += QStringLiteral("INDEX ") + IBName(i.name) + QStringLiteral(" ON ") + IBName(i.table);
+            if (!i.expression.isEmpty()) line += QStringLiteral(" COMPUTED BY ") + parenthesised(i.expression);
+            else line += u'(' + nameList(i.columns) + u')';
+            putTerminated(line, QStringLiteral(";"));
         }
-        indices.close();
     }
 
     void views()
@@ -318,44 +237,38 @@ private:
         put(QString());
         put(QStringLiteral("/* Views */"));
         put(QString());
-        Query &q = *m_da.q_IBtabledef;
-        for (const auto &[name, source] : std::as_const(m_views)) {
-            QParamOpen(q, {QStringLiteral("TNAME")}, {name}, 0);
-            const QString columns = joinedColumns(q, QStringLiteral("FIELD_NAME"));
-            q.close();
-            put(QStringLiteral("CREATE VIEW ") + name);
-            put(u'(' + columns + u')');
+        for (const IBRelationDef *v : std::as_const(m_views)) {
+            QStringList columns;
+            for (const IBColumnDef &c : v->columns) columns << c.name;
+            put(QStringLiteral("CREATE VIEW ") + IBName(v->name));
+            put(u'(' + nameList(columns) + u')');
             put(QStringLiteral("AS"));
-            putText(source);
+            putTerminated(v->viewSource, QStringLiteral(";"));
             put(QString());
         }
     }
 
     void triggers()
     {
-        Query &q = *m_da.q_IBtriggers;
-        AktivQuery(q, true);
-        if (!q.isEmpty()) {
+        if (m_cat.triggers.isEmpty()) return;
+        put(QString());
+        put(QStringLiteral("/* Trigger definitions */"));
+        // Trigger bodies hold ";": the script changes its terminator around them.
+        put(QStringLiteral("SET TERM ^ ;"));
+        for (const IBTriggerDef &t : m_cat.triggers) {
             put(QString());
-            put(QStringLiteral("/* Trigger definitions */"));
+            put(IBTriggerHeader(t.name, t.relation, t.type, t.inactive, t.position));
+            putTerminated(t.source, QStringLiteral("^"));
         }
-        for (q.first(); !q.eof(); q.next()) {
-            static const char *const kinds[] = {" BEFORE INSERT", " AFTER INSERT", " BEFORE UPDATE",
-                                                " AFTER UPDATE", " BEFORE DELETE", " AFTER DELETE"};
-            const int type = catalogueInt(q, QStringLiteral("RDB$TRIGGER_TYPE"));
-            put(QString());
-            put(QStringLiteral("CREATE TRIGGER ") + catalogueName(q, QStringLiteral("RDB$TRIGGER_NAME"))
-                 + QStringLiteral(" FOR ") + catalogueName(q, QStringLiteral("RDB$RELATION_NAME"))
-                 + (type >= 1 && type <= 6 ? QString::fromLatin1(kinds[type - 1]) : QString()));
-            putText(storedText(q, QStringLiteral("RDB$TRIGGER_SOURCE")));
-        }
-        q.close();
+        put(QString());
+        put(QStringLiteral("SET TERM ; ^"));
     }
 
     const StructureLineSink &m_sink;
-    Tda &m_da;
+    const StructureCatalogue &m_cat;
+    QHash<QString, const IBKeyDef *> m_keysByName;
     QSet<QString> m_domains;                       // the user domains written in the domain section
-    QVector<std::pair<QString, QString>> m_views;   // name and source, in table-list order
+    QVector<const IBRelationDef *> m_views;        // in table-list order
 };
 
 } // namespace
@@ -364,7 +277,9 @@ void writeStructureScript(const QString &databaseName, const QStringList &tables
 {
     sink(QStringLiteral("/* Structure Of Database ") + databaseName + QStringLiteral(" */"));
     if (!catalogueIs(DatabaseKind::Firebird)) return;
-    StructureWriter(sink).write(tables);
+    StructureCatalogue catalogue;
+    catalogue.load(*da().q_sql->connection());
+    StructureWriter(sink, catalogue).write(tables);
 }
 
 QStringList structureScript(const QString &databaseName, const QStringList &tables)

@@ -1,7 +1,9 @@
 #pragma once
 // "Save structure": the structure of the connected Firebird database as a DDL script, in the one
 // format that the structure check reads back. Section by section: header, domains, tables,
-// primary keys, foreign keys, indexes, views, triggers.
+// primary keys, unique constraints, foreign keys, check constraints, indexes, views, triggers
+// (inside SET TERM), every statement terminated, so the file also runs as a script. The catalogue
+// is read once, in a fixed number of queries (structurecatalogue.h).
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "catalogue/ibddl.h"
 #include "db/sqlscanner.h"
 
 namespace kvarta {
@@ -139,30 +140,42 @@ QVector<ListPart> splitTopLevel(const QString &s)
     return parts;
 }
 
-// A key or index column list as the check compares it: blanks, "(", ")" and ";" removed; every
-// column must be a name.
-QString keyList(const QString &text, int line)
+// A key or index column list as the check compares it: the columns as the catalogue names them,
+// joined by "," (blanks around the commas do not count). Every column must be a name.
+QStringList keyColumns(const QString &text, int line)
 {
-    QString r;
-    for (const QChar c : text)
-        if (c != u'(' && c != u')' && c != u';' && c != u' ') r += c;
-    // Blanks around the commas do not count, blanks inside a column name do.
-    for (const QString &c : QString(text).remove(u'(').remove(u')').remove(u';').split(u','))
-        if (c.trimmed().contains(u' ')) fail(line, QStringLiteral("hibás kulcs oszlop: \"%1\"").arg(c.trimmed()));
-    if (r.isEmpty()) fail(line, QStringLiteral("hiányzik a kulcs oszlopainak listája"));
-    if (r.size() > maxKeyList) fail(line, QStringLiteral("a kulcs oszloplistája hosszabb %1 karakternél").arg(maxKeyList));
-    for (const QString &c : r.split(u','))
-        if (!isName(c)) fail(line, QStringLiteral("hibás kulcs oszlop: \"%1\"").arg(c));
-    return r;
+    QString list = text.trimmed();
+    while (list.endsWith(u';')) list.chop(1);
+    list = list.trimmed();
+    if (list.startsWith(u'(') && list.endsWith(u')')) list = list.mid(1, list.size() - 2);
+    QStringList columns;
+    int length = 0;
+    for (const ListPart &part : splitTopLevel(list)) {
+        const QString c = part.text;
+        if (c.isEmpty() && columns.isEmpty() && list.trimmed().isEmpty()) break;
+        if (!isName(c) || firstWord(c) != c) fail(line, QStringLiteral("hibás kulcs oszlop: \"%1\"").arg(c));
+        columns << IBNameOfWord(c);
+        length += int(columns.last().size()) + (columns.size() > 1 ? 1 : 0);
+    }
+    if (columns.isEmpty()) fail(line, QStringLiteral("hiányzik a kulcs oszlopainak listája"));
+    if (length > maxKeyList) fail(line, QStringLiteral("a kulcs oszloplistája hosszabb %1 karakternél").arg(maxKeyList));
+    return columns;
 }
 
-QString checkedTableName(const QString &name, int line)
+QString keyList(const QString &text, int line) { return keyColumns(text, line).join(u','); }
+
+// A table name of the script as the catalogue holds it.
+QString checkedTableName(const QString &word, int line)
 {
-    if (!isName(name)) fail(line, QStringLiteral("hibás táblanév: \"%1\"").arg(name));
+    if (!isName(word)) fail(line, QStringLiteral("hibás táblanév: \"%1\"").arg(word));
+    const QString name = IBNameOfWord(word);
     if (name.size() > maxTableName)
         fail(line, QStringLiteral("a táblanév hosszabb %1 karakternél: %2").arg(maxTableName).arg(name));
     return name;
 }
+
+// The text after the first word of s (a quoted name counts as one word), trimmed.
+QString afterFirstWord(const QString &s) { return s.mid(firstWord(s).size()).trimmed(); }
 
 // Whether a definition line declares the column NOT NULL (identity columns count as such).
 bool declaresNotNull(const QString &definition)
@@ -228,6 +241,33 @@ void structureScriptFail(int line, const QString &what)
 
 QString structureWithoutLiterals(const QString &s) { return withoutLiterals(s); }
 
+QString structureNormalizedText(const QString &text)
+{
+    StructureLineReader reader;
+    QStringList prepared;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    for (const QString &l : text.split(lineBreak)) {
+        bool terminator = false;
+        const QString p = reader.prepare(l, terminator);
+        if (!p.isEmpty()) prepared << p;
+    }
+    // Blanks are collapsed outside literals and quoted names only.
+    const QString joined = prepared.join(u' ');
+    QString out;
+    for (const SqlToken &t : sqlTokens(joined)) {
+        const QStringView piece = QStringView(joined).mid(t.start, t.length);
+        if (t.kind == SqlToken::Space) {
+            if (!out.isEmpty() && !out.endsWith(u'(')) out += u' ';
+        } else if (piece == u")" && out.endsWith(u' ')) {
+            out.chop(1);
+            out += piece;
+        } else {
+            out += piece;
+        }
+    }
+    return out.trimmed();
+}
+
 QString StructureLineReader::prepare(const QString &line, bool &hasTerminator)
 {
     hasTerminator = false;
@@ -264,6 +304,7 @@ QVector<StructureStatement> readStructureStatements(const QStringList &scriptLin
     QVector<StructureStatement> result;
     StructureStatement current;
     StructureLineReader reader;
+    QString terminatorNow = QStringLiteral(";");
     for (int n = 0; n < scriptLines.size(); ++n) {
         bool terminator = false;
         const QString prepared = reader.prepare(scriptLines.at(n), terminator);
@@ -272,6 +313,15 @@ QVector<StructureStatement> readStructureStatements(const QStringList &scriptLin
         current.lineNumbers << n + 1;
         if (terminator) {
             current.terminated = true;
+            // SET TERM changes the terminator of the lines after it.
+            QString joined = current.lines.join(u' ').trimmed();
+            const QString term = terminatorNow;
+            if (joined.endsWith(term)) joined.chop(term.size());
+            const QString next = setTermArgument(joined);
+            if (!next.isEmpty()) {
+                terminatorNow = next;
+                reader.setTerminator(next);
+            }
             result << current;
             current = StructureStatement();
         }
@@ -293,24 +343,32 @@ StructureStatementInfo classifyStructureStatement(const StructureStatement &stat
     if (statement.lines.isEmpty()) return info;
     const int line = statement.lineNumbers.first();
     const QString first = statement.lines.first();
+    static const QRegularExpression createIndex(
+        QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?((ASC|ASCENDING|DESC|DESCENDING)\\s+)?INDEX(?![A-Z0-9_$])"));
     const auto startsDefinition = [](const QString &l) {
         return startsWithWords(l, "CREATE DOMAIN") || startsWithWords(l, "CREATE TABLE")
-               || startsWithWords(l, "CREATE INDEX") || startsWithWords(l, "ALTER TABLE");
+               || createIndex.match(l).hasMatch() || startsWithWords(l, "ALTER TABLE");
     };
     // A definition inside another statement means the ";" before it is missing.
     for (int i = 1; i < statement.lines.size(); ++i)
         if (startsDefinition(statement.lines.at(i)))
             fail(line, QStringLiteral("az utasítás nincs \";\"-vel lezárva a(z) %1. sor előtt").arg(statement.lineNumbers.at(i)));
-    const QString text = statement.lines.join(u' ');
+    QString text = statement.lines.join(u' ');
+    if (statement.terminated && text.endsWith(u';')) text.chop(1);
+    info.statementText = text.trimmed();
+    text += u';';
 
     if (startsWithWords(first, "CREATE DOMAIN")) {
         info.wtodo = QStringLiteral("DOMAIN");
-        const int start = keywordAt(text, QStringLiteral("DOMAIN")) + 6;
-        const int as = keywordAt(text, QStringLiteral("AS"), start);
-        if (as < 0) fail(line, QStringLiteral("a domain definíciójából hiányzik az AS"));
-        info.domainName = text.mid(start, as - start).trimmed();
-        info.domainDef = text.mid(as + 2).trimmed();
-        if (!isName(info.domainName)) fail(line, QStringLiteral("hibás domain név: \"%1\"").arg(info.domainName));
+        const QString rest = text.mid(keywordAt(text, QStringLiteral("DOMAIN")) + 6).trimmed();
+        const QString word = firstWord(rest);
+        if (!isName(word) || !startsWithWords(afterFirstWord(rest), "AS")) {
+            const int as = keywordAt(rest, QStringLiteral("AS"));
+            if (as < 0) fail(line, QStringLiteral("a domain definíciójából hiányzik az AS"));
+            fail(line, QStringLiteral("hibás domain név: \"%1\"").arg(rest.left(as).trimmed()));
+        }
+        info.domainName = IBNameOfWord(word);
+        info.domainDef = afterFirstWord(rest).mid(2).trimmed();
         if (info.domainDef.size() > maxDomainDef)
             fail(line, QStringLiteral("a domain definíciója hosszabb %1 karakternél").arg(maxDomainDef));
         try {
@@ -322,33 +380,84 @@ StructureStatementInfo classifyStructureStatement(const StructureStatement &stat
         info.wtodo = QStringLiteral("CREATE");
         const QString rest = first.mid(keywordAt(first, QStringLiteral("TABLE")) + 5).trimmed();
         info.wtable = checkedTableName(firstWord(rest), line);
-    } else if (startsWithWords(first, "CREATE INDEX")) {
+    } else if (const QRegularExpressionMatch m = createIndex.match(first); m.hasMatch()) {
         info.wtodo = QStringLiteral("INDEX");
-        const QString rest = text.mid(keywordAt(text, QStringLiteral("INDEX")) + 5).trimmed();
-        info.windex = rest.left(rest.indexOf(u' ') < 0 ? rest.size() : rest.indexOf(u' '));
-        if (!isName(info.windex)) fail(line, QStringLiteral("hibás index név: \"%1\"").arg(info.windex));
-        const int on = keywordAt(rest, QStringLiteral("ON"), int(info.windex.size()));
-        if (on < 0) fail(line, QStringLiteral("az index definíciójából hiányzik az ON"));
-        const QString target = rest.mid(on + 2).trimmed();
-        int i = 0;
-        while (i < target.size() && target.at(i) != u' ' && target.at(i) != u'(') ++i;
-        info.wtable = checkedTableName(target.left(i), line);
-        info.wkeydef = keyList(target.mid(i), line);
-    } else if (startsWithWords(first, "ALTER TABLE") && keywordAt(text, QStringLiteral("PRIMARY")) >= 0
-               && text.contains(QRegularExpression(QStringLiteral("PRIMARY\\s+KEY")))) {
-        info.wtodo = QStringLiteral("PRIMARY");
+        info.indexUnique = !m.captured(1).isEmpty();
+        info.indexDescending = m.captured(3).startsWith(QLatin1String("DESC"));
+        const QString rest = text.mid(m.capturedEnd()).trimmed();
+        const QString word = firstWord(rest);
+        if (!isName(word)) fail(line, QStringLiteral("hibás index név: \"%1\"").arg(word));
+        info.windex = IBNameOfWord(word);
+        const QString afterName = afterFirstWord(rest);
+        if (!startsWithWords(afterName, "ON")) fail(line, QStringLiteral("az index definíciójából hiányzik az ON"));
+        QString target = afterName.mid(2).trimmed();
+        const QString tableWord = firstWord(target);
+        info.wtable = checkedTableName(tableWord, line);
+        target = target.mid(tableWord.size()).trimmed();
+        if (startsWithWords(target, "COMPUTED")) {
+            target = target.mid(8).trimmed();
+            if (startsWithWords(target, "BY")) target = target.mid(2).trimmed();
+            if (target.endsWith(u';')) target.chop(1);
+            if (target.trimmed().isEmpty()) fail(line, QStringLiteral("hiányzik az index kifejezése"));
+            info.indexExpression = structureNormalizedText(target);
+        } else {
+            info.keyColumns = keyColumns(target, line);
+            info.wkeydef = info.keyColumns.join(u',');
+        }
+    } else if (startsWithWords(first, "ALTER TABLE")) {
+        // ALTER TABLE t ADD [CONSTRAINT c] PRIMARY KEY | UNIQUE | FOREIGN KEY | CHECK ...
         const QString rest = text.mid(keywordAt(text, QStringLiteral("TABLE")) + 5).trimmed();
-        info.wtable = checkedTableName(firstWord(rest), line);
-        const int c = keywordAt(text, QStringLiteral("CONSTRAINT"));
-        const int pk = keywordAt(text, QStringLiteral("PRIMARY"));
-        if (c >= 0 && c < pk) info.wconstraint = firstWord(text.mid(c + 10).trimmed());
-        bool ok = false;
-        const QString cols = parenthesised(text, pk, ok);
-        if (!ok) fail(line, QStringLiteral("hiányzik az elsődleges kulcs oszloplistája"));
-        info.wkeydef = keyList(cols, line);
-    } else if (startsWithWords(first, "ALTER TABLE") && text.contains(QRegularExpression(QStringLiteral("FOREIGN\\s+KEY")))) {
-        info.wtodo = QStringLiteral("FOREIGN");
-        info.foreignLine = text;
+        const QString tableWord = firstWord(rest);
+        QString clause = afterFirstWord(rest);
+        QString constraintWord;
+        bool adds = startsWithWords(clause, "ADD");
+        if (adds) {
+            clause = clause.mid(3).trimmed();
+            if (startsWithWords(clause, "CONSTRAINT")) {
+                clause = clause.mid(10).trimmed();
+                constraintWord = firstWord(clause);
+                clause = afterFirstWord(clause);
+            }
+        }
+        const auto keyword = [&](const char *words) { return adds && startsWithWords(clause, words); };
+        // The key's column list: the first parenthesised text from position from on.
+        const auto takeKeyColumns = [&](const QString &in, int from, const QString &what) {
+            bool ok = false;
+            const QString cols = parenthesised(in, from, ok);
+            if (!ok) fail(line, QStringLiteral("hiányzik %1 oszloplistája").arg(what));
+            info.keyColumns = keyColumns(cols, line);
+            info.wkeydef = info.keyColumns.join(u',');
+        };
+        if (keyword("PRIMARY KEY")
+            || (!keyword("FOREIGN KEY") && !keyword("UNIQUE") && !keyword("CHECK")
+                && keywordAt(text, QStringLiteral("PRIMARY")) >= 0
+                && text.contains(QRegularExpression(QStringLiteral("PRIMARY\\s+KEY"))))) {
+            info.wtodo = QStringLiteral("PRIMARY");
+            info.wtable = checkedTableName(tableWord, line);
+            if (!constraintWord.isEmpty()) {
+                info.wconstraint = IBNameOfWord(constraintWord);
+            } else {
+                const int c = keywordAt(text, QStringLiteral("CONSTRAINT"));
+                const int pk = keywordAt(text, QStringLiteral("PRIMARY"));
+                if (c >= 0 && c < pk) info.wconstraint = IBNameOfWord(firstWord(text.mid(c + 10).trimmed()));
+            }
+            takeKeyColumns(text, keywordAt(text, QStringLiteral("PRIMARY")), QStringLiteral("az elsődleges kulcs"));
+        } else if (keyword("UNIQUE")) {
+            info.wtodo = QStringLiteral("UNIQUE");
+            info.wtable = checkedTableName(tableWord, line);
+            info.wconstraint = IBNameOfWord(constraintWord);
+            takeKeyColumns(clause, 0, QStringLiteral("az egyedi kulcs"));
+        } else if (keyword("CHECK")) {
+            info.wtodo = QStringLiteral("CHECK");
+            info.wtable = checkedTableName(tableWord, line);
+            info.wconstraint = IBNameOfWord(constraintWord);
+            QString check = clause;
+            if (check.endsWith(u';')) check.chop(1);
+            info.checkText = structureNormalizedText(check);
+        } else if (text.contains(QRegularExpression(QStringLiteral("FOREIGN\\s+KEY")))) {
+            info.wtodo = QStringLiteral("FOREIGN");
+            info.foreignLine = text;
+        }
     }
     if (info.wtodo != QLatin1String("NO") && !statement.terminated)
         fail(line, QStringLiteral("az utasítás nincs \";\"-vel lezárva a file végéig"));
@@ -481,14 +590,16 @@ QVector<StructureTableItem> structureTableItems(const StructureStatement &statem
             // Other table-level constraints are not compared.
         } else {
             item.kind = StructureTableItem::Column;
-            item.name = head;
+            item.name = IBNameOfWord(head);
             item.definition = part.mid(head.size()).trimmed();
             item.typeWord = firstWord(item.definition);
             item.notNull = declaresNotNull(part);
-            if (!isName(item.name) || item.definition.isEmpty())
+            item.computed = keywordAt(item.definition, QStringLiteral("COMPUTED")) >= 0
+                            || keywordAt(item.definition, QStringLiteral("GENERATED")) >= 0;
+            if (!isName(head) || item.definition.isEmpty())
                 fail(item.lineNumber, QStringLiteral("nem oszlopdefiníció: \"%1\"").arg(part));
             try {
-                canonicalColumnType(item.definition);
+                if (!item.computed) canonicalColumnType(item.definition);
             } catch (const StructureScriptError &e) {
                 fail(item.lineNumber, e.message());
             }

@@ -27,6 +27,8 @@ class StructureLineReader {
 public:
     // hasTerminator tells whether a ";" stands outside literals, quoted names and comments.
     QString prepare(const QString &line, bool &hasTerminator);
+    // The terminator from the next line on (a SET TERM statement of the script changes it).
+    void setTerminator(const QString &terminator) { m_scanner.setTerminator(terminator); }
     // What is still open after the lines read so far, and the line where it began.
     bool insideOpen() const { return m_scanner.insideOpen(); }
     SqlToken::Kind openKind() const { return m_scanner.openKind(); }
@@ -46,20 +48,30 @@ struct StructureStatement {
 };
 
 // Splits a script into statements: consecutive non-empty prepared lines up to the first line that
-// carries a ";", or to the end of the file. Raises StructureScriptError for a comment, literal or
+// carries the terminator (";", or what a SET TERM statement of the script set), or to the end of
+// the file. Raises StructureScriptError for a comment, literal or
 // quoted name still open at the end.
 QVector<StructureStatement> readStructureStatements(const QStringList &scriptLines);
 
 // What a statement is, and what the check takes from it.
+// Names (tables, columns, constraints, indexes, domains) are kept as the catalogue holds them: a
+// "quoted" name without its quotes, any other name upper-cased.
 struct StructureStatementInfo {
-    QString wtodo = QStringLiteral("NO");   // "NO", "DOMAIN", "CREATE", "PRIMARY", "FOREIGN", "INDEX"
+    // "NO", "DOMAIN", "CREATE", "PRIMARY", "FOREIGN", "INDEX", "UNIQUE" (a unique constraint),
+    // "CHECK" (a check constraint)
+    QString wtodo = QStringLiteral("NO");
     QString wtable;
-    QString wconstraint;     // primary key: its name, empty when the script gives none
+    QString wconstraint;     // primary key, unique or check constraint: its name, empty when none
     QString windex;
     QString wkeydef;         // key or index columns joined by "," without blanks
+    QStringList keyColumns;  // the same columns one by one
+    bool indexUnique = false, indexDescending = false;
+    QString indexExpression; // COMPUTED BY index: its expression (structureNormalizedText)
+    QString checkText;       // "CHECK": "CHECK (...)" (structureNormalizedText)
     QString domainName;      // "DOMAIN": the domain and its definition (up to the ";")
     QString domainDef;
     QString foreignLine;     // "FOREIGN": the statement as it is passed on
+    QString statementText;   // the prepared statement on one line, without its terminator
 };
 
 // Classifies a statement by its first line. Raises StructureScriptError when a later line starts
@@ -81,6 +93,7 @@ struct StructureTableItem {
     QString name;         // column name, or the key's constraint name (empty when none)
     QString definition;   // column: the text after the name (wsor1)
     QString typeWord;     // column: the first word of the definition (a type or a domain)
+    bool computed = false; // column: COMPUTED BY (or GENERATED ALWAYS AS) an expression
     bool notNull = false; // column: declared NOT NULL (or IDENTITY, which implies it)
     QString keydef;       // primary key: its columns joined by ","
     int lineNumber = 0;   // script line the item starts on
@@ -90,6 +103,11 @@ struct StructureTableItem {
 // commas that stand outside parentheses and literals, so a DEFAULT with a comma or NUMERIC(15,2)
 // stays whole. Raises StructureScriptError for an item that is no column definition.
 QVector<StructureTableItem> structureTableItems(const StructureStatement &statement);
+
+// SQL text in the one form the check compares: each line prepared as the script's lines are
+// (comments removed, upper case outside literals and quoted names), blanks collapsed, none just
+// inside parentheses.
+QString structureNormalizedText(const QString &text);
 
 // Raises StructureScriptError naming the script's line.
 [[noreturn]] void structureScriptFail(int line, const QString &what);

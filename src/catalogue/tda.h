@@ -34,6 +34,9 @@ public:
     // Sub-type, precision and scale of one domain (FIELD_SOURCE of a column, or a user domain):
     // what the DDL type of a column needs beyond the catalogue type name (see ibcolumntype.h).
     Query *q_IBfieldscale;
+    // Uniqueness, direction and expression of one index; the check constraints of one table.
+    Query *q_IBindexdef;
+    Query *q_IBtablechecks;
 
     // SQL Server catalogue (SYSCOLUMNS, SYSTYPES, ...).
     Query *q_MStabledef;

@@ -7,6 +7,7 @@
 #include "catalogue/structureexport.h"
 #include "catalogue/tda.h"
 #include "catalogueschema.h"
+#include "structureschema.h"
 #include "testsupport.h"
 #include "util/errors.h"
 #include "util/scriptedprompter.h"
@@ -88,6 +89,20 @@ class TstStructureCheck : public QObject {
         t.sort();
         return t;
     }
+    // Runs statements through the script runner on the current connection; its "Error" log.
+    QStringList runOnConnection(const QStringList &statements)
+    {
+        Query q1(nullptr, "q_sql1");
+        q1.setConnection(m_conn);
+        ScriptRunState state;
+        CollectingView view;
+        ScriptRunner runner(q1, state, view);
+        ScriptRunOptions options;
+        options.unaffectedAsError = false;
+        runner.run(statements, options);
+        q1.close();
+        return view.errors;
+    }
     void connectTo(const QString &db)
     {
         delete m_conn;
@@ -161,7 +176,7 @@ private slots:
         QCOMPARE(st.size(), 1);
         const auto items = structureTableItems(st.first());
         QCOMPARE(items.size(), 4);
-        QCOMPARE(items.at(0).name, QStringLiteral("\"A,(B\""));
+        QCOMPARE(items.at(0).name, QStringLiteral("A,(B"));
         QCOMPARE(items.at(0).definition, QStringLiteral("VARCHAR(5) DEFAULT 'x,('"));
         QCOMPARE(items.at(1).text, QStringLiteral("C NUMERIC(15,2)"));
         QCOMPARE(items.at(2).name, QStringLiteral("D"));
@@ -189,6 +204,17 @@ private slots:
         QTest::newRow("foreign key") << "ALTER TABLE T ADD CONSTRAINT F FOREIGN KEY (A) REFERENCES U (A);" << "FOREIGN" << "" << "" << "";
         QTest::newRow("view") << "CREATE VIEW V (A)\nAS\nSELECT A FROM T;" << "NO" << "" << "" << "";
         QTest::newRow("alter without constraint") << "ALTER TABLE T ADD X INTEGER;" << "NO" << "" << "" << "";
+        // Quoted names are taken as the catalogue holds them.
+        QTest::newRow("quoted domain") << "CREATE DOMAIN \"Money dom\" AS NUMERIC(15,2) CHECK (VALUE > 0);" << "DOMAIN" << ""
+                                       << "Money dom" << "";
+        QTest::newRow("quoted table") << "CREATE TABLE \"Mixed Case\"\n(\nA INTEGER\n);" << "CREATE" << "Mixed Case" << "" << "";
+        QTest::newRow("quoted key") << "ALTER TABLE \"Vevő\" ADD CONSTRAINT \"PK Vevő\" PRIMARY KEY (\"Id\", \"a,b\");"
+                                    << "PRIMARY" << "Vevő" << "PK Vevő" << "Id,a,b";
+        QTest::newRow("unique descending index") << "CREATE UNIQUE DESCENDING INDEX \"Ix Napló\" ON \"Napló\"(ID);" << "INDEX"
+                                                 << "Napló" << "Ix Napló" << "ID";
+        QTest::newRow("expression index") << "CREATE INDEX IX ON T COMPUTED BY (UPPER(A));" << "INDEX" << "T" << "IX" << "";
+        QTest::newRow("unique constraint") << "ALTER TABLE T ADD CONSTRAINT UQ UNIQUE (A,B);" << "UNIQUE" << "T" << "UQ" << "A,B";
+        QTest::newRow("check constraint") << "ALTER TABLE T ADD CHECK (A > 0);" << "CHECK" << "T" << "" << "";
     }
     void classification()
     {
@@ -205,7 +231,25 @@ private slots:
         QCOMPARE(info.wkeydef, wkeydef);
         const QString got = wtodo == "DOMAIN" ? info.domainName : wtodo == "INDEX" ? info.windex : info.wconstraint;
         QCOMPARE(got, name);
-        if (wtodo == "DOMAIN") QCOMPARE(info.domainDef, QStringLiteral("VARCHAR(10) DEFAULT 'AS' NOT NULL;"));
+        if (QTest::currentDataTag() == QLatin1String("domain"))
+            QCOMPARE(info.domainDef, QStringLiteral("VARCHAR(10) DEFAULT 'AS' NOT NULL;"));
+        if (QTest::currentDataTag() == QLatin1String("unique descending index"))
+            QVERIFY(info.indexUnique && info.indexDescending);
+        if (QTest::currentDataTag() == QLatin1String("expression index"))
+            QCOMPARE(info.indexExpression, QStringLiteral("(UPPER(A))"));
+        if (QTest::currentDataTag() == QLatin1String("check constraint"))
+            QCOMPARE(info.checkText, QStringLiteral("CHECK (A > 0)"));
+    }
+
+    // Triggers between SET TERM lines are statements of their own, whatever their bodies hold.
+    void setTermStatements()
+    {
+        const auto st = readStructureStatements(lines(
+            "SET TERM ^ ;\nCREATE TRIGGER T FOR X ACTIVE BEFORE INSERT POSITION 0\nAS BEGIN\n  NEW.A = 1;\nEND^\n"
+            "SET TERM ; ^\nCREATE INDEX IX ON X(A);"));
+        QCOMPARE(st.size(), 4);
+        QCOMPARE(st.at(1).lines.last(), QStringLiteral("END^"));
+        QCOMPARE(classifyStructureStatement(st.at(3)).wtodo, QStringLiteral("INDEX"));
     }
 
     void columnTypes_data()
@@ -254,6 +298,18 @@ private slots:
         QTest::newRow("index on other columns") << "CREATE INDEX IDX_PARTNER_NEV ON PARTNER(NEV);"
                                                 << QStringList{"DROP INDEX IDX_PARTNER_NEV;", "CREATE INDEX IDX_PARTNER_NEV ON PARTNER(NEV);"};
         QTest::newRow("same index, blanks in the list") << "CREATE INDEX IDX_PARTNER_NEV ON PARTNER ( NEV, CEG );" << QStringList{};
+        QTest::newRow("index becomes unique and descending")
+            << "CREATE UNIQUE DESCENDING INDEX IDX_NAPLO ON NAPLO (SOR);"
+            << QStringList{"DROP INDEX IDX_NAPLO;", "CREATE UNIQUE DESCENDING INDEX IDX_NAPLO ON NAPLO(SOR);"};
+        QTest::newRow("new expression index") << "create index IX_UP on NAPLO computed by ( upper(SZOVEG) );"
+                                              << QStringList{"CREATE INDEX IX_UP ON NAPLO COMPUTED BY (UPPER(SZOVEG));"};
+        QTest::newRow("new unique and check constraints")
+            << "ALTER TABLE NAPLO ADD CONSTRAINT UQ_NAPLO UNIQUE (SOR);\nALTER TABLE NAPLO ADD CHECK (SOR >= 0);"
+            << QStringList{"ALTER TABLE NAPLO ADD CONSTRAINT UQ_NAPLO UNIQUE (SOR);", "ALTER TABLE NAPLO ADD CHECK (SOR >= 0);"};
+        QTest::newRow("new quoted table") << "CREATE TABLE \"Új tábla\"\n(\n\"Név\" VARCHAR(5)\n);"
+                                          << QStringList{"CREATE TABLE \"Új tábla\"", "(", "\"Név\" VARCHAR(5)", ");"};
+        QTest::newRow("computed column of an existing table") << "CREATE TABLE NAPLO\n(\nSOR INTEGER,\nDUPLA COMPUTED BY (SOR * 2)\n);"
+                                                              << QStringList{"ALTER TABLE NAPLO ADD DUPLA COMPUTED BY (SOR * 2);"};
         QTest::newRow("foreign key passed on") << "ALTER TABLE TETEL ADD CONSTRAINT FK_X FOREIGN KEY (CEG,KOD) REFERENCES PARTNER (CEG,KOD);"
                                                << QStringList{"ALTER TABLE TETEL ADD CONSTRAINT FK_X FOREIGN KEY (CEG,KOD) REFERENCES PARTNER (CEG,KOD);"};
         // Upper-casing leaves literals alone.
@@ -374,6 +430,65 @@ private slots:
         QCOMPARE(again.size(), 4);
         QCOMPARE(sortedLines(again.mid(2)), sortedLines(fkLines));
         connectTo(m_db);
+    }
+
+    // A database with every feature of the format, checked against its own script: nothing but
+    // the foreign keys dropped and added again, and applying that leaves its metadata (as
+    // isql-fb extracts it) as it was.
+    void selfCheckOfEveryFeature()
+    {
+        const QString db = testsupport::newFirebirdFile(m_dir, "faithful.fdb");
+        testsupport::runFirebird(db, faithfulSchema());
+        connectTo(db);
+        const QStringList script = structureScript(db, tables(*m_conn));
+        const QString file = m_dir.filePath("faithful.sql");
+        writeTextFile(file, script);
+        connectTo(m_db);   // isql-fb opens the file on its own
+        const QString before = isqlExtract(db);
+        QVERIFY2(before.contains("\"Vevő\""), qPrintable(before));
+        connectTo(db);
+
+        QStringList statements;
+        QVERIFY(StructureFromSQL(file, db, statements));
+        QStringList fkLines;
+        for (const QString &l : script)
+            if (l.contains(" FOREIGN KEY (")) fkLines << l;
+        QCOMPARE(fkLines.size(), 3);
+        QVERIFY2(statements.size() == 6, qPrintable(statements.join('\n')));
+        for (const QString &l : statements.mid(0, 3)) QVERIFY2(l.contains(" DROP CONSTRAINT "), qPrintable(l));
+        QCOMPARE(sortedLines(statements.mid(3)), sortedLines(fkLines));
+        QVERIFY(statements.contains("ALTER TABLE \"Napló\" ADD FOREIGN KEY (VEVO_KOD) REFERENCES \"Vevő\" (KOD)"
+                                    " ON UPDATE SET NULL ON DELETE SET DEFAULT;"));
+
+        const QStringList errors = runOnConnection(statements);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        connectTo(m_db);
+        QCOMPARE(isqlExtract(db), before);
+    }
+
+    // The script builds the same database: run by the script runner (as "kvarta run" does) and
+    // by isql-fb into empty databases, each gives the metadata of the original.
+    void scriptRebuildsEveryFeature()
+    {
+        const QString db = testsupport::newFirebirdFile(m_dir, "original.fdb");
+        testsupport::runFirebird(db, faithfulSchema());
+        connectTo(db);
+        const QStringList script = structureScript(db, tables(*m_conn));
+        const QString file = m_dir.filePath("original.sql");
+        writeTextFile(file, script);
+        connectTo(m_db);   // isql-fb opens the file on its own
+        const QString original = isqlExtract(db);
+
+        const QString byRunner = testsupport::newFirebirdFile(m_dir, "byrunner.fdb");
+        connectTo(byRunner);
+        const QStringList errors = runOnConnection(script);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        connectTo(m_db);
+        QCOMPARE(isqlExtract(byRunner), original);
+
+        const QString byIsql = testsupport::newFirebirdFile(m_dir, "byisql.fdb");
+        QCOMPARE(isqlRun(byIsql, file), QString());
+        QCOMPARE(isqlExtract(byIsql), original);
     }
 
     // Scripts that cannot be read: a clear error, and the caller's list stays as it was.

@@ -33,30 +33,6 @@ struct ErrorLogView : ScriptRunView {
     QStringList reportFailure(const Error &e) override { return {e.className(), e.message()}; }
 };
 
-// The script up to its trigger section (and the blank line before the heading).
-QStringList withoutTriggers(const QStringList &script)
-{
-    const int heading = script.indexOf(QStringLiteral("/* Trigger definitions */"));
-    return heading < 0 ? script : script.mid(0, heading - 1);
-}
-
-// The part of the script that is DDL for the runner: everything before the trigger section,
-// with each view's statement ended by ";" after its source (the script itself ends none).
-QStringList runnableDdl(const QStringList &script)
-{
-    QStringList ddl;
-    bool inView = false;
-    for (const QString &line : withoutTriggers(script)) {
-        if (line.startsWith(QLatin1String("CREATE VIEW "))) inView = true;
-        if (inView && line.isEmpty()) {
-            ddl.last() += u';';
-            inView = false;
-        }
-        ddl << line;
-    }
-    return ddl;
-}
-
 } // namespace
 
 class TstStructureExport : public QObject {
@@ -99,8 +75,8 @@ private slots:
         compareLines(seen, structureScript("TEST.FDB", tableList()));
     }
 
-    // Export half of the round trip: the domains, tables, keys, indexes and views of the script,
-    // run by the script runner in an empty database, give that database the same script.
+    // Export half of the round trip: the whole script (views ended by ";", triggers inside
+    // SET TERM), run by the script runner in an empty database, gives that database the same script.
     // The TMP table is listed here (as with "No table like TMP%" unchecked): its key needs it.
     void ddlRecreatesTheStructure()
     {
@@ -115,7 +91,7 @@ private slots:
         ScriptRunState state;
         ErrorLogView view;
         ScriptRunner runner(q, state, view);
-        runner.run(runnableDdl(original), ScriptRunOptions{});
+        runner.run(original, ScriptRunOptions{});
         QVERIFY2(view.errors.isEmpty(), qPrintable(view.errors.join('\n')));
         QVERIFY(state.wcommandsuccess > 20);
 
@@ -124,8 +100,7 @@ private slots:
         SetAllConnection(*m_conn);
         q.close();
         copyConn.close();
-        // The triggers were not run, so the copy has none.
-        compareLines(recreated, withoutTriggers(original));
+        compareLines(recreated, original);
     }
 
     // Only the header line on any other server: no catalogue query is sent there.
