@@ -1,6 +1,6 @@
 // The saved-connections file BELEP.INI read from arbitrary bytes (any encoding, any line end,
 // damaged sealed passwords).
-#include "app/savedconnections.h"
+#include "db/savedconnections.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "export/excelexport.h"
 #include "export/exporttargets.h"
-#include "ui/frszotarfm.h"
+#include "widgets/frszotarfm.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/savedconnections.h"
+#include "db/savedconnections.h"
 #include "app/types.h"
 #include "export/tabledata.h"
 #include "util/textfile.h"

@@ -1,7 +1,7 @@
 // The main window: the script runner and the command area tools.
 #include "app/mainwindow.h"
 #include "app/mainwindow_parts.h"
-#include "ui/frszotarfm.h"
+#include "widgets/frszotarfm.h"
 
 #include <QAction>
 #include <QCheckBox>

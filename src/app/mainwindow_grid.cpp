@@ -3,7 +3,7 @@
 #include "app/mainwindow_parts.h"
 #include "export/excelexport.h"
 #include "export/exporttargets.h"
-#include "ui/frszotarfm.h"
+#include "widgets/frszotarfm.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -6,4 +6,4 @@ target_sources(kvarta_maintenance PRIVATE
   listbuilder.h listbuilder.cpp
   listbuilderwindow.h listbuilderwindow.cpp
 )
-target_link_libraries(kvarta_maintenance PUBLIC kvarta_ui Qt6::PrintSupport)
+target_link_libraries(kvarta_maintenance PUBLIC kvarta_widgets Qt6::PrintSupport)

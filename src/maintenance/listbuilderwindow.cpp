@@ -25,7 +25,7 @@
 #include "util/errors.h"
 #include "db/query.h"
 #include "db/querymodel.h"
-#include "ui/frszotarfm.h"
+#include "widgets/frszotarfm.h"
 #include "util/prompt.h"
 
 namespace kvarta {

@@ -40,7 +40,7 @@
 #include "util/altproc.h"
 #include "util/errors.h"
 #include "util/prompt.h"
-#include "ui/frszotarfm.h"
+#include "widgets/frszotarfm.h"
 
 namespace kvarta {
 

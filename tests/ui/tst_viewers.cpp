@@ -18,7 +18,7 @@
 #include "db/query.h"
 #include "export/listreport.h"
 #include "testsupport.h"
-#include "ui/frszotarfm.h"
+#include "widgets/frszotarfm.h"
 #include "export/exporttargets.h"
 #include "ui/ricsifm.h"
 #include "ui/texteditfm.h"

@@ -2,7 +2,7 @@
 // stored values and tolerance of damaged files.
 #include <QtTest>
 
-#include "app/savedconnections.h"
+#include "db/savedconnections.h"
 #include "util/errors.h"
 #include "util/scrambler.h"
 #include "util/secretbox.h"

@@ -1,4 +1,4 @@
-#include "app/savedconnections.h"
+#include "db/savedconnections.h"
 
 #include <QFileInfo>
 #include <QSettings>

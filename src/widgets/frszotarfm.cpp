@@ -1,4 +1,4 @@
-#include "ui/frszotarfm.h"
+#include "widgets/frszotarfm.h"
 
 #include <QAction>
 #include <QFileInfo>
