@@ -550,7 +550,8 @@ private slots:
         const QRegularExpressionMatch m = message.match(errors);
         QVERIFY2(m.hasMatch(), qPrintable(errors));
         const int at = m.captured(1).toInt(), last = m.captured(2).toInt();
-        QVERIFY2(at > 1500 && at < 1600, qPrintable(errors));   // the next statements, not all 3001
+        // The next statements, not all 3001 (through a server they go in blocks of up to 200).
+        QVERIFY2(at > 1500 && at < 1800, qPrintable(errors));
         QCOMPARE(w->wcommandcount, at);
         QVERIFY(last >= 1001 && last < at);
         QCOMPARE(lines(w->m_archiv).last(),
