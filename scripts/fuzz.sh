@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang and runs each in turn.
+# Builds the libFuzzer targets of fuzz/ with clang (the program's libraries they link built with the
+# fuzzer's coverage and the sanitizers, in build-fuzz/) and runs each in turn.
 #   scripts/fuzz.sh [seconds per target] [target ...]
 # Findings (crash-*, leak-*, timeout-*, oom-*) are left in fuzz-out/<target>/; only those count.
 # fuzz_workbook's .xls files are read by FreeXL in a child process: a sanitizer report printed by
@@ -18,7 +19,8 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
     # Debian 12: libFuzzer and the sanitizer runtimes of clang 14 come with libclang-rt-14-dev.
     $sudo apt-get install -y clang libclang-rt-14-dev
 fi
-cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DKVARTA_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_sqlscript fuzz_structurescript fuzz_belep fuzz_workbook fuzz_sheetstream)
 cmake --build "$build" -j"${KVARTA_JOBS:-2}" --target "${targets[@]}"
