@@ -38,8 +38,6 @@ namespace kvarta {
 // ---------------------------------------------------------------------------------------------
 // Script runner
 
-namespace {
-
 // For as long as a run lasts: the command area read-only, and everything that could change the
 // connection, the grid's query, the command area or the history disabled (connecting and
 // disconnecting, saved connections, the builders' table choice and button row, the database,
@@ -102,6 +100,8 @@ private:
     QVector<QPair<QPointer<QWidget>, bool>> m_widgets;
     QVector<QPair<QPointer<QAction>, bool>> m_actions;
 };
+
+namespace {
 
 // A statement that changes the database's objects (what the Objects panel lists and completion
 // offers).
