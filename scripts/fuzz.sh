@@ -31,7 +31,7 @@ for t in "${targets[@]}"; do
     echo "== $t: $seconds s"
     # Leaks are reported too, except Qt's and libsodium's process-wide state (see suppressions).
     ( cd "$out/$t" && LSAN_OPTIONS=suppressions=$top/fuzz/lsan.supp \
-        "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -print_final_stats=1 "$out/$t/corpus" "$top/fuzz/corpus/$name" ) 2>&1 | tee "$out/$t/log.txt" | grep -E "^(#[0-9]+ *(DONE|INITED)|stat::number_of_executed_units|SUMMARY|==[0-9]+==ERROR)" || true
     if ls "$out/$t"/crash-* "$out/$t"/leak-* "$out/$t"/timeout-* "$out/$t"/oom-* >/dev/null 2>&1; then
         echo "   findings in $out/$t"; status=1
