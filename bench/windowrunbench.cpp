@@ -28,9 +28,10 @@ int main(int argc, char **argv)
     w.setCommandLines(kvarta::readTextFile(QString::fromLocal8Bit(argv[2])).lines);
     QElapsedTimer t;
     t.start();
-    w.sb_executeClick(w.sb_execute);
+    const auto label = [&w](const char *name) { return w.findChild<QLabel *>(QLatin1String(name))->text(); };
+    w.sb_executeClick(w.findChild<QToolButton *>(QStringLiteral("sb_execute")));
     const double s = t.nsecsElapsed() / 1e9;
     std::printf("window run: %.3f s, %s statements done, %s failed, last SELECT %s rows\n", s,
-                qPrintable(w.l_success->text()), qPrintable(w.l_error->text()), qPrintable(w.l_db->text()));
+                qPrintable(label("l_success")), qPrintable(label("l_error")), qPrintable(label("l_db")));
     return 0;
 }

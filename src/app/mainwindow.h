@@ -1,8 +1,8 @@
 #pragma once
 // The main window: command panel (command area, builders, options, connection fields),
 // information panel (counters and logs) and grid panel (result of the last SELECT).
-// Controls are public members named as on the window, so the handlers added by the workbench,
-// structure, export and maintenance code can reach them.
+// The controls are private members named as on the window (and as their object names): the
+// handlers of mainwindow_*.cpp and the window's run view use them, and so do the window's tests.
 #include <QMainWindow>
 #include <QStringList>
 #include <QVector>
@@ -34,6 +34,16 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 class QWidget;
+
+class TstBuilderWindow;
+class TstCommandArea;
+class TstConnecting;
+class TstGridExports;
+class TstMainWindow;
+class TstResultGrid;
+class TstSqlEditor;
+class TstStructureWindow;
+class TstWindowPanels;
 
 namespace kvarta {
 
@@ -218,6 +228,20 @@ public:
     Connection *FDConnection1 = nullptr;
     Query *q_sql1 = nullptr;
     QueryModel *ds_grid = nullptr;
+private:
+    friend class WindowRunView;
+    friend class RunLock;   // the run's lock on the controls (mainwindow_commandpages.cpp)
+    // The window's tests drive the controls directly.
+    friend class ::TstBuilderWindow;
+    friend class ::TstCommandArea;
+    friend class ::TstConnecting;
+    friend class ::TstGridExports;
+    friend class ::TstMainWindow;
+    friend class ::TstResultGrid;
+    friend class ::TstSqlEditor;
+    friend class ::TstStructureWindow;
+    friend class ::TstWindowPanels;
+
     // Windows the grid's commands open; created with the main window and kept.
     std::unique_ptr<class Tqexportfm> qexportfm;
     std::unique_ptr<class Tfrszotarfm> frszotarfm;

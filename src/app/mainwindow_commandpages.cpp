@@ -39,8 +39,6 @@ namespace kvarta {
 // ---------------------------------------------------------------------------------------------
 // Script runner
 
-namespace {
-
 // For as long as a run lasts: the command area read-only, and everything that could change the
 // connection, the grid's query, the command area or the history disabled (connecting and
 // disconnecting, saved connections, the builders' table choice and button row, the database,
@@ -103,7 +101,6 @@ private:
     QVector<QPair<QPointer<QAction>, bool>> m_actions;
 };
 
-} // namespace
 
 QStringList Tmain_kvarta::commandLines() const { return editorLines(m_parancs); }
 

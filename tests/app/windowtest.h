@@ -29,6 +29,13 @@ inline std::unique_ptr<kvarta::Tmain_kvarta> showTestWindow(const QString &belep
     return w;
 }
 
+// A control of the window by its object name (the window keeps its controls private).
+template <typename T>
+T *windowControl(const QObject &w, const char *name)
+{
+    return w.findChild<T *>(QLatin1String(name));
+}
+
 // Installs prompter, shows a new window connected to db (saved connections kept in dir) with
 // "Stop after error and show a message" off. The caller checks FDConnection1->connected().
 inline std::unique_ptr<kvarta::Tmain_kvarta> openTestWindow(kvarta::ScriptedPrompter &prompter, const QTemporaryDir &dir,
@@ -37,7 +44,7 @@ inline std::unique_ptr<kvarta::Tmain_kvarta> openTestWindow(kvarta::ScriptedProm
     kvarta::setPrompter(&prompter);
     auto w = showTestWindow(dir.filePath("BELEP.INI"), true);
     w->connectToDatabaseFile(db);
-    w->cb_errormessage->setChecked(false);
+    windowControl<QCheckBox>(*w, "cb_errormessage")->setChecked(false);
     return w;
 }
 
