@@ -38,6 +38,7 @@ class QWidget;
 class TstBuilderWindow;
 class TstCommandArea;
 class TstConnecting;
+class TstFirstHour;
 class TstGridExports;
 class TstMainWindow;
 class TstResultGrid;
@@ -235,6 +236,7 @@ private:
     friend class ::TstBuilderWindow;
     friend class ::TstCommandArea;
     friend class ::TstConnecting;
+    friend class ::TstFirstHour;
     friend class ::TstGridExports;
     friend class ::TstMainWindow;
     friend class ::TstResultGrid;

@@ -101,7 +101,6 @@ private:
     QVector<QPair<QPointer<QAction>, bool>> m_actions;
 };
 
-
 QStringList Tmain_kvarta::commandLines() const { return editorLines(m_parancs); }
 
 void Tmain_kvarta::setCommandLines(const QStringList &lines) { m_parancs->setPlainText(lines.join(u'\n')); }

@@ -44,7 +44,8 @@ QString fileText(const QString &path)
 
 QStringList counters(const Tmain_kvarta &w)
 {
-    return {w.l_actcommand->text(), w.l_allcommands->text(), w.l_success->text(), w.l_error->text()};
+    return {testsupport::windowControl<QLabel>(w, "l_actcommand")->text(), testsupport::windowControl<QLabel>(w, "l_allcommands")->text(),
+            testsupport::windowControl<QLabel>(w, "l_success")->text(), testsupport::windowControl<QLabel>(w, "l_error")->text()};
 }
 
 } // namespace
