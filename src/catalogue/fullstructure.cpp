@@ -8,7 +8,7 @@
 #include "catalogue/ibdeclaredtype.h"
 #include "catalogue/schemasnapshot.h"
 #include "catalogue/structureexport.h"
-#include "catalogue/triggerkind.h"
+#include "catalogue/ibddl.h"
 #include "db/sqlidentifier.h"
 
 namespace kvarta {
@@ -458,7 +458,7 @@ private:
         heading(QStringLiteral("Triggers"));
         setTerm();
         for (const SnapshotTrigger &t : m_s.triggers) {
-            const QString kind = ibTriggerKindText(t.type);
+            const QString kind = IBTriggerEvents(t.type);
             if (kind.isEmpty()) {
                 put(QStringLiteral("/* Trigger ") + id(t.name) + QStringLiteral(" of type ") + QString::number(t.type)
                     + QStringLiteral(" (a DDL trigger) is not written */"));
