@@ -92,6 +92,18 @@ void writeOds(const QString &path, const QByteArray &rows, const QByteArray &tab
                                                          .replace("xmlns:table=", "xmlns:" + tablePrefix + "=")}});
 }
 
+// The InOutError of opening path and reading its first sheet; empty when there is none.
+QString firstSheetError(const QString &path)
+{
+    try {
+        auto s = SheetStream::open(path);
+        readSheet(*s, 0);
+    } catch (const InOutError &e) {
+        return e.message();
+    }
+    return {};
+}
+
 QString typeName(const QVariant &v) { return v.isValid() ? QString::fromLatin1(v.typeName()) : QStringLiteral("null"); }
 
 } // namespace
@@ -468,13 +480,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("m.xlsx"));
         writeXlsx(path, sheetData, {}, {}, shared);
-        QString message;
-        try {
-            auto s = SheetStream::open(path);
-            readSheet(*s, 0);
-        } catch (const InOutError &e) {
-            message = e.message();
-        }
+        const QString message = firstSheetError(path);
         QVERIFY2(message.contains(expect), qPrintable(message));
     }
 
@@ -620,13 +626,7 @@ private slots:
         qputenv("KVARTA_XLS_READER", QFile::encodeName(reader));
         const auto restore = qScopeGuard([] { qunsetenv("KVARTA_XLS_READER"); });
         const QString path = fixture(QStringLiteral("reader-lo.xls"));
-        QString message;
-        try {
-            auto s = SheetStream::open(path);
-            readSheet(*s, 0);
-        } catch (const InOutError &e) {
-            message = e.message();
-        }
+        const QString message = firstSheetError(path);
         QVERIFY2(message.startsWith(path) && message.contains(expect), qPrintable(message));
         // The real reader reads the same file afterwards.
         qunsetenv("KVARTA_XLS_READER");
