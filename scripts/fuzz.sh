@@ -3,8 +3,8 @@
 # fuzzer's coverage and the sanitizers, in build-fuzz/) and runs each in turn.
 #   scripts/fuzz.sh [seconds per target] [target ...]
 # Findings (crash-*, leak-*, timeout-*, oom-*) are left in fuzz-out/<target>/; only those count.
-# fuzz_sheetstream's .xls files are read by FreeXL in a child process: a sanitizer report printed by
-# such a child is FreeXL's known fault, contained (the reader reports the file as unreadable). the new inputs a run
+# fuzz_sheetstream's .xls files are read by FreeXL in kvarta-xlsreader, a process of its own: a sanitizer report printed by
+# such a reader is FreeXL's known fault, contained (the reader reports the file as unreadable). the new inputs a run
 # discovers go to fuzz-out/<target>/corpus, the committed seeds in fuzz/corpus/<target> stay as
 # they are.
 set -euo pipefail

@@ -5,7 +5,7 @@
 #include <QSet>
 #include <functional>
 
-#include "catalogue/ibdeclaredtype.h"
+#include "catalogue/ibcolumntype.h"
 #include "catalogue/schemasnapshot.h"
 #include "catalogue/structureexport.h"
 #include "catalogue/ibddl.h"
@@ -103,11 +103,17 @@ private:
         const auto it = m_s.fields.constFind(name);
         return it == m_s.fields.constEnd() ? nullptr : &*it;
     }
-    QString characterSetOf(const SnapshotField &f) const { return f.type.characterSet; }
     QString collationOf(const SnapshotField &f, int collationId) const
     {
         if (f.characterSetId < 0) return {};
-        return m_s.collationName(f.characterSetId, collationId);
+        return m_s.characterSets.collationName(f.characterSetId, collationId);
+    }
+    // " COLLATE c" for text of f in collation collationId (-1: f's own), unless it is the default
+    // one of its character set.
+    QString collate(const SnapshotField &f, int collationId) const
+    {
+        const int id = collationId >= 0 ? collationId : f.collationId;
+        return IBCollateClause(collationOf(f, id), id);
     }
     QString declared(const SnapshotField &f) const { return ibDeclaredType(f.type, m_s.defaultCharacterSet); }
 
@@ -166,7 +172,7 @@ private:
             QString line = QStringLiteral("CREATE DOMAIN ") + id(name) + QStringLiteral(" AS ") + declared(f);
             if (!f.defaultSource.isEmpty()) line += u' ' + f.defaultSource;
             if (f.notNull) line += QStringLiteral(" NOT NULL");
-            line += collateClause(collationOf(f, f.collationId), characterSetOf(f));
+            line += collate(f, -1);
             put(line + u';');
         }
     }
@@ -196,7 +202,7 @@ private:
         const QString def = c.defaultSource.isEmpty() ? f->defaultSource : c.defaultSource;
         if (!def.isEmpty()) line += u' ' + def;
         if (c.notNull) line += QStringLiteral(" NOT NULL");
-        line += collateClause(collationOf(*f, c.collationId >= 0 ? c.collationId : f->collationId), characterSetOf(*f));
+        line += collate(*f, c.collationId);
         return line;
     }
 
@@ -275,7 +281,7 @@ private:
         const SnapshotField *f = field(p.fieldSource);
         if (f && p.relationName.isEmpty()) {
             if (!f->userDomain)
-                tail += collateClause(collationOf(*f, p.collationId >= 0 ? p.collationId : f->collationId), characterSetOf(*f));
+                tail += collate(*f, p.collationId);
             else if (p.collationId >= 0 && p.collationId != f->collationId && !collationOf(*f, p.collationId).isEmpty())
                 tail += QStringLiteral(" COLLATE ") + collationOf(*f, p.collationId);
         }

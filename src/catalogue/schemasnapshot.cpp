@@ -32,6 +32,7 @@ public:
         Row r;
         while (e.cursor && e.cursor->fetch(r)) each(r);
     }
+    Connection &connection() { return m_conn; }
 
 private:
     Connection &m_conn;
@@ -60,23 +61,17 @@ SnapshotParameter parameter(const Row &r, bool output)
     return p;
 }
 
-} // namespace
-
-SchemaSnapshot readSchemaSnapshot(Connection &connection)
+// The database's character set and description, its character sets and collations, the domains.
+void readCharacterSetsAndDomains(CatalogueReader &read, SchemaSnapshot &s)
 {
-    SchemaSnapshot s;
-    CatalogueReader read(connection, s);
-
     read.rows(QStringLiteral("SELECT RDB$CHARACTER_SET_NAME, RDB$DESCRIPTION FROM RDB$DATABASE"), [&](const Row &r) {
         s.defaultCharacterSet = name(r, 0);
         s.description = text(r, 1);
     });
     if (s.defaultCharacterSet.isEmpty()) s.defaultCharacterSet = QStringLiteral("NONE");
 
-    read.rows(QStringLiteral("SELECT RDB$CHARACTER_SET_ID, RDB$CHARACTER_SET_NAME FROM RDB$CHARACTER_SETS"),
-              [&](const Row &r) { s.characterSets.insert(integer(r, 0), name(r, 1)); });
-    read.rows(QStringLiteral("SELECT RDB$CHARACTER_SET_ID, RDB$COLLATION_ID, RDB$COLLATION_NAME FROM RDB$COLLATIONS"),
-              [&](const Row &r) { s.collations.insert((number(r, 0) << 16) | number(r, 1), name(r, 2)); });
+    s.characterSets.read(read.connection());
+    s.statements += IBCharacterSets::Statements;
 
     read.rows(QStringLiteral("SELECT RDB$FIELD_NAME, RDB$FIELD_TYPE, RDB$FIELD_SUB_TYPE, RDB$FIELD_LENGTH,"
                              " RDB$FIELD_PRECISION, RDB$FIELD_SCALE, RDB$CHARACTER_LENGTH, RDB$SEGMENT_LENGTH,"
@@ -95,7 +90,7 @@ SchemaSnapshot readSchemaSnapshot(Connection &connection)
                   f.type.segmentLength = integer(r, 7);
                   f.characterSetId = isNull(r, 8) ? -1 : integer(r, 8);
                   f.collationId = integer(r, 9);
-                  if (f.characterSetId >= 0) f.type.characterSet = s.characterSets.value(f.characterSetId);
+                  if (f.characterSetId >= 0) f.type.characterSet = s.characterSets.name(f.characterSetId);
                   f.notNull = integer(r, 10) == 1;
                   f.defaultSource = text(r, 11);
                   f.validationSource = text(r, 12);
@@ -105,7 +100,11 @@ SchemaSnapshot readSchemaSnapshot(Connection &connection)
                   if (f.userDomain) s.domains << f.name;
                   s.fields.insert(f.name, f);
               });
+}
 
+// Tables and views with their columns.
+void readRelations(CatalogueReader &read, SchemaSnapshot &s)
+{
     QHash<QString, int> relationAt;
     read.rows(QStringLiteral("SELECT RDB$RELATION_NAME, RDB$RELATION_TYPE, RDB$VIEW_SOURCE, RDB$EXTERNAL_FILE,"
                              " RDB$DESCRIPTION, RDB$VIEW_BLR FROM RDB$RELATIONS WHERE ") + userOnly
@@ -142,7 +141,11 @@ SchemaSnapshot readSchemaSnapshot(Connection &connection)
                   c.description = text(r, 8);
                   s.relations[*at].columns.push_back(c);
               });
+}
 
+// Constraints, then the indexes with their columns.
+void readConstraintsAndIndexes(CatalogueReader &read, SchemaSnapshot &s)
+{
     // Constraint types and referential rules are fixed-length text of the character set NONE:
     // read as varying text they arrive whole.
     read.rows(QStringLiteral("SELECT rc.RDB$CONSTRAINT_NAME, CAST(rc.RDB$CONSTRAINT_TYPE AS VARCHAR(11)),"
@@ -195,7 +198,11 @@ SchemaSnapshot readSchemaSnapshot(Connection &connection)
                   const auto at = indexAt.constFind(name(r, 0));
                   if (at != indexAt.constEnd()) s.indexes[*at].columns << name(r, 1);
               });
+}
 
+// Sequences with their current values, exceptions.
+void readSequencesAndExceptions(CatalogueReader &read, SchemaSnapshot &s)
+{
     // A sequence's current value is no column of the catalogue: the block asks each one in the
     // server, so the whole list is still one statement. System flag 6: an identity column's own.
     read.rows(QStringLiteral(
@@ -227,7 +234,11 @@ SchemaSnapshot readSchemaSnapshot(Connection &connection)
     read.rows(QStringLiteral("SELECT RDB$EXCEPTION_NAME, RDB$MESSAGE, RDB$DESCRIPTION FROM RDB$EXCEPTIONS WHERE ")
                   + userOnly + QStringLiteral(" ORDER BY RDB$EXCEPTION_NAME"),
               [&](const Row &r) { s.exceptions.push_back({name(r, 0), text(r, 1), text(r, 2)}); });
+}
 
+// Procedures and functions with their parameters, packages.
+void readRoutines(CatalogueReader &read, SchemaSnapshot &s)
+{
     QHash<QString, int> procedureAt, functionAt;
     read.rows(QStringLiteral("SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE, RDB$PROCEDURE_TYPE, RDB$DESCRIPTION,"
                              " RDB$ENGINE_NAME FROM RDB$PROCEDURES WHERE RDB$PACKAGE_NAME IS NULL AND ") + userOnly
@@ -282,7 +293,11 @@ SchemaSnapshot readSchemaSnapshot(Connection &connection)
     read.rows(QStringLiteral("SELECT RDB$PACKAGE_NAME, RDB$PACKAGE_HEADER_SOURCE, RDB$PACKAGE_BODY_SOURCE, RDB$DESCRIPTION"
                              " FROM RDB$PACKAGES WHERE ") + userOnly + QStringLiteral(" ORDER BY RDB$PACKAGE_NAME"),
               [&](const Row &r) { s.packages.push_back({name(r, 0), text(r, 1), text(r, 2), text(r, 3)}); });
+}
 
+// Triggers, what the views read, roles, privileges.
+void readTriggersAndPrivileges(CatalogueReader &read, SchemaSnapshot &s)
+{
     // The engine's own triggers (CHECK constraints, referential actions) carry a system flag.
     read.rows(QStringLiteral("SELECT RDB$TRIGGER_NAME, RDB$RELATION_NAME, RDB$TRIGGER_SEQUENCE, RDB$TRIGGER_TYPE,"
                              " RDB$TRIGGER_SOURCE, RDB$TRIGGER_INACTIVE, RDB$DESCRIPTION FROM RDB$TRIGGERS WHERE ")
@@ -327,6 +342,20 @@ SchemaSnapshot readSchemaSnapshot(Connection &connection)
                   g.objectType = integer(r, 7);
                   s.grants.push_back(g);
               });
+}
+
+} // namespace
+
+SchemaSnapshot readSchemaSnapshot(Connection &connection)
+{
+    SchemaSnapshot s;
+    CatalogueReader read(connection, s);
+    readCharacterSetsAndDomains(read, s);
+    readRelations(read, s);
+    readConstraintsAndIndexes(read, s);
+    readSequencesAndExceptions(read, s);
+    readRoutines(read, s);
+    readTriggersAndPrivileges(read, s);
     return s;
 }
 

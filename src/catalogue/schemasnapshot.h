@@ -6,7 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
-#include "catalogue/ibdeclaredtype.h"
+#include "catalogue/ibcharactersets.h"
+#include "catalogue/ibcolumntype.h"
 
 namespace kvarta {
 
@@ -105,8 +106,7 @@ struct SnapshotGrant {
 struct SchemaSnapshot {
     QString defaultCharacterSet;   // empty or "NONE" when the database has none
     QString description;           // of the database
-    QHash<int, QString> characterSets;            // id -> name
-    QHash<qint64, QString> collations;            // (character set id << 16 | collation id) -> name
+    IBCharacterSets characterSets;
     QHash<QString, SnapshotField> fields;         // every non-system RDB$FIELDS row by name
     QStringList domains;                          // user domains in name order
     QVector<SnapshotRelation> relations;          // tables and views in name order
@@ -121,11 +121,6 @@ struct SchemaSnapshot {
     QVector<SnapshotGrant> grants;
     QHash<QString, QStringList> viewDependencies;   // view -> the relations it reads
     int statements = 0;                             // catalogue statements the read ran
-
-    QString collationName(int characterSetId, int collationId) const
-    {
-        return collations.value((qint64(characterSetId) << 16) | collationId);
-    }
 };
 
 // Reads the schema of the Firebird database on connection. Raises DatabaseError.

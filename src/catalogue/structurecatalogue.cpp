@@ -27,14 +27,6 @@ const CatalogueRead catalogueReads[] = {
     {"q_IBdatabase",
      "SELECT RDB$CHARACTER_SET_NAME CHARSET FROM RDB$DATABASE",
      [](const Query &q, StructureCatalogue &c) { c.databaseCharset = name(q, "CHARSET"); }},
-    {"q_IBcharsets",
-     "SELECT RDB$CHARACTER_SET_ID ID, RDB$CHARACTER_SET_NAME NAME FROM RDB$CHARACTER_SETS",
-     [](const Query &q, StructureCatalogue &c) { c.charsets.insert(number(q, "ID"), name(q, "NAME")); }},
-    {"q_IBcollations",
-     "SELECT RDB$CHARACTER_SET_ID CS, RDB$COLLATION_ID ID, RDB$COLLATION_NAME NAME FROM RDB$COLLATIONS",
-     [](const Query &q, StructureCatalogue &c) {
-         c.collations.insert((qint64(number(q, "CS")) << 16) | number(q, "ID"), name(q, "NAME"));
-     }},
     {"q_IBfields",
      "SELECT F.RDB$FIELD_NAME FIELD_NAME, T.RDB$TYPE_NAME FIELD_TYPE, F.RDB$FIELD_SUB_TYPE SUB_TYPE,"
      "       F.RDB$FIELD_LENGTH FIELD_STORE, F.RDB$CHARACTER_LENGTH FIELD_LENGTH,"
@@ -163,6 +155,7 @@ const CatalogueRead catalogueReads[] = {
 void StructureCatalogue::load(Connection &connection)
 {
     *this = StructureCatalogue();
+    characterSets.read(connection);
     for (const CatalogueRead &read : catalogueReads) {
         Query q(nullptr, QString::fromLatin1(read.name));
         q.setConnection(&connection);
@@ -182,6 +175,6 @@ const IBFieldDef *StructureCatalogue::field(const QString &fieldName) const
     return it == fieldIndex.constEnd() ? nullptr : &fields.at(*it);
 }
 
-int StructureCatalogue::queryCount() { return int(std::size(catalogueReads)); }
+int StructureCatalogue::queryCount() { return int(std::size(catalogueReads)) + IBCharacterSets::Statements; }
 
 } // namespace kvarta

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "catalogue/ibcharactersets.h"
+
 namespace kvarta {
 
 class Connection;
@@ -74,19 +76,13 @@ struct StructureCatalogue {
     QVector<IBCheckDef> checks;          // by table, constraint
     QVector<IBIndexDef> indexes;         // indexes of no constraint, by table and name
     QVector<IBTriggerDef> triggers;      // by table, position, name (database triggers first)
-    QHash<int, QString> charsets;
-    QHash<qint64, QString> collations;   // charset id << 16 | collation id
+    IBCharacterSets characterSets;
     QSet<QString> systemDomains;
 
     // Reads it all on the connection: a fixed number of queries.
     void load(Connection &connection);
 
     const IBFieldDef *field(const QString &name) const;
-    QString charsetName(int id) const { return charsets.value(id); }
-    QString collationName(int charsetId, int collationId) const
-    {
-        return collations.value((qint64(charsetId) << 16) | collationId);
-    }
     // The number of catalogue queries load() sends.
     static int queryCount();
 };

@@ -88,7 +88,7 @@ private:
     QString typeText(const IBFieldDef &f) const
     {
         QString t = IBColumnTypeText(f.typeName, f.subType, f.length, f.precision, f.scale, f.charLength, IBTypeLayout::Packed);
-        if (hasCharacterSet(f)) t += IBCharacterSetClause(m_cat.charsetName(f.charsetId), m_cat.databaseCharset);
+        if (hasCharacterSet(f)) t += IBCharacterSetClause(m_cat.characterSets.name(f.charsetId), m_cat.databaseCharset);
         return t;
     }
     static bool hasCharacterSet(const IBFieldDef &f)
@@ -101,7 +101,7 @@ private:
     QString collate(const IBFieldDef &f, int collationId) const
     {
         if (!hasCharacterSet(f)) return {};
-        return IBCollateClause(m_cat.collationName(f.charsetId, collationId), collationId);
+        return IBCollateClause(m_cat.characterSets.collationName(f.charsetId, collationId), collationId);
     }
 
     void domains()

@@ -3,17 +3,13 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QThread>
-#include <QDir>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSqlQuery>
 
+#include "db/connectionbackend.h"
 #include "db/relations.h"
-#include "db/qtcursor.h"
 #include "util/errors.h"
 
 namespace kvarta {
@@ -212,16 +208,12 @@ bool Connection::throughServer() const
 void Connection::setNoneCharset(const TextCharset &charset)
 {
     m_noneCharset = charset;
-    if (m_fb) m_fb->setNoneCharset(charset);
+    if (m_backend) m_backend->setNoneCharset(charset);
 }
 
 QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_connName, false); }
 
-bool Connection::connected() const
-{
-    if (m_fb) return m_fb->attached();
-    return QSqlDatabase::contains(m_connName) && database().isOpen();
-}
+bool Connection::connected() const { return m_backend && m_backend->connected(); }
 
 void Connection::open()
 {
@@ -239,33 +231,9 @@ bool Connection::openInUse()
     if (connected()) return false;
     const DriverSettings s = driverSettings(m_params);
     m_batch = false;
-    m_batchTransaction = false;
-    if (kind() == DatabaseKind::Firebird) {
-        auto fb = std::make_unique<FbAttachment>();
-        QString target = s.databaseName;
-        if (!s.hostName.isEmpty())
-            target = s.hostName + (s.port > 0 && s.port != 3050 ? u'/' + QString::number(s.port) : QString()) + u':' + target;
-        fb->attach(target, s.userName, s.password);
-        fb->setNoneCharset(m_noneCharset);
-        m_fb = std::move(fb);
-        return true;
-    }
-    if (QSqlDatabase::contains(m_connName)) QSqlDatabase::removeDatabase(m_connName);
-    QSqlDatabase db = QSqlDatabase::addDatabase(s.qtDriver, m_connName);
-    if (!db.isValid())
-        throw DatabaseError(QStringLiteral("The database driver %1 is not available").arg(s.qtDriver));
-    db.setDatabaseName(s.databaseName);
-    db.setHostName(s.hostName);
-    if (s.port > 0) db.setPort(s.port);
-    db.setUserName(s.userName);
-    db.setPassword(s.password);
-    db.setConnectOptions(s.connectOptions);
-    if (!db.open()) {
-        const QSqlError err = db.lastError();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connName);
-        raiseDatabaseError(err, {}, false);
-    }
+    m_backend.reset();
+    m_backend = kind() == DatabaseKind::Firebird ? openFirebirdBackend(*this, s, m_noneCharset)
+                                                 : openQtDriverBackend(*this, s);
     return true;
 }
 
@@ -283,40 +251,17 @@ void Connection::close()
 
 bool Connection::closeInUse(std::exception_ptr &failure)
 {
-    if (m_fb) {
-        if (m_batchTr) {
-            try {
-                commitBatch();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-        // Statements and transactions must go before the detach; readers still holding rows
-        // see the end of their rows.
-        const QVector<FbCursor *> cursors = m_cursors;
-        m_cursors.clear();
-        for (FbCursor *c : cursors) c->abandon();
-        m_prepared.clear();
-        m_textClauses.clear();
-        m_batchTr.reset();
-        m_spare.reset();
-        m_fb.reset();
-        m_closedDuringBatch = m_batch;
-        m_batch = false;
-        return true;
+    if (!m_backend) return false;
+    if (!m_backend->connected()) {
+        m_backend.reset();
+        return false;
     }
-    if (!QSqlDatabase::contains(m_connName)) return false;
-    QSqlDatabase db = database();
-    if (!db.isOpen()) return false;
-    if (m_batchTransaction) {
-        try {
-            commitQtBatch();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    try {
+        commitBatch();
+    } catch (...) {
+        failure = std::current_exception();
     }
-    db.close();
-    m_batchTransaction = false;
+    m_backend.reset();
     m_closedDuringBatch = m_batch;
     m_batch = false;
     return true;
@@ -328,6 +273,13 @@ QStringList Connection::tableNames(bool withSystem) const
     return tableListNames(readRelations(const_cast<Connection &>(*this)), withSystem);
 }
 
+namespace {
+
+// Inside a batch, what changed data is committed at least this often (milliseconds).
+constexpr qint64 batchCommitInterval = 2000;
+
+} // namespace
+
 Execution Connection::execute(const QString &sql, const QVector<QVariant> &values)
 {
     const ConnectionUse use(*this);
@@ -335,232 +287,27 @@ Execution Connection::execute(const QString &sql, const QVector<QVariant> &value
     if (sql.contains(QChar(0)))
         throw DatabaseError(QStringLiteral("The statement contains a NUL character at position %1; it was not sent.")
                                 .arg(sql.indexOf(QChar(0)) + 1));
-    return m_fb ? executeFirebird(sql, values) : executeQtDriver(sql, values);
-}
-
-Execution Connection::executeFirebird(const QString &sql, const QVector<QVariant> &values)
-{
-    // A statement handle is reused from one statement to the next (cursors take theirs along).
-    std::unique_ptr<FbStatement> st = m_spare ? std::move(m_spare) : std::make_unique<FbStatement>(*m_fb);
-    if (!m_batch) {
-        // Every statement in a transaction of its own.
-        auto own = std::make_unique<FbTransaction>(*m_fb);
-        own->start();
-        st->prepare(*own, sql);
-        if (!values.isEmpty()) st->bind(*own, values);
-        return finishStatement(std::move(st), nullptr, std::move(own));
-    }
-
-    if (!m_batchTr) m_batchTr = std::make_unique<FbTransaction>(*m_fb);
-    if (!m_batchTr->active()) {
-        m_batchTr->start();
-        m_sinceCommit.start();
-    }
-    const bool reuse = m_preparedLimit > 0 && !values.isEmpty();
-    if (std::unique_ptr<FbStatement> kept = reuse ? takePrepared(sql) : nullptr) {
-        if (st) m_spare = std::move(st);
-        st = std::move(kept);
-        st->rearm();
-    } else {
-        st->prepare(*m_batchTr, sql);
-    }
-    switch (st->type()) {
-    case FbStatementType::Commit:
-        commitBatch();
-        return {};
-    case FbStatementType::Rollback: {
-        drainBatchCursors();
-        m_batchTr->rollback();
-        m_batchWork = false;
-        return {};
-    }
-    case FbStatementType::StartTransaction:
-        // The script chooses the options of its next transaction; what came before is kept.
-        commitBatch();
-        m_batchTr->startWith(sql);
-        m_sinceCommit.start();
-        m_batchWork = true;   // its options hold until the script commits
-        return {};
-    case FbStatementType::Ddl: case FbStatementType::SetGenerator: {
-        // The server checks structure changes when they are committed: what came before is
-        // committed first, so a failing change cannot take it along. (A commit costs a write to
-        // disk, so a transaction that did nothing yet is used as it is.)
-        if (m_batchWork) {
-            commitBatch();
-            m_batchTr->start();
-        }
-        m_batchWork = true;
-        if (!values.isEmpty()) st->bind(*m_batchTr, values);
-        m_prepared.clear();   // what they were prepared against may have changed
-        st->execute(*m_batchTr);
-        m_spare = std::move(st);
-        commitBatch();
-        return {};
-    }
-    default:
-        break;
-    }
-    if (!values.isEmpty()) st->bind(*m_batchTr, values);
-    m_batchWork = true;
-    const FbStatementType type = st->type();
-    // Statements with RETURNING count as procedure calls; their one row is read at once below.
-    const bool keep = reuse && (type == FbStatementType::Select || type == FbStatementType::Insert
-                                || type == FbStatementType::Update || type == FbStatementType::Delete
-                                || type == FbStatementType::ExecProcedure);
-    Execution e = finishStatement(std::move(st), m_batchTr.get(), nullptr, keep ? sql : QString());
-    if (m_batchTr->active() && m_sinceCommit.elapsed() >= 2000) commitBatch();
+    Execution e = m_backend->execute(sql, values);
+    if (m_batch && m_backend->transactionAge() >= batchCommitInterval) commitBatch();
     return e;
 }
 
-namespace {
-
-// The one row of EXECUTE PROCEDURE or RETURNING, read at once so the statement can be committed.
-class RowsCursor : public Cursor {
-public:
-    RowsCursor(QVector<FieldDef> fields, QVector<QVector<QVariant>> rows) : m_rows(std::move(rows))
-    {
-        m_fields = std::move(fields);
-    }
-    bool fetch(QVector<QVariant> &row) override
-    {
-        if (m_next >= m_rows.size()) return false;
-        row = m_rows.at(m_next++);
-        return true;
-    }
-
-private:
-    QVector<QVector<QVariant>> m_rows;
-    int m_next = 0;
-};
-
-// The rows of a Firebird statement, read while holding the connection's use: a grid may read on
-// lazily while another thread works with the connection.
-class UsedCursor : public Cursor {
-public:
-    UsedCursor(Connection &connection, std::unique_ptr<FbCursor> rows) : m_connection(&connection), m_rows(std::move(rows))
-    {
-        m_fields = m_rows->fields();
-    }
-    ~UsedCursor() override
-    {
-        // Without the connection the rows were abandoned when it closed: nothing reaches the database.
-        if (!m_connection) return;
-        const ConnectionUse use(*m_connection);
-        m_rows.reset();
-    }
-    bool fetch(QVector<QVariant> &row) override
-    {
-        if (!m_connection) return m_rows->fetch(row);
-        const ConnectionUse use(*m_connection);
-        return m_rows->fetch(row);
-    }
-
-private:
-    QPointer<Connection> m_connection;
-    std::unique_ptr<FbCursor> m_rows;
-};
-
-} // namespace
-
-std::unique_ptr<FbStatement> Connection::takePrepared(const QString &sql)
+void Connection::commitBatch()
 {
-    for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it) {
-        if (it->first == sql) {
-            std::unique_ptr<FbStatement> st = std::move(it->second);
-            m_prepared.erase(it);
-            return st;
-        }
-    }
-    return nullptr;
-}
-
-void Connection::keepPrepared(const QString &sql, std::unique_ptr<FbStatement> st)
-{
-    if (m_preparedLimit <= 0 || !m_fb || !m_batch) return;
-    if (int(m_prepared.size()) >= m_preparedLimit) m_prepared.erase(m_prepared.begin());
-    m_prepared.emplace_back(sql, std::move(st));
+    if (m_backend) m_backend->commitTransaction();
 }
 
 void Connection::setPreparedStatementCache(int size)
 {
     const ConnectionUse use(*this);
     m_preparedLimit = qMax(0, size);
-    if (m_preparedLimit == 0) m_prepared.clear();
-}
-
-Execution Connection::finishStatement(std::unique_ptr<FbStatement> st, FbTransaction *tr,
-                                      std::unique_ptr<FbTransaction> own, const QString &keepAs)
-{
-    FbTransaction &run = own ? *own : *tr;
-    Execution e;
-    const FbStatementType type = st->type();
-    if (!own || (type != FbStatementType::Commit && type != FbStatementType::Rollback
-                 && type != FbStatementType::StartTransaction))
-        st->execute(run);
-    if (st->opensCursor()) {
-        auto cursor = std::make_unique<FbCursor>(std::move(st), tr, std::move(own),
-                                                 [this](FbCursor *c) { m_cursors.removeAll(c); });
-        if (!keepAs.isEmpty())
-            cursor->setRecycle([this, keepAs](std::unique_ptr<FbStatement> done) { keepPrepared(keepAs, std::move(done)); });
-        m_cursors << cursor.get();
-        e.cursor = std::make_unique<UsedCursor>(*this, std::move(cursor));
-        return e;
-    }
-    if (type == FbStatementType::Insert || type == FbStatementType::Update || type == FbStatementType::Delete
-        || type == FbStatementType::ExecProcedure)
-        e.rowsAffected = st->rowsAffected();
-    if (st->hasOutput()) {
-        QVector<QVector<QVariant>> rows;
-        QVector<QVariant> row;
-        if (st->fetch(run, row)) rows << row;
-        e.cursor = std::make_unique<RowsCursor>(st->fields(), rows);
-    }
-    if (!keepAs.isEmpty()) keepPrepared(keepAs, std::move(st));
-    else m_spare = std::move(st);
-    if (own) own->commit();   // a failed commit is the failure of this statement
-    return e;
-}
-
-void Connection::commitBatch()
-{
-    if (!m_batchTr || !m_batchTr->active()) return;
-    drainBatchCursors();
-    m_batchWork = false;
-    m_batchTr->commit();
-}
-
-// Rows still to be read through the run's transaction are read into memory before it ends.
-void Connection::drainBatchCursors()
-{
-    const QVector<FbCursor *> cursors = m_cursors;   // a drained cursor leaves the list
-    for (FbCursor *c : cursors)
-        if (c->usesTransaction(m_batchTr.get())) c->drain();
-}
-
-Execution Connection::executeQtDriver(const QString &sql, const QVector<QVariant> &values)
-{
-    const StatementKind kind = statementKind(sql);
-    if (m_batch) {
-        if (kind == StatementKind::Dml) {
-            if (!m_batchTransaction && database().transaction()) {
-                m_batchTransaction = true;
-                m_sinceCommit.start();
-            }
-        } else if (m_batchTransaction) {
-            commitQtBatch();
-        }
-    }
-    Execution e = executeQt(database(), this->kind() == DatabaseKind::MySql ? QtDialect::MySql : QtDialect::SqlServer,
-                            sql, values, kind == StatementKind::Dml);
-    if (m_batchTransaction && kind == StatementKind::Dml && m_sinceCommit.elapsed() >= 2000) commitQtBatch();
-    return e;
+    if (m_preparedLimit == 0 && m_backend) m_backend->dropPrepared();
 }
 
 void Connection::beginBatch()
 {
     m_closedDuringBatch = false;
     m_batch = true;
-    m_batchTransaction = false;
 }
 
 void Connection::endBatch()
@@ -568,74 +315,23 @@ void Connection::endBatch()
     const ConnectionUse use(*this);
     m_closedDuringBatch = false;
     m_batch = false;   // also when the final commit fails
-    m_prepared.clear();
-    if (m_fb) {
-        commitBatch();
-        return;
-    }
-    if (m_batchTransaction) commitQtBatch();
+    if (!m_backend) return;
+    m_backend->dropPrepared();
+    commitBatch();
 }
 
-void Connection::commitQtBatch()
-{
-    m_batchTransaction = false;
-    QSqlDatabase db = database();
-    if (!db.commit()) {
-        const QSqlError err = db.lastError();
-        db.rollback();
-        raiseDatabaseError(err, QStringLiteral("Commit failed"));
-    }
-}
-
-bool Connection::batchUncommitted() const
-{
-    if (!m_batch) return false;
-    if (m_fb) return m_batchTr && m_batchTr->active();
-    return m_batchTransaction;
-}
+bool Connection::batchUncommitted() const { return m_batch && m_backend && m_backend->transactionOpen(); }
 
 QStringList Connection::parameterDeclarations(const QString &sql)
 {
     const ConnectionUse use(*this);
     if (!connected()) throw DatabaseError(QStringLiteral("The connection is closed."));
-    if (!m_fb) return {};
-    FbStatement st(*m_fb);
-    FbTransaction tr(*m_fb);
-    tr.start();
-    st.prepare(tr, sql);
-    const QStringList types =
-        st.parameterDeclarations([this](int charset, int collation) { return textTypeClause(charset, collation); });
-    st.free();
-    tr.rollback();
-    return types;
-}
-
-// The clause that declares text of a character set and collation as the server names them.
-QString Connection::textTypeClause(int charset, int collation)
-{
-    const int key = charset + 256 * collation;
-    const auto known = m_textClauses.constFind(key);
-    if (known != m_textClauses.constEnd()) return *known;
-    Execution e = execute(QStringLiteral("SELECT TRIM(CS.RDB$CHARACTER_SET_NAME), TRIM(CO.RDB$COLLATION_NAME) "
-                                         "FROM RDB$CHARACTER_SETS CS JOIN RDB$COLLATIONS CO "
-                                         "ON CO.RDB$CHARACTER_SET_ID = CS.RDB$CHARACTER_SET_ID "
-                                         "WHERE CS.RDB$CHARACTER_SET_ID = ? AND CO.RDB$COLLATION_ID = ?"),
-                          {charset, collation});
-    QVector<QVariant> row;
-    QString clause;
-    if (e.cursor && e.cursor->fetch(row)) {
-        clause = QStringLiteral(" CHARACTER SET ") + row.value(0).toString();
-        const QString coll = row.value(1).toString();
-        if (!coll.isEmpty() && coll != row.value(0).toString()) clause += QStringLiteral(" COLLATE ") + coll;
-        while (e.cursor->fetch(row)) {}
-    }
-    m_textClauses.insert(key, clause);
-    return clause;
+    return m_backend->parameterDeclarations(sql);
 }
 
 void Connection::cancelOperation()
 {
-    if (m_fb) m_fb->cancel();
+    if (m_backend) m_backend->cancel();
 }
 
 namespace {

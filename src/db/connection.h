@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "db/cursor.h"
-#include "db/fbclient.h"
 #include "db/sqlparams.h"
+#include "db/textcharset.h"
 
 namespace kvarta {
 
@@ -48,6 +48,7 @@ enum class DatabaseKind { Firebird, MySql, SqlServer };
 DatabaseKind databaseKindOf(const QString &driverId);
 
 class Connection;
+class ConnectionBackend;
 
 // One user at a time. Every call that reaches the database (opening, closing, a statement, a row
 // read, a batch's commit) holds the connection's use while it works, and a run's worker holds it
@@ -73,7 +74,8 @@ private:
 
 // One database connection. Never shows a login dialog; errors are raised as DatabaseError with
 // the server's message. Firebird goes through its own client library; MySQL/MariaDB and SQL
-// Server through Qt's drivers.
+// Server through Qt's drivers (each a backend, see db/connectionbackend.h; the rules below are
+// the connection's own, the same for every kind of server).
 //
 // Committing: outside a batch every statement commits on its own (a statement returning rows when
 // its last row has been read). Inside a batch (a script run) every statement goes through the
@@ -165,33 +167,15 @@ private:
     void releaseUse();
     void waitHandlingEvents(std::unique_lock<std::mutex> &lock);
 
-    Execution executeFirebird(const QString &sql, const QVector<QVariant> &values);
-    Execution executeQtDriver(const QString &sql, const QVector<QVariant> &values);
-    Execution finishStatement(std::unique_ptr<FbStatement> st, FbTransaction *tr, std::unique_ptr<FbTransaction> own,
-                              const QString &keepAs = {});
-    std::unique_ptr<FbStatement> takePrepared(const QString &sql);
-    void keepPrepared(const QString &sql, std::unique_ptr<FbStatement> st);
-    void commitBatch();          // drains the run's cursors first
-    void drainBatchCursors();
-    void commitQtBatch();
-    void trackCursor(FbCursor *c);
-    QString textTypeClause(int charset, int collation);
+    void commitBatch();
 
     QStringList m_params;
     TextCharset m_noneCharset;
     QString m_connName;
     bool m_batch = false;
     bool m_closedDuringBatch = false;
-    bool m_batchTransaction = false;   // Qt drivers: a batch transaction is open
-    QElapsedTimer m_sinceCommit;
-    std::unique_ptr<FbAttachment> m_fb;
-    std::unique_ptr<FbTransaction> m_batchTr;
-    std::unique_ptr<FbStatement> m_spare;
     int m_preparedLimit = 0;
-    std::vector<std::pair<QString, std::unique_ptr<FbStatement>>> m_prepared;   // most recent last
-    bool m_batchWork = false;          // the run's transaction has done something since its start
-    QVector<FbCursor *> m_cursors;
-    QHash<int, QString> m_textClauses;   // charset + 256 * collation: " CHARACTER SET x COLLATE y"
+    std::unique_ptr<ConnectionBackend> m_backend;   // while open
 
     mutable std::mutex m_useMutex;
     std::condition_variable m_useFree;

@@ -19,24 +19,17 @@
 #include <string>
 #include <string_view>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include <freexl.h>
 #include <unzip.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVARTA_SHEET_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KVARTA_SHEET_ASAN)
-#include <sanitizer/common_interface_defs.h>
-#endif
 
 #include "export/numberformat.h"
 #include "export/spreadsheet.h"
+#include "export/xlsrecords.h"
 #include "util/errors.h"
 
 namespace kvarta::sheet {
@@ -1890,45 +1883,52 @@ private:
 
 // ---- Legacy .xls ---------------------------------------------------------------------------------
 
-// FreeXL reads outside its buffers on some damaged files, so it runs in a child process that
-// writes what it read into a pipe as length-prefixed records; a child that fails or dies makes the
-// file "not a readable .xls workbook".
+// Where the .xls reader program is: KVARTA_XLS_READER when set; else beside an installed program
+// (<prefix>/bin/kvarta -> <prefix>/libexec/kvarta/kvarta-xlsreader); else where the build put it
+// (tests, benches and fuzz targets run from the build tree).
+QString xlsReaderProgram()
+{
+    const QString named = qEnvironmentVariable("KVARTA_XLS_READER");
+    if (!named.isEmpty()) return named;
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!program.isEmpty()) {
+        const QString installed =
+            QDir::cleanPath(QFileInfo(program).absolutePath() + u'/' + QStringLiteral(KVARTA_XLS_READER_FROM_BINDIR));
+        if (QFileInfo(installed).isExecutable()) return installed;
+    }
+    return QStringLiteral(KVARTA_XLS_READER_BUILT);
+}
+
+// FreeXL reads outside its buffers on some damaged files, so it runs in a process of its own
+// (kvarta-xlsreader, see xlsreader.cpp) that writes what it read into a pipe as length-prefixed
+// records; a reader that fails or dies makes the file "not a readable .xls workbook".
 class XlsChild {
 public:
-    template <typename Work>
-    XlsChild(const QString &fileName, Work work) : m_fileName(fileName)
+    // arguments: the reader's arguments before the file name.
+    XlsChild(const QString &fileName, const QList<QByteArray> &arguments) : m_fileName(fileName)
     {
+        const QByteArray program = QFile::encodeName(xlsReaderProgram());
+        QList<QByteArray> args = QList<QByteArray>{program} + arguments;
+        args << QFile::encodeName(fileName);
+        std::vector<char *> argv;
+        for (QByteArray &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw InOutError(QStringLiteral("%1: %2").arg(fileName, sysError(errno)));
-        m_pid = ::fork();
-        if (m_pid < 0) {
-            const int err = errno;
-            ::close(fds[0]);
-            ::close(fds[1]);
-            throw InOutError(QStringLiteral("%1: %2").arg(fileName, sysError(err)));
-        }
-        if (m_pid == 0) {
-            ::close(fds[0]);
-#if defined(__SANITIZE_ADDRESS__) || defined(KVARTA_SHEET_ASAN)
-            __sanitizer_set_death_callback(nullptr);
-#endif
-            const int fd = fds[1];
-            auto send = [fd](const QByteArray &payload) {
-                const quint32 n = quint32(payload.size());
-                QByteArray rec(reinterpret_cast<const char *>(&n), sizeof n);
-                rec += payload;
-                qsizetype done = 0;
-                while (done < rec.size()) {
-                    const ssize_t w = ::write(fd, rec.constData() + done, size_t(rec.size() - done));
-                    if (w < 0 && errno == EINTR) continue;
-                    if (w <= 0) ::_exit(1);
-                    done += w;
-                }
-            };
-            const bool ok = work(QFile::encodeName(fileName), send);
-            ::_exit(ok ? 0 : 1);
-        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);   // the copy is not closed on exec
+        const int err = ::posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
+        if (err != 0) {
+            ::close(fds[0]);
+            m_pid = 0;
+            throw InOutError(QStringLiteral("%1: the .xls reader %2 cannot be started: %3")
+                                 .arg(fileName, QFile::decodeName(program), sysError(err)));
+        }
         m_fd = fds[0];
     }
 
@@ -1984,44 +1984,11 @@ private:
     bool m_ok = false;
 };
 
-// A cell's UTF-8 text cut after MaxCellChars + 1 characters: enough to tell a text too long.
-QByteArray cappedUtf8(const char *text)
-{
-    if (!text) return {};
-    qsizetype chars = 0, i = 0;
-    for (; text[i]; ++i)
-        if ((uchar(text[i]) & 0xC0) != 0x80 && ++chars > MaxCellChars + 1) break;
-    return QByteArray(text, i);
-}
-
 class XlsStream : public SheetStream {
 public:
     explicit XlsStream(const QString &fileName) : m_fileName(fileName)
     {
-        XlsChild child(fileName, [](const QByteArray &path, auto send) {
-            const void *h = nullptr;
-            if (freexl_open(path.constData(), &h) != FREEXL_OK) return false;
-            unsigned int count = 0;
-            bool ok = freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) == FREEXL_OK && count <= 65535;
-            QStringList names;
-            QVector<int> rows;
-            for (unsigned short s = 0; ok && s < count; ++s) {
-                const char *name = nullptr;
-                freexl_get_worksheet_name(h, s, &name);
-                names << QString::fromUtf8(name ? name : "");
-                unsigned int nrows = 0;
-                unsigned short ncols = 0;
-                ok = freexl_select_active_worksheet(h, s) == FREEXL_OK && freexl_worksheet_dimensions(h, &nrows, &ncols) == FREEXL_OK;
-                rows << int(qMin<unsigned>(nrows, unsigned(MaxRows)));
-            }
-            freexl_close(h);
-            if (!ok) return false;
-            QByteArray out;
-            QDataStream st(&out, QIODevice::WriteOnly);
-            st << names << rows;
-            send(out);
-            return true;
-        });
+        XlsChild child(fileName, {QByteArrayLiteral("sheets")});
         QByteArray payload;
         if (!child.next(payload)) throw child.unreadable();
         QDataStream st(payload);
@@ -2040,42 +2007,7 @@ public:
             throw InOutError(QStringLiteral("%1: the workbook has no sheet %2 (it has %3)").arg(m_fileName).arg(index + 1).arg(m_names.size()));
         m_child.reset();
         m_lastRow = m_rowCounts[index];
-        const unsigned short sheet = static_cast<unsigned short>(index);
-        // Each record: the row number and its cells as (column, kind, number, text).
-        m_child = std::make_unique<XlsChild>(m_fileName, [sheet](const QByteArray &path, auto send) {
-            const void *h = nullptr;
-            if (freexl_open(path.constData(), &h) != FREEXL_OK) return false;
-            unsigned int nrows = 0;
-            unsigned short ncols = 0;
-            if (freexl_select_active_worksheet(h, sheet) != FREEXL_OK || freexl_worksheet_dimensions(h, &nrows, &ncols) != FREEXL_OK
-                || nrows > unsigned(MaxRows) || ncols > 256) {
-                freexl_close(h);
-                return false;
-            }
-            for (unsigned int r = 0; r < nrows; ++r) {
-                QByteArray out;
-                QDataStream st(&out, QIODevice::WriteOnly);
-                st << qint32(r + 1);
-                int cells = 0;
-                for (unsigned short c = 0; c < ncols; ++c) {
-                    FreeXL_CellValue cell;
-                    if (freexl_get_cell_value(h, r, c, &cell) != FREEXL_OK) continue;
-                    switch (cell.type) {
-                    case FREEXL_CELL_INT: st << qint32(c) << qint32(0) << double(cell.value.int_value) << QByteArray(); ++cells; break;
-                    case FREEXL_CELL_DOUBLE: st << qint32(c) << qint32(0) << cell.value.double_value << QByteArray(); ++cells; break;
-                    case FREEXL_CELL_TEXT: case FREEXL_CELL_SST_TEXT: case FREEXL_CELL_DATE:
-                    case FREEXL_CELL_DATETIME: case FREEXL_CELL_TIME:
-                        st << qint32(c) << qint32(cell.type) << 0.0 << cappedUtf8(cell.value.text_value);
-                        ++cells;
-                        break;
-                    default: break;
-                    }
-                }
-                if (cells > 0) send(out);
-            }
-            freexl_close(h);
-            return true;
-        });
+        m_child = std::make_unique<XlsChild>(m_fileName, QList<QByteArray>{QByteArrayLiteral("rows"), QByteArray::number(index)});
     }
 
     bool nextRow(StreamRow &row) override
@@ -2103,23 +2035,23 @@ public:
                 cell.tooLong = true;
             }
             switch (kind) {
-            case 0:
+            case XlsNumber:
                 cell.value = num;
                 cell.text = NumberFormat::generalText(num);
                 break;
-            case FREEXL_CELL_DATE: {
+            case XlsDate: {
                 const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
                 cell.value = d.isValid() ? QVariant(d) : QVariant(s);
                 cell.text = s;
                 break;
             }
-            case FREEXL_CELL_DATETIME: {
+            case XlsDateTime: {
                 const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 cell.value = dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time(), Qt::UTC)) : QVariant(s);
                 cell.text = s;
                 break;
             }
-            case FREEXL_CELL_TIME: {
+            case XlsTime: {
                 const QTime t = QTime::fromString(s, QStringLiteral("HH:mm:ss"));
                 cell.value = t.isValid() ? QVariant(t) : QVariant(s);
                 cell.text = s;

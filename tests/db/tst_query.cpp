@@ -306,6 +306,53 @@ private slots:
         QCOMPARE(check.value(0).toInt(), 3);
     }
 
+    // Inside a batch, what changed data is committed once its transaction is two seconds old, on
+    // either kind of backend: another connection sees it while the batch goes on.
+    void batchCommitsEveryTwoSeconds_data()
+    {
+        QTest::addColumn<bool>("mysql");
+        QTest::newRow("firebird") << false;
+        QTest::newRow("mariadb") << true;
+    }
+
+    void batchCommitsEveryTwoSeconds()
+    {
+        QFETCH(bool, mysql);
+        QStringList params = m_conn->params();
+        if (mysql) {
+            KVARTA_REQUIRE_SERVER(testsupport::mysqlVars());
+            params = testsupport::mysqlParams();
+        }
+        const QString table = QStringLiteral("KV_PERIODIC_%1").arg(QCoreApplication::applicationPid());
+        Connection c, other;
+        c.setParams(params);
+        c.open();
+        other.setParams(params);
+        other.open();
+        if (mysql) c.execute("DROP TABLE IF EXISTS " + table);
+        c.execute("CREATE TABLE " + table + " (A INTEGER)");
+        const auto stored = [&] {
+            Execution e = other.execute("SELECT COUNT(*) FROM " + table);
+            QVector<QVariant> row, rest;
+            e.cursor->fetch(row);
+            while (e.cursor->fetch(rest)) {}
+            return row.value(0).toInt();
+        };
+        c.beginBatch();
+        c.execute("INSERT INTO " + table + " VALUES (1)");
+        QVERIFY(c.batchUncommitted());
+        QCOMPARE(stored(), 0);
+        QTest::qSleep(2100);
+        c.execute("INSERT INTO " + table + " VALUES (2)");   // the transaction is over two seconds old
+        QVERIFY(!c.batchUncommitted());
+        QCOMPARE(stored(), 2);
+        c.execute("INSERT INTO " + table + " VALUES (3)");
+        c.endBatch();
+        QCOMPARE(stored(), 3);
+        c.close();
+        if (mysql) other.execute("DROP TABLE " + table);
+    }
+
     void failedConnections()
     {
         Connection c;

@@ -4,6 +4,7 @@
 // our own writer's files; .csv encodings and separators; OpenDocument repeats; damaged files.
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "sheetfixtures.h"
@@ -89,6 +90,18 @@ void writeOds(const QString &path, const QByteArray &rows, const QByteArray &tab
                                                          .replace("</table:", "</" + tablePrefix + ":")
                                                          .replace(" table:", " " + tablePrefix + ":")
                                                          .replace("xmlns:table=", "xmlns:" + tablePrefix + "=")}});
+}
+
+// The InOutError of opening path and reading its first sheet; empty when there is none.
+QString firstSheetError(const QString &path)
+{
+    try {
+        auto s = SheetStream::open(path);
+        readSheet(*s, 0);
+    } catch (const InOutError &e) {
+        return e.message();
+    }
+    return {};
 }
 
 QString typeName(const QVariant &v) { return v.isValid() ? QString::fromLatin1(v.typeName()) : QStringLiteral("null"); }
@@ -467,13 +480,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("m.xlsx"));
         writeXlsx(path, sheetData, {}, {}, shared);
-        QString message;
-        try {
-            auto s = SheetStream::open(path);
-            readSheet(*s, 0);
-        } catch (const InOutError &e) {
-            message = e.message();
-        }
+        const QString message = firstSheetError(path);
         QVERIFY2(message.contains(expect), qPrintable(message));
     }
 
@@ -583,6 +590,48 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(InOutError, s->selectSheet(2));
         QVERIFY_THROWS_EXCEPTION(InOutError, s->selectSheet(-1));
         QVERIFY_THROWS_EXCEPTION(InOutError, SheetStream::open(QStringLiteral("/nonexistent/x.xlsx")));
+    }
+
+    // FreeXL runs in a reader program of its own: a reader that dies (as FreeXL does on some
+    // damaged files), fails, stops in the middle of a record or cannot be started makes the file
+    // unreadable, with an InOutError naming it, and never takes the caller along. The reader is
+    // replaced (KVARTA_XLS_READER) by scripts that behave so, in front of the real one.
+    void xlsReaderFailuresContained_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("expect");
+        const QByteArray real = "exec '" XLS_READER "' \"$@\"\n";
+        QTest::newRow("dies at once") << QByteArray("kill -SEGV $$\n") << "not a readable .xls workbook";
+        QTest::newRow("dies reading rows") << "[ \"$1\" = rows ] && kill -SEGV $$\n" + real << "not a readable .xls workbook";
+        QTest::newRow("fails after its rows") << "[ \"$1\" = rows ] && { '" XLS_READER "' \"$@\"; exit 1; }\n" + real
+                                              << "not a readable .xls workbook";
+        QTest::newRow("half a record") << QByteArray("printf '\\100\\000\\000\\000abc'\n") << "not a readable .xls workbook";
+        QTest::newRow("cannot be started") << QByteArray() << "cannot be started";
+    }
+
+    void xlsReaderFailuresContained()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, expect);
+        QTemporaryDir dir;
+        QString reader = dir.filePath(QStringLiteral("missing-reader"));
+        if (!script.isEmpty()) {
+            reader = dir.filePath(QStringLiteral("reader.sh"));
+            QFile f(reader);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n" + script);
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        qputenv("KVARTA_XLS_READER", QFile::encodeName(reader));
+        const auto restore = qScopeGuard([] { qunsetenv("KVARTA_XLS_READER"); });
+        const QString path = fixture(QStringLiteral("reader-lo.xls"));
+        const QString message = firstSheetError(path);
+        QVERIFY2(message.startsWith(path) && message.contains(expect), qPrintable(message));
+        // The real reader reads the same file afterwards.
+        qunsetenv("KVARTA_XLS_READER");
+        auto s = SheetStream::open(path);
+        QVERIFY(!readSheet(*s, 0).isEmpty());
     }
 
     // Cases of the formats beyond the LibreOffice workbook: rounding half away from zero on the

@@ -27,9 +27,9 @@
 #include "maintenance/torzsfm.h"
 #include "maintenance/scrollboxbuilder.h"
 #include "maintenance/sqlgen.h"
+#include "demodatabase.h"
 #include "testsupport.h"
 #include "util/scriptedprompter.h"
-#include "workbench/demodb.h"
 
 using namespace kvarta;
 
@@ -49,12 +49,9 @@ public:
 
 class TstDemoForms : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QString m_db;
+    testsupport::DemoDatabase m_demo;
     BusyPrompter prompter;
     Prompter *m_old = nullptr;
-    Tda *m_da = nullptr;
-    Connection *m_conn = nullptr;
 
     // The customer form (module UGYFEL) over the rows of pwhere, showing the first when there is
     // one, with the window's insert and update statements.
@@ -79,20 +76,14 @@ class TstDemoForms : public QObject {
         }
         bool save(FormState state) { return SaveData(q, state == FormState::Insert ? qi : qu, readFormValues(&box), state); }
     };
-    QString value(const QString &sql) { return testsupport::firebirdValue(m_db, sql).toString(); }
+    QString value(const QString &sql) { return testsupport::firebirdValue(m_demo.path, sql).toString(); }
 
 private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
         m_old = setPrompter(&prompter);
-        QVERIFY(m_dir.isValid());
-        m_db = testsupport::newFirebirdFile(m_dir);
-        runScriptOnFirebirdFile(m_db, demoScriptText());
-        m_da = new Tda(this);
-        MaintenanceModule::attach(*m_da);
-        m_conn = new Connection(this);
-        QVERIFY(FDKonnekt(*m_conn, m_db, "IB"));
+        m_demo.create(this);
     }
     void cleanupTestCase() { setPrompter(m_old); }
     void init()
@@ -103,7 +94,7 @@ private slots:
 
     void employeeForm()
     {
-        Connection &conn = *m_conn;
+        Connection &conn = *m_demo.conn;
         Query q(nullptr, "q_torzs");
         q.setConnection(&conn);
         q.setSql({"Select * From", "DOLGOZO", "where 1=2", "order by 1"});
@@ -140,7 +131,7 @@ private slots:
         QCOMPARE(n, 2);
         QVERIFY(SaveData(q, qu, readFormValues(&box), FormState::Update));
         QVERIFY2(prompter.messages.isEmpty(), qPrintable(prompter.messages.join('|')));
-        QCOMPARE(testsupport::firebirdValue(m_db, "SELECT ORADIJ || '|' || HAVI_NETTO || '|' || SZULDAT FROM DOLGOZO"
+        QCOMPARE(testsupport::firebirdValue(m_demo.path, "SELECT ORADIJ || '|' || HAVI_NETTO || '|' || SZULDAT FROM DOLGOZO"
                                                   " WHERE CEG = 'KVA' AND TORZSSZAM = 1").toString(),
                  QString("2500.500000000000|400000|1980-01-15"));
     }
@@ -151,7 +142,7 @@ private slots:
     void listsHideAndMask()
     {
         if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("poppler-utils (pdftotext) not installed");
-        const QString pdf = m_dir.filePath("lista.pdf");
+        const QString pdf = m_demo.dir.filePath("lista.pdf");
         auto savePdf = [&](QPrintPreviewDialog &d) {
             prompter.pushSaveFile(pdf);
             d.findChild<QAction *>("a_savepdf")->trigger();
@@ -200,7 +191,7 @@ private slots:
     // city that does not exist is refused with the database's reason after ours.
     void newCustomerWithoutCity()
     {
-        CustomerForm f(m_conn, "where 1=2");
+        CustomerForm f(m_demo.conn, "where 1=2");
         SetQueryEmpty(f.q, f.qi);
         f.type("E_KOD", "U900");
         f.type("E_NEV", "Városnélküli Kft");
@@ -246,13 +237,13 @@ private slots:
         QFETCH(QList<int>, answers);
         QFETCH(bool, saved);
         QFETCH(QString, stored);
-        testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET CIM = 'Eredeti utca', HITELKERET = 500000 WHERE KOD = 'U900'"});
-        CustomerForm f(m_conn, "where KOD = 'U900'");
-        testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET " + other + " WHERE KOD = 'U900'"});
+        testsupport::runFirebird(m_demo.path, {"UPDATE UGYFEL SET CIM = 'Eredeti utca', HITELKERET = 500000 WHERE KOD = 'U900'"});
+        CustomerForm f(m_demo.conn, "where KOD = 'U900'");
+        testsupport::runFirebird(m_demo.path, {"UPDATE UGYFEL SET " + other + " WHERE KOD = 'U900'"});
         f.type("E_HITELKERET", "750000");
         for (int a : answers) prompter.pushAnswer(a);
         if (!whileAsked.isEmpty())
-            prompter.whileAsked = [&] { testsupport::runFirebird(m_db, {"UPDATE UGYFEL SET " + whileAsked + " WHERE KOD = 'U900'"}); };
+            prompter.whileAsked = [&] { testsupport::runFirebird(m_demo.path, {"UPDATE UGYFEL SET " + whileAsked + " WHERE KOD = 'U900'"}); };
         QCOMPARE(f.save(FormState::Update), saved);
         QCOMPARE(prompter.zidCalls.size(), answers.size());
         for (int i = 0; i < answers.size(); ++i) {

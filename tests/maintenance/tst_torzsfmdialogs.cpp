@@ -19,11 +19,11 @@
 #include "maintenance/scrollboxbuilder.h"
 #include "maintenance/torzsfm.h"
 #include "modalwait.h"
+#include "demodatabase.h"
 #include "testsupport.h"
 #include "ui/getdatumfm.h"
 #include "ui/msgdialog.h"
 #include "ui/widgetprompter.h"
-#include "workbench/demodb.h"
 
 using namespace kvarta;
 
@@ -44,25 +44,17 @@ Seen seen(T *d)
 
 class TstTorzsfmDialogs : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QString m_db;
+    testsupport::DemoDatabase m_demo;
     QWidget m_main;
     WidgetPrompter *m_prompter = nullptr;
     Prompter *m_old = nullptr;
-    Tda *m_da = nullptr;
-    Connection *m_conn = nullptr;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_db = testsupport::newFirebirdFile(m_dir);
-        runScriptOnFirebirdFile(m_db, demoScriptText());
-        m_da = new Tda(this);
-        MaintenanceModule::attach(*m_da);
-        m_conn = new Connection(this);
-        QVERIFY(FDKonnekt(*m_conn, m_db, "IB"));
-        SetAllConnection(*m_conn);
+        m_demo.create(this);
+        if (QTest::currentTestFailed()) return;
+        SetAllConnection(*m_demo.conn);
         m_main.setObjectName("main_kvarta");
         m_main.resize(800, 600);
         m_main.show();
@@ -156,9 +148,9 @@ private slots:
         });
         QElapsedTimer clock;
         clock.start();
-        const bool finished = runBusy(&window, status, "Searching…", m_conn, [this] {
+        const bool finished = runBusy(&window, status, "Searching…", m_demo.conn, [this] {
             Query q(nullptr, "q_long");
-            q.setConnection(m_conn);
+            q.setConnection(m_demo.conn);
             q.setSql({"select count(*) from rdb$types a, rdb$types b, rdb$fields c"});
             q.open();
         });
@@ -171,7 +163,7 @@ private slots:
         QCOMPARE(status->text(), QString("12 tétel"));
         // The connection still works afterwards.
         Query q(nullptr, "q_after");
-        q.setConnection(m_conn);
+        q.setConnection(m_demo.conn);
         q.setSql({"select count(*) from UGYFEL"});
         q.open();
         QVERIFY(q.value(0).toInt() > 0);

@@ -10,22 +10,19 @@
 #include "maintenance/controltables.h"
 #include "maintenance/torzsfm.h"
 #include "maintenance/torzssession.h"
+#include "demodatabase.h"
 #include "testsupport.h"
 #include "util/scriptedprompter.h"
-#include "workbench/demodb.h"
 
 using namespace kvarta;
 
 class TstTorzsSession : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QString m_db;
+    testsupport::DemoDatabase m_demo;
     ScriptedPrompter m_prompt;
     Prompter *m_old = nullptr;
-    Tda *m_da = nullptr;
-    Connection *m_conn = nullptr;
 
-    QVariant dbValue(const QString &sql) { return testsupport::firebirdValue(m_db, sql); }
+    QVariant dbValue(const QString &sql) { return testsupport::firebirdValue(m_demo.path, sql); }
 
     // A session on the customers, built as the window builds it, with KOD and NEV as the order
     // items (NEV chosen), rows read.
@@ -37,7 +34,7 @@ class TstTorzsSession : public QObject {
         o.where = pwhere;
         o.editable = true;
         s->open(o);
-        SetFormConnections(s.get(), *m_conn);
+        SetFormConnections(s.get(), *m_demo.conn);
         s->readHasAktiv();
         s->beginBuild();
         s->finishBuild({"KOD", "NEV"});
@@ -60,14 +57,9 @@ private slots:
     {
         QVERIFY(!qobject_cast<QGuiApplication *>(QCoreApplication::instance()));   // no display at all
         m_old = setPrompter(&m_prompt);
-        QVERIFY(m_dir.isValid());
-        m_db = testsupport::newFirebirdFile(m_dir);
-        runScriptOnFirebirdFile(m_db, demoScriptText());
-        m_da = new Tda(this);
-        MaintenanceModule::attach(*m_da);
-        m_conn = new Connection(this);
-        QVERIFY(FDKonnekt(*m_conn, m_db, "IB"));
-        SetAllConnection(*m_conn);
+        m_demo.create(this);
+        if (QTest::currentTestFailed()) return;
+        SetAllConnection(*m_demo.conn);
     }
     void cleanupTestCase() { setPrompter(m_old); }
     void init()
@@ -171,7 +163,7 @@ private slots:
     // without a key cannot be deleted from; the picked row, and the cleared one.
     void deletingAndPicking()
     {
-        testsupport::runFirebird(m_db, {"INSERT INTO UGYFEL (KOD, NEV, AKTIV) VALUES ('U0200', 'Törlendő', 'I')"});
+        testsupport::runFirebird(m_demo.path, {"INSERT INTO UGYFEL (KOD, NEV, AKTIV) VALUES ('U0200', 'Törlendő', 'I')"});
         auto s = customers();
         const int before = s->rowCount();
         QVERIFY(s->browse().locate({"KOD"}, {"U0200"}));
@@ -195,7 +187,7 @@ private slots:
         o.table = o.module = "V_RENDELES_OSSZESITO";
         o.editable = true;
         view.open(o);
-        SetFormConnections(&view, *m_conn);
+        SetFormConnections(&view, *m_demo.conn);
         view.beginBuild();
         view.finishBuild({"ID"});
         view.openRows();

@@ -33,10 +33,15 @@ for f in usr/bin/kvarta \
          usr/share/applications/org.kvarta.Kvarta.desktop \
          usr/share/icons/hicolor/scalable/apps/org.kvarta.Kvarta.svg \
          usr/share/metainfo/org.kvarta.Kvarta.metainfo.xml \
-         usr/share/man/man1/kvarta.1; do
+         usr/share/man/man1/kvarta.1 \
+         usr/libexec/kvarta/kvarta-xlsreader; do
   [ -f "$root/$f" ] || fail "missing /$f"
 done
 [ -x "$root/usr/bin/kvarta" ] || fail "/usr/bin/kvarta is not executable"
+# The .xls reader the program starts (found beside it, ../libexec/kvarta/) reads a workbook.
+"$root/usr/libexec/kvarta/kvarta-xlsreader" sheets "$top/tests/fixtures/workbooks/reader-lo.xls" >"$scratch/sheets" \
+  || fail "kvarta-xlsreader failed"
+[ -s "$scratch/sheets" ] || fail "kvarta-xlsreader wrote nothing"
 
 # The program from the unpacked root, without a display.
 got=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/kvarta" --version) || fail "kvarta --version failed"
