@@ -103,12 +103,6 @@ QByteArray rawMysqlBytes(const QSqlQuery &q, int column)
     return lengths ? QByteArray(res->current_row[column], int(lengths[column])) : QByteArray(res->current_row[column]);
 }
 
-QString rawMysqlText(const QSqlQuery &q, int column)
-{
-    const QByteArray raw = rawMysqlBytes(q, column);
-    return raw.isNull() ? QString() : QString::fromUtf8(raw);
-}
-
 // A BIT value: the bytes MySQL sends, most significant first.
 QVariant bitValue(const QByteArray &raw)
 {
