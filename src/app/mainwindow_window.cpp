@@ -143,6 +143,10 @@ void Tmain_kvarta::buildWindowExtras()
         showGridWork();
     });
     connect(ds_grid, &QAbstractItemModel::modelReset, this, &Tmain_kvarta::showGridWork);
+    // A sort in memory of a big result (and reading the rest of it first) runs aside.
+    ds_grid->setLongWork([this](const QString &what, const std::function<void()> &stop, const std::function<void()> &work) {
+        return runBusy(this, statusView ? statusView->busySign() : BusySign{}, what, stop, work);
+    });
     m_gridStopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_gridStopShortcut->setEnabled(false);
     connect(m_gridStopShortcut, &QShortcut::activated, this, [this] {

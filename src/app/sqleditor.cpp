@@ -448,10 +448,11 @@ void SqlEditor::keyPressEvent(QKeyEvent *event)
         event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = event->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (enter && mods == Qt::ControlModifier) {
-        emit runAllRequested();
-    } else if (enter && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
-        emit runCurrentRequested();
+    if (enter && (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        // The completion list would stay open over the text that runs.
+        if (isListActive()) SendScintilla(SCI_AUTOCCANCEL);
+        if (mods == Qt::ControlModifier) emit runAllRequested();
+        else emit runCurrentRequested();
     } else if (key == Qt::Key_F && mods == Qt::ControlModifier) {
         m_findBar->open(false);
         placeFindBar();

@@ -210,6 +210,12 @@ void WindowRunView::statementStarted()
     if (m_window.statusView) m_window.statusView->statementStarted();
 }
 
+void WindowRunView::statementStep(const QString &what)
+{
+    // The status is read by the window's thread; the step may come from the statement's.
+    if (m_window.statusView) m_window.statusView->setBusyStep(what);
+}
+
 void WindowRunView::statementFinished(bool failed)
 {
     if (m_window.statusView) m_window.statusView->statementFinished(failed);

@@ -40,6 +40,7 @@ public:
     // ("Stop", Esc, repaint); the grid is detached from the query meanwhile. MySQL and SQL
     // Server work where their connection was opened (Qt's drivers require it).
     void runStatementWork(const std::function<void()> &work) override;
+    void statementStep(const QString &what) override;
     void statementStarted() override;
     void statementFinished(bool failed) override;
 

@@ -72,13 +72,6 @@ QString durationText(qint64 msecs)
         .arg((rest % 1000) / 100);
 }
 
-QString busyText(const QString &what, qint64 msecs, bool stoppable)
-{
-    const QString time = msecs < 60000 ? QStringLiteral("%1 s").arg(qMax<qint64>(0, msecs) / 1000)
-                                       : QStringLiteral("%1 min %2 s").arg(msecs / 60000).arg((msecs % 60000) / 1000, 2, 10, QLatin1Char('0'));
-    return what + u' ' + time + (stoppable ? QStringLiteral(" (Esc stops)") : QString());
-}
-
 WindowStatus::WindowStatus(QStatusBar *bar) : QObject(bar)
 {
     bar->setObjectName(QStringLiteral("statusbar"));
@@ -148,8 +141,35 @@ void WindowStatus::setBusyProgress(qint64 done, qint64 total)
     m_busyBar->setValue(int(qBound(qint64(0), done * 1000 / total, qint64(1000))));
 }
 
+void WindowStatus::setBusyStep(const QString &step)
+{
+    {
+        const QMutexLocker lock(&m_stepLock);
+        m_busyStep = step;
+        m_stepSince.start();
+    }
+    // Shown by the window's thread as soon as it handles events.
+    QMetaObject::invokeMethod(this, [this] { showBusyText(); }, Qt::QueuedConnection);
+}
+
+BusySign WindowStatus::busySign()
+{
+    return {[this](const QString &text) {
+                // The text comes made, with its own time: the bar's clock is not needed.
+                m_busyWhat.clear();
+                m_busyTick->stop();
+                m_run->setVisible(false);
+                m_busy->setText(text);
+                m_busy->setVisible(true);
+                m_busyBar->setRange(0, 0);
+                m_busyBar->setVisible(true);
+            },
+            [this] { endBusy(); }};
+}
+
 void WindowStatus::endBusy()
 {
+    setBusyStep({});
     m_busyWhat.clear();
     m_busyTick->stop();
     m_busy->setVisible(false);
@@ -160,7 +180,15 @@ void WindowStatus::endBusy()
 void WindowStatus::showBusyText()
 {
     if (m_busyWhat.isEmpty()) return;
-    m_busy->setText(busyText(m_busyWhat, m_busySince.elapsed(), m_busyStoppable));
+    QString step;
+    qint64 stepTime = 0;
+    {
+        const QMutexLocker lock(&m_stepLock);
+        step = m_busyStep;
+        stepTime = m_stepSince.isValid() ? m_stepSince.elapsed() : 0;
+    }
+    m_busy->setText(step.isEmpty() ? busyText(m_busyWhat, m_busySince.elapsed(), m_busyStoppable)
+                                   : busyText(step, stepTime, m_busyStoppable));
 }
 
 void WindowStatus::showConnection(const Connection *c)

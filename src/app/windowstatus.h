@@ -2,8 +2,11 @@
 // The main window's status bar: what the window is connected to, how many rows the grid holds,
 // how long the last statement took, and whether a script is running.
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+
+#include "maintenance/busyrun.h"
 
 class QLabel;
 class QProgressBar;
@@ -26,9 +29,6 @@ QString connectionStatusText(const Connection *c);
 QString gridRowsText(int rows, bool more, bool open);
 // A duration: "0.042 s" under a minute, "2 min 05.3 s" above.
 QString durationText(qint64 msecs);
-// What the bar says while work of the window goes on: "Sorting… 3.2 s (Esc stops)"; whole
-// seconds are enough here. Without a way to stop it the last part is left out.
-QString busyText(const QString &what, qint64 msecs, bool stoppable);
 
 class WindowStatus : public QObject {
     Q_OBJECT
@@ -56,6 +56,12 @@ public:
     void startBusy(const QString &what, bool stoppable);
     void setBusyProgress(qint64 done, qint64 total);
     void endBusy();
+    // A step of the busy work that is worth naming ("Counting…" during "Running…"): said in its
+    // place, with its own time, until it is cleared (an empty step). May be called from the
+    // thread the work runs on.
+    void setBusyStep(const QString &step);
+    // The bar as the sign of work run by runBusy.
+    BusySign busySign();
     bool busy() const { return !m_busyWhat.isEmpty(); }
     QLabel *busyLabel() const { return m_busy; }
     QProgressBar *busyBar() const { return m_busyBar; }
@@ -73,6 +79,9 @@ private:
     QElapsedTimer m_busySince;
     QString m_busyWhat;
     bool m_busyStoppable = false;
+    QMutex m_stepLock;   // the step is set from the work's thread
+    QString m_busyStep;
+    QElapsedTimer m_stepSince;
     void showBusyText();
 };
 

@@ -18,6 +18,13 @@ namespace kvarta {
 
 namespace {
 
+// The statement was stopped by the user (Firebird's cancel): no other way of reading it is tried,
+// the stop goes up to whoever stopped it.
+bool wasCancelled(const DatabaseError &e)
+{
+    return e.message().contains(QLatin1String("operation was cancelled"), Qt::CaseInsensitive);
+}
+
 constexpr int FetchChunk = 64;
 constexpr int FirstPage = 256;      // rows of the first page of a paged result
 // Pages grow fourfold: an export that walks a million rows runs seven statements, and the rows
@@ -213,7 +220,8 @@ void Query::run(bool wantRows)
             e = m_conn->execute(windowStatement(dialectOf(*m_conn), m_positional, {}, {}, startRow, FirstPage), values);
         } catch (const ConnectionLostError &) {
             throw;   // reading forward would meet the same dead server
-        } catch (const DatabaseError &) {
+        } catch (const DatabaseError &e) {
+            if (wasCancelled(e)) throw;
             // The server does not take the statement with a limit: it is read forward instead.
             m_pagedNow = false;
         }
@@ -355,7 +363,8 @@ int Query::recordCount()
                 emit recordCountKnown(m_serverCount);
             } catch (const ConnectionLostError &) {
                 throw;
-            } catch (const DatabaseError &) {
+            } catch (const DatabaseError &e) {
+                if (wasCancelled(e)) throw;
                 // Not countable as a derived table (MySQL: two columns of one name): read on.
             }
         }
@@ -371,6 +380,13 @@ qint64 Query::knownRecordCount() const
     if (!m_active) return 0;
     if (m_allFetched) return fetchedCount();
     return m_pagedNow ? m_serverCount : -1;
+}
+
+void Query::setKnownRecordCount(qint64 count)
+{
+    if (!m_active || m_allFetched || !m_pagedNow || count < 0) return;
+    m_serverCount = count;
+    emit recordCountKnown(m_serverCount);
 }
 
 int Query::fieldIndex(const QString &name) const

@@ -111,6 +111,9 @@ public:
     void setStartRow(int row) { m_startRow = row; }
     // The record count when known without reading (all rows read, or counted by the server), else -1.
     qint64 knownRecordCount() const;
+    // A result read by pages counted by its caller another way (a COUNT of the same rows): taken
+    // as the server's count, so that nobody counts it again.
+    void setKnownRecordCount(qint64 count);
     // The statement as sent: "?" markers and the values bound to them.
     const QString &positionalSql() const { return m_positional; }
     QVector<QVariant> boundValues() const;

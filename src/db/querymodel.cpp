@@ -187,7 +187,7 @@ void QueryModel::setTotal(qint64 total)
 int QueryModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_query || !m_query->active()) return 0;
-    if (m_windowed) return m_rows;
+    if (m_windowed || m_aside) return m_rows;
     if (!m_order.isEmpty()) return int(m_order.size());
     return m_query->fetchedCount();
 }
@@ -214,7 +214,8 @@ int QueryModel::gridRow(int queryRow) const
 
 QVariant QueryModel::cell(int row, int column, bool *loaded) const
 {
-    *loaded = true;
+    *loaded = !m_aside;
+    if (m_aside) return {};   // the rows are being read or sorted on another thread
     if (!m_order.isEmpty()) return m_query->valueAt(m_order.value(row, -1), column);
     if (!m_windowed || (m_sort.column < 0 && row < m_query->fetchedCount() && row >= m_query->firstHeldRow()))
         return m_query->valueAt(row, column);
@@ -338,7 +339,7 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
 
 bool QueryModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && !m_windowed && m_order.isEmpty() && m_query && m_query->active()
+    return !parent.isValid() && !m_windowed && !m_aside && m_order.isEmpty() && m_query && m_query->active()
         && !m_query->allFetched();
 }
 
@@ -355,22 +356,90 @@ void QueryModel::fetchMore(const QModelIndex &parent)
     }
 }
 
-void QueryModel::sortInMemory(int column, bool descending)
+bool QueryModel::runLong(const QString &what, const std::function<void(const std::atomic<bool> &stop)> &work)
+{
+    std::atomic<bool> stop{false};
+    if (!m_longWork) {
+        work(stop);
+        return true;
+    }
+    // The grid keeps its rows and shows them as being read; nothing on this thread reads the
+    // query meanwhile, and the query's signals (which would come from the other thread) are held.
+    m_rows = rowCount();
+    m_aside = true;
+    if (m_rows > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+    const bool wasBlocked = m_query->blockSignals(true);
+    bool finished = false;
+    try {
+        finished = m_longWork(what, [&stop] { stop = true; }, [&work, &stop] { work(stop); });
+    } catch (...) {
+        m_query->blockSignals(wasBlocked);
+        m_aside = false;
+        beginResetModel();
+        endResetModel();
+        throw;
+    }
+    m_query->blockSignals(wasBlocked);
+    m_aside = false;
+    return finished && !stop;
+}
+
+bool QueryModel::sortInMemory(int column, bool descending)
 {
     const FieldType t = m_query->fields().at(column).dataType;
-    QVector<int> order(m_query->fetchedCount());
-    for (int i = 0; i < order.size(); ++i) order[i] = i;
     Query *q = m_query;
-    std::stable_sort(order.begin(), order.end(), [q, column, t, descending](int a, int b) {
-        const int c = compareValues(q->valueAt(a, column), q->valueAt(b, column), t);
-        return descending ? c > 0 : c < 0;
-    });
+    Connection *conn = q->connection();
+    // Reading the rest goes aside too where the connection may be used from another thread
+    // (Firebird's client; Qt's drivers stay on the thread that opened them).
+    const bool readAside = conn && conn->kind() == DatabaseKind::Firebird;
+    auto readRest = [q](const std::atomic<bool> &stop) {
+        while (!q->allFetched() && !stop) q->fetchMore(4096);
+    };
+    if (!readAside) readRest(std::atomic<bool>{false});
+    const bool longWork = m_longWork && (!q->allFetched() || q->fetchedCount() >= LongSortRows);
+    struct Stopped {};
+    QVector<int> order;
+    auto work = [&](const std::atomic<bool> &stop) {
+        if (readAside) {
+            const ConnectionUse use(*conn);
+            readRest(stop);
+        }
+        if (stop) return;
+        order.resize(q->fetchedCount());
+        for (int i = 0; i < order.size(); ++i) order[i] = i;
+        try {
+            std::stable_sort(order.begin(), order.end(), [q, column, t, descending, &stop](int a, int b) {
+                if (stop.load(std::memory_order_relaxed)) throw Stopped();
+                const int c = compareValues(q->valueAt(a, column), q->valueAt(b, column), t);
+                return descending ? c > 0 : c < 0;
+            });
+        } catch (const Stopped &) {
+        }
+    };
+    bool finished = true;
+    if (longWork) {
+        try {
+            finished = runLong(QStringLiteral("Sorting…"), work);
+        } catch (const Error &e) {
+            emit fetchFailed(e.className(), e.message());
+            finished = false;
+        }
+    } else {
+        work(std::atomic<bool>{false});
+    }
+    if (!finished || !q->allFetched()) {
+        // Stopped: the rows read meanwhile are shown in the statement's order.
+        beginResetModel();
+        endResetModel();
+        return false;
+    }
     beginResetModel();
     clearWindows();
     m_windowed = false;
     m_order = order;
     m_sort = SortOrder{column, descending};
     endResetModel();
+    return true;
 }
 
 void QueryModel::sort(int column, Qt::SortOrder order)
@@ -399,12 +468,11 @@ void QueryModel::sort(int column, Qt::SortOrder order)
         return;
     }
     try {
-        while (!m_query->allFetched()) m_query->fetchMore(4096);
+        sortInMemory(column, descending);
     } catch (const Error &e) {
         emit fetchFailed(e.className(), e.message());
         return;
     }
-    sortInMemory(column, descending);
     emit sorted();
 }
 

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "db/query.h"
@@ -40,6 +42,15 @@ public:
     Query *query() const { return m_query; }
     // Reading by windows may be switched off (then every result is read forward).
     void setWindowsAllowed(bool on) { m_windowsAllowed = on; }
+    // Runs the model's work that takes a while (a sort in memory, reading the rest of a result
+    // to sort it) so that the window stays responsive and says so: work runs on another thread
+    // while the grid shows the loading text; stop asks it to give up. Returns false when it was
+    // stopped. Without one the work runs at once.
+    using LongWork = std::function<bool(const QString &what, const std::function<void()> &stop,
+                                        const std::function<void()> &work)>;
+    void setLongWork(LongWork run) { m_longWork = std::move(run); }
+    // Results of at least this many rows are sorted as long work.
+    static constexpr int LongSortRows = 50000;
 
     // Shown by windows (see the class comment).
     bool windowed() const { return m_windowed; }
@@ -97,12 +108,16 @@ private:
     void requestWindow(qint64 window) const;
     void windowArrived(int tag, qint64 offset, const QVector<QVector<QVariant>> &rows);
     void trimCache() const;
-    void sortInMemory(int column, bool descending);
+    // False when the user stopped it (the rows keep their order).
+    bool sortInMemory(int column, bool descending);
+    bool runLong(const QString &what, const std::function<void(const std::atomic<bool> &stop)> &work);
     void clearWindows();
 
     QPointer<Query> m_query;
     QList<QMetaObject::Connection> m_links;
     bool m_windowsAllowed = true;
+    LongWork m_longWork;
+    bool m_aside = false;            // long work reads the query on another thread
     bool m_windowed = false;
     int m_rows = 0;                  // rows the view knows of in windowed mode
     int m_tag = 0;                   // answers with another tag belong to an earlier state

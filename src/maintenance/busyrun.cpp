@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace kvarta {
@@ -71,33 +72,45 @@ private:
 };
 } // namespace
 
-QString busyText(const QString &pwhat, int pseconds, bool pcanStop)
+QString busyText(const QString &pwhat, qint64 pmsecs, bool pcanStop)
 {
-    QString s = pwhat + u' ' + QString::number(pseconds) + QStringLiteral(" s");
-    if (pcanStop) s += QStringLiteral(" — Esc to stop");
-    return s;
+    const qint64 ms = qMax<qint64>(0, pmsecs);
+    const QString time = ms < 60000 ? QStringLiteral("%1 s").arg(ms / 1000)
+                                    : QStringLiteral("%1 min %2 s").arg(ms / 60000).arg((ms % 60000) / 1000, 2, 10, QLatin1Char('0'));
+    return pwhat + u' ' + time + (pcanStop ? QStringLiteral(" (Esc stops)") : QString());
 }
 
-bool runBusy(QWidget *pwindow, QLabel *pstatus, const QString &pwhat, Connection *pconnection,
+BusySign labelBusySign(QLabel *plabel)
+{
+    QPointer<QLabel> label(plabel);
+    auto before = std::make_shared<QString>(plabel ? plabel->text() : QString());
+    return {[label](const QString &text) {
+                if (!label) return;
+                label->setText(text);
+                label->show();
+            },
+            [label, before] {
+                if (label) label->setText(*before);
+            }};
+}
+
+bool runBusy(QWidget *pwindow, const BusySign &psign, const QString &pwhat, const std::function<void()> &pstop,
              const std::function<void()> &pwork)
 {
-    const bool canStop = pconnection && pconnection->kind() == DatabaseKind::Firebird;
+    const bool canStop = bool(pstop);
     std::atomic<bool> stopped{false};
     std::atomic<bool> finished{false};
     std::exception_ptr failure;
     QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
-    QPointer<QLabel> status(pstatus);
-    const QString before = pstatus ? pstatus->text() : QString();
     auto show = [&] {
-        if (status) status->setText(busyText(pwhat, int(clock.elapsed() / 1000), canStop));
+        if (psign.show) psign.show(busyText(pwhat, clock.elapsed(), canStop));
     };
     show();
-    if (status) status->show();
     InputGuard guard(pwindow, canStop, [&] {
         stopped = true;
-        if (pconnection) pconnection->cancelOperation();
+        pstop();
     });
     qApp->installEventFilter(&guard);
     QTimer tick;
@@ -116,13 +129,21 @@ bool runBusy(QWidget *pwindow, QLabel *pstatus, const QString &pwhat, Connection
     worker.join();
     tick.stop();
     qApp->removeEventFilter(&guard);
-    if (status) status->setText(before);
+    if (psign.done) psign.done();
     for (const InputGuard::HeldKey &k : guard.held)
         if (k.target)
             QCoreApplication::postEvent(k.target, new QKeyEvent(k.type, k.key, k.modifiers, k.text, k.autoRepeat));
     if (stopped) return false;
     if (failure) std::rethrow_exception(failure);
     return true;
+}
+
+bool runBusy(QWidget *pwindow, QLabel *pstatus, const QString &pwhat, Connection *pconnection,
+             const std::function<void()> &pwork)
+{
+    std::function<void()> stop;
+    if (pconnection && pconnection->kind() == DatabaseKind::Firebird) stop = [pconnection] { pconnection->cancelOperation(); };
+    return runBusy(pwindow, labelBusySign(pstatus), pwhat, stop, pwork);
 }
 
 } // namespace kvarta

@@ -20,6 +20,7 @@
 #include <QPrintPreviewDialog>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableView>
@@ -476,11 +477,13 @@ void TTorzsfm::OpenTorzs()
 
 void TTorzsfm::q_torzsAfterOpen()
 {
-    const int count = m_session->rowCount();
-    l_tetel->setText(QString::number(count) + QStringLiteral(" tétel"));
+    // -1: the count was stopped; the rows are there all the same.
+    const int count = m_session->rowCount(busyRunner);
+    l_tetel->setText(count >= 0 ? QString::number(count) + QStringLiteral(" tétel") : QString());
     applyGridColumns();
-    b_kivalaszt->setEnabled(count > 0);
-    a_kivalaszt->setEnabled(count > 0 && !b_kivalaszt->isHidden());
+    const bool any = count > 0 || (count < 0 && m_session->hasCurrentRow());
+    b_kivalaszt->setEnabled(any);
+    a_kivalaszt->setEnabled(any && !b_kivalaszt->isHidden());
     if (count == 0) PutEmptyToEdit(sb_data);
 }
 
@@ -560,6 +563,24 @@ void TTorzsfm::q_torzsAfterScroll()
     if (!sb_data->widget()) return;
     showCurrentRow();
     syncGrid();
+}
+
+void TTorzsfm::runOnRows(const QString &pwhat, Connection *pconnection, const std::function<void()> &pwork)
+{
+    // The work reads the rows on another thread: the grid must not read them meanwhile, and what
+    // the rows say (opened, moved) would come from that thread. Both are told afterwards.
+    Query &q = m_session->browse();
+    m_model->setQuery(nullptr);
+    const bool wasBlocked = q.blockSignals(true);
+    {
+        const auto back = qScopeGuard([&] {
+            q.blockSignals(wasBlocked);
+            m_model->setQuery(&q);
+        });
+        busyRunner(pwhat, pconnection, pwork);
+    }
+    q_torzsAfterOpen();
+    q_torzsAfterScroll();
 }
 
 void TTorzsfm::syncGrid()
@@ -726,9 +747,19 @@ void TTorzsfm::closeEvent(QCloseEvent *event)
 void TTorzsfm::cb_sorrendChange(int)
 {
     if (editing()) return;
+    const int before = m_session->orderIndex();
     m_session->setOnlyActive(a_aktiv->isChecked());
     m_session->setOrderIndex(cb_sorrend->currentIndex());
-    const int width = m_session->reorder(e_keres->text());
+    const auto onRows = [this](const QString &what, Connection *c, const std::function<void()> &work) {
+        runOnRows(what, c, work);
+    };
+    int width = m_session->reorder(e_keres->text(), onRows);
+    if (!m_session->browse().active() && before >= 0 && before != cb_sorrend->currentIndex()) {
+        // Stopped (or failed) on the way: the rows come back in the order they had.
+        cb_sorrend->setCurrentIndex(before);
+        m_session->setOrderIndex(before);
+        width = m_session->reorder(e_keres->text(), onRows);
+    }
     if (width > 0) {
         e_keres->setMaxLength(width);
         if (e_keres->text().size() > width) e_keres->setText(e_keres->text().left(width));

@@ -143,8 +143,8 @@ public:
     // Runs the list's print preview; by default modally. Tests replace it to look at the preview
     // without waiting for a user.
     std::function<void(QPrintPreviewDialog &)> previewRunner;
-    // Runs a long server search while the window shows it is busy (Esc stops it); tests may
-    // replace it.
+    // Runs long server work (a search, a count, reading the rows in another order) while the
+    // window shows it is busy (Esc stops it); tests may replace it.
     BusyRunner busyRunner;
 
 public slots:
@@ -195,6 +195,9 @@ private:
     void navigate(void (Query::*pmove)());
     void afterAction();
     void syncGrid();
+    // busyRunner for work that reads the window's rows again: the grid lets go of them meanwhile
+    // and is told of them afterwards.
+    void runOnRows(const QString &pwhat, Connection *pconnection, const std::function<void()> &pwork);
     void applyGridColumns();
     void fitGridColumns();
     FormValues formValues() const;

@@ -105,6 +105,15 @@ bool TorzsSession::hasCurrentRow() const { return m_browse->active() && m_browse
 
 void TorzsSession::openRows()
 {
+    try {
+        reopenRows();
+    } catch (const Error &e) {
+        prompter().showMessage(e.message());
+    }
+}
+
+void TorzsSession::reopenRows()
+{
     const bool wasOpen = m_browse->active();
     if (wasOpen) {
         if (m_state == FormState::Browse && m_browse->recNo() >= 0)
@@ -142,17 +151,12 @@ void TorzsSession::openRows()
     m_browse->setSql(m_statement.lines());
     int returnTo = -1;
     const bool askServer = wasOpen && m_keyCount > 0 && serverPositions();
-    try {
-        // A big table is opened at the row to return to, not read from its start up to it.
-        if (askServer) {
-            returnTo = keyPosition(m_returnKey);
-            if (returnTo >= 0) m_browse->setStartRow(qMax(0, returnTo - 64));
-        }
-        m_browse->open();
-    } catch (const Error &e) {
-        prompter().showMessage(e.message());
-        return;
+    // A big table is opened at the row to return to, not read from its start up to it.
+    if (askServer) {
+        returnTo = keyPosition(m_returnKey);
+        if (returnTo >= 0) m_browse->setStartRow(qMax(0, returnTo - 64));
     }
+    m_browse->open();
     if (askServer) {
         if (returnTo >= 0) m_browse->moveTo(returnTo);   // the server found no such row otherwise
     } else if (wasOpen && m_keyCount > 0) {
@@ -160,17 +164,24 @@ void TorzsSession::openRows()
     }
 }
 
-int TorzsSession::rowCount()
+int TorzsSession::rowCount(const BusyRunner &prun)
 {
     if (!m_browse->active()) return 0;
     try {
-        // Read by pages, the query asks the server itself (the grid then shows every row's place).
-        if (m_browse->readByPages() || m_browse->allFetched()) return m_browse->recordCount();
-        m_count->setConnection(m_browse->connection());
-        m_count->setSql({QStringLiteral("select count(*) from"), m_statement.table, m_statement.condition});
-        m_count->open();
-        const int count = m_count->value(0).toInt();
-        m_count->close();
+        if (m_browse->allFetched() || m_browse->knownRecordCount() >= 0) return m_browse->recordCount();
+        // The table's own count (never a reading of every row, also when it is stopped); a big
+        // table's rows are told it, so the grid shows every row's place without counting again.
+        const bool big = m_browse->readByPages();
+        const BusyRunner run = prun && big ? prun : BusyRunner(runNow);
+        int count = -1;
+        run(QStringLiteral("Counting…"), m_browse->connection(), [this, &count] {
+            m_count->setConnection(m_browse->connection());
+            m_count->setSql({QStringLiteral("select count(*) from"), m_statement.table, m_statement.condition});
+            m_count->open();
+            count = m_count->value(0).toInt();
+            m_count->close();
+        });
+        if (big) m_browse->setKnownRecordCount(count);
         return count;
     } catch (const Error &e) {
         prompter().showMessage(e.message());
@@ -394,10 +405,22 @@ int TorzsSession::serverFind(const QString &pcolumn, const QString &ptext)
     return orderPosition(orderValues);
 }
 
-int TorzsSession::reorder(const QString &ptext)
+int TorzsSession::reorder(const QString &ptext, const BusyRunner &prun)
 {
     if (editing()) return 0;
-    openRows();
+    const BusyRunner run = prun && m_browse->readByPages() ? prun : BusyRunner(runNow);
+    int width = 0;
+    try {
+        run(QStringLiteral("Sorting…"), m_browse->connection(), [&] { width = reorderRows(ptext); });
+    } catch (const Error &e) {
+        prompter().showMessage(e.message());
+    }
+    return width;
+}
+
+int TorzsSession::reorderRows(const QString &ptext)
+{
+    reopenRows();
     const int fi = m_browse->fieldIndex(searchColumn());
     const int width = fi >= 0 ? m_browse->fields().at(fi).displayWidth : 0;
     const QString text = width > 0 ? ptext.left(width) : ptext;

@@ -91,8 +91,9 @@ public:
     // Reads the rows with the condition and order, coming back to the row it was on (or to the
     // row saved last). A failure is told and leaves the rows closed.
     void openRows();
-    // The number of rows, asked of the server (a big table is not read to count it).
-    int rowCount();
+    // The number of rows, asked of the server (a big table is not read to count it; its count
+    // runs through prun). -1 when the count was stopped.
+    int rowCount(const BusyRunner &prun = {});
     QVariant currentValue(const QString &pcolumn) const;
     bool hasCurrentRow() const;
 
@@ -135,13 +136,18 @@ public:
     // After the order changed: reads the rows again and makes the first row equal to (or
     // starting with) ptext current. The width of the order column (0: unknown) is returned so
     // the search box can be cut to it.
-    int reorder(const QString &ptext);
+    // On a big table the work runs through prun, which must keep the window off the rows while
+    // it lasts (they are read again on its thread); stopped, the rows are left closed.
+    int reorder(const QString &ptext, const BusyRunner &prun = {});
 
     // ---- Picking -------------------------------------------------------------------------------
     // The current row column by column, or every column null (pcleared).
     TSelectedRow pickedRow(bool pcleared) const;
 
 private:
+    // openRows, raising what failed.
+    void reopenRows();
+    int reorderRows(const QString &ptext);
     bool serverPositions() const;
     bool locateKey(const QVariantList &pkey);
     int keyPosition(const QVariantList &pkey);

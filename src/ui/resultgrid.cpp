@@ -121,6 +121,15 @@ ResultGridCommands::ResultGridCommands(QTableView *view, QueryModel *model, std:
         QHeaderView *h = m_view->horizontalHeader();
         if (!m_model->reordered() && h->sortIndicatorSection() != -1) h->setSortIndicator(-1, Qt::AscendingOrder);
     });
+    // A sort that was stopped leaves the rows as they were: so does the title's mark.
+    connect(model, &QueryModel::sorted, this, [this] {
+        QHeaderView *h = m_view->horizontalHeader();
+        const SortOrder &o = m_model->sortOrder();
+        const Qt::SortOrder order = o.descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+        if (h->sortIndicatorSection() == o.column && (o.column < 0 || h->sortIndicatorOrder() == order)) return;
+        const QSignalBlocker quiet(h);   // only the mark: the rows are in that order already
+        h->setSortIndicator(o.column, order);
+    });
 
     m_copy = new QAction(QStringLiteral("&Copy"), view);
     m_copy->setObjectName(QStringLiteral("a_gridcopy"));

@@ -1,6 +1,7 @@
 #include "workbench/scriptrunner.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "db/connection.h"
 #include "db/query.h"
@@ -267,9 +268,13 @@ void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, cons
             qint64 rows = 0;
             {
                 const Working working(m_working);
+                const auto stepOver = qScopeGuard([this] { m_view.statementStep({}); });
                 m_view.runStatementWork([&] {
                     m_query.open();
                     t2 = now();
+                    // A big result takes a while to count (read to its end when the server
+                    // cannot count it): the window names it.
+                    m_view.statementStep(QStringLiteral("Counting…"));
                     rows = m_query.recordCount();
                 });
             }

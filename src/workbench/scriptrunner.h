@@ -74,6 +74,9 @@ public:
     // returns when it is done, raising what it raised. A window keeps itself responsive meanwhile
     // (so that "Stop" can be pressed); while it lasts, the grid must not read the query.
     virtual void runStatementWork(const std::function<void()> &work) { work(); }
+    // A step of the statement's work worth naming while it lasts ("Counting…"); an empty text
+    // when it is over. Called from inside runStatementWork's work, on whatever thread runs it.
+    virtual void statementStep(const QString &what) { Q_UNUSED(what) }
 };
 
 // Which part of the lines a run takes: lineOffset is the command-area line of the first line

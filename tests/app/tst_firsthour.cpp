@@ -14,6 +14,9 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include "app/application.h"
@@ -23,6 +26,7 @@
 #include "app/windowstatus.h"
 #include "catalogue/objectcatalogue.h"
 #include "catalogue/tda.h"
+#include "db/querymodel.h"
 #include "maintenance/formhandlers.h"
 #include "testsupport.h"
 #include "ui/xlsprocfm.h"
@@ -68,6 +72,8 @@ private slots:
             "CREATE TABLE CITY (CODE VARCHAR(5) NOT NULL PRIMARY KEY, TITLE VARCHAR(30))",
             "CREATE TABLE BEOVEZ (MODUL VARCHAR(30), TABLANEV VARCHAR(30), TABLAMEZO VARCHAR(30), XLSOSZLOP VARCHAR(5),"
             " XLSROVATFEJ VARCHAR(50), TAROLHATO CHAR(1), TORZSTABLA VARCHAR(30), TORZSMEZO VARCHAR(30))",
+            "CREATE PROCEDURE GEN (K INTEGER) RETURNS (N INTEGER) AS BEGIN N = 0;"
+            " WHILE (N < K) DO BEGIN N = N + 1; SUSPEND; END END",
             "INSERT INTO ORDERS VALUES (1, 'first')",
             "INSERT INTO CITY VALUES ('BP', 'Budapest')",
             "INSERT INTO BEOVEZ (MODUL, TABLANEV, TABLAMEZO, XLSOSZLOP) VALUES ('RENDELESEK', 'ORDERS', 'ID', 'A')",
@@ -297,6 +303,56 @@ private slots:
         QCOMPARE(w->recentDatabaseFiles().value(0), QFileInfo(demoDatabasePath()).absoluteFilePath());
     }
 
+    // A result that takes a while to count says "Counting…" in the place of "Running…"; a big
+    // result sorted in memory says "Sorting…" while its rows show as being read, and Esc leaves
+    // them in the order they had.
+    void countingAndSortingSaySo()
+    {
+        WindowStatus *status = w->statusView;
+        QueryModel *grid = w->ds_grid;
+        QStringList seen;
+        bool loadingShown = false;
+        bool pressEsc = false;
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (grid->rowCount() > 0 && grid->data(grid->index(0, 0)).toString() == QueryModel::loadingText())
+                loadingShown = true;
+            if (!status->busyLabel()->isVisible()) return;
+            const QString what = status->busyLabel()->text().section(u' ', 0, 0);
+            if (seen.value(seen.size() - 1) != what) seen << what;
+            if (pressEsc && what == QStringLiteral("Sorting…")) {
+                pressEsc = false;
+                QTest::keyClick(w.get(), Qt::Key_Escape);
+            }
+        });
+        watch.start();
+        // Read forward (a procedure with a parameter): counting reads every row.
+        w->setCommandLines({"SELECT N FROM GEN(400000)"});
+        w->sb_execute->click();
+        QCOMPARE(grid->rowCount(), 400000);
+        QVERIFY2(seen.contains("Counting…"), qPrintable(seen.join(" | ")));
+        QVERIFY(!status->busyLabel()->isVisible());
+
+        seen.clear();
+        w->DBGrid1->sortByColumn(0, Qt::DescendingOrder);
+        QCOMPARE(grid->data(grid->index(0, 0)).toString(), QString("400000"));
+        QCOMPARE(seen, QStringList{"Sorting…"});
+        QVERIFY(loadingShown);
+        QVERIFY(!status->busyLabel()->isVisible());
+
+        seen.clear();
+        pressEsc = true;
+        w->DBGrid1->sortByColumn(0, Qt::AscendingOrder);
+        QCOMPARE(seen, QStringList{"Sorting…"});
+        QVERIFY(!pressEsc);
+        QCOMPARE(grid->data(grid->index(0, 0)).toString(), QString("400000"));
+        QCOMPARE(grid->sortOrder().descending, true);
+        QCOMPARE(w->DBGrid1->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QVERIFY(!status->busyLabel()->isVisible());
+        QVERIFY(m_prompter->messages.isEmpty());
+    }
+
     // The status bar's busy text.
     void busyText()
     {
@@ -309,6 +365,11 @@ private slots:
         QCOMPARE(status->busyBar()->maximum(), 0);   // amount unknown: a moving bar
         status->setBusyProgress(250, 1000);
         QCOMPARE(status->busyBar()->value(), 250);
+        // A named step in its place, with its own time, until it is over.
+        status->setBusyStep("Counting…");
+        QTRY_COMPARE(status->busyLabel()->text(), QString("Counting… 0 s (Esc stops)"));
+        status->setBusyStep({});
+        QTRY_COMPARE(status->busyLabel()->text(), QString("Sorting… 0 s (Esc stops)"));
         status->endBusy();
         QVERIFY(!status->busyLabel()->isVisible());
         QVERIFY(status->runLabel()->isVisible());

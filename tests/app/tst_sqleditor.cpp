@@ -344,6 +344,14 @@ private slots:
         QVERIFY(e->isListActive());
         QTest::keyClick(e, Qt::Key_Return);
         QCOMPARE(e->text(), QString("SELECT * FROM orders\n"));
+        // Running with the list open closes it (it would stay over the text run).
+        e->setPlainText("");
+        QTest::keyClicks(e, "SELECT * FROM orders");
+        QVERIFY(e->isListActive());
+        QSignalSpy runs(e, &SqlEditor::runAllRequested);
+        QTest::keyClick(e, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(runs.count(), 1);
+        QVERIFY(!e->isListActive());
 
         // A run that creates or drops tables brings completion up to date.
         w->setCommandLines({"RECREATE TABLE ED_NEW (X_ONE INTEGER, X_TWO INTEGER);"});

@@ -341,8 +341,19 @@ private slots:
             QVERIFY(w.session().browse().fetchedCount() - w.session().browse().firstHeldRow() < 5000);   // not read on the way
             w.b_priorClick();
             QCOMPARE(text(w, "E_KOD"), QString("4999"));
+            // Another order is read aside, the grid letting go of the rows meanwhile; the count
+            // after it goes through the same busy sign.
+            QStringList seen;
+            const BusyRunner busy = w.busyRunner;
+            w.busyRunner = [&](const QString &what, Connection *c, const std::function<void()> &work) {
+                seen << what + (w.grid->model()->rowCount() == 0 ? QString(" (grid let go)") : QString());
+                busy(what, c, work);
+            };
             w.cb_sorrend->setCurrentIndex(1);
             w.cb_sorrendChange(1);
+            QCOMPARE(seen, QStringList({"Sorting… (grid let go)", "Counting…"}));
+            QCOMPARE(w.l_tetel->text(), QString("5000 tétel"));
+            QCOMPARE(w.grid->model()->rowCount(), 5000);
             QCOMPARE(text(w, "E_KOD"), QString("4999"));   // back on the row it was on
             QCOMPARE(w.grid->currentIndex().row(), 1);
             w.e_keres->setText("SOR 4000zz");
@@ -359,6 +370,24 @@ private slots:
             w.e_keres->setText("nincs ilyen");
             w.keres();
             QCOMPARE(text(w, "E_KOD"), QString("1001"));   // nothing found: stays
+            // Stopped on the way (the rows left closed, as a cancelled reading leaves them): they
+            // come back in the order they had.
+            bool stop = true;
+            w.busyRunner = [&](const QString &what, Connection *c, const std::function<void()> &work) {
+                if (stop && what == QStringLiteral("Sorting…")) {
+                    stop = false;
+                    w.session().browse().close();
+                    return;
+                }
+                busy(what, c, work);
+            };
+            w.cb_sorrend->setCurrentIndex(0);
+            w.cb_sorrendChange(0);
+            QCOMPARE(w.cb_sorrend->currentIndex(), 1);
+            QVERIFY(w.session().browse().active());
+            QCOMPARE(w.l_tetel->text(), QString("5000 tétel"));
+            QCOMPARE(text(w, "E_NEV"), QString("sor 0001"));
+            w.busyRunner = busy;
             w.cb_sorrend->setCurrentIndex(0);
             w.cb_sorrendChange(0);
             w.VisszaClick();

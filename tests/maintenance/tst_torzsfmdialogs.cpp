@@ -156,8 +156,8 @@ private slots:
         });
         QVERIFY(!finished);
         QVERIFY2(clock.elapsed() < 20000, "Esc did not stop the statement");
-        QVERIFY2(shown.startsWith("Searching… ") && shown.endsWith(" s — Esc to stop"), qPrintable(shown));
-        QCOMPARE(busyText("Searching…", 12, true), QString("Searching… 12 s — Esc to stop"));
+        QVERIFY2(shown.startsWith("Searching… ") && shown.endsWith(" s (Esc stops)"), qPrintable(shown));
+        QCOMPARE(busyText("Searching…", 12400, true), QString("Searching… 12 s (Esc stops)"));
         QCOMPARE(busyText("Searching…", 0, false), QString("Searching… 0 s"));
         QVERIFY2(ticks > 20, qPrintable(QString::number(ticks)));
         QCOMPARE(status->text(), QString("12 tétel"));
@@ -167,6 +167,27 @@ private slots:
         q.setSql({"select count(*) from UGYFEL"});
         q.open();
         QVERIFY(q.value(0).toInt() > 0);
+    }
+
+    // Rows read by pages (a big table in another order) stopped by Esc stay stopped: the
+    // statement is not sent again without its limit, nor its rows counted by reading them.
+    void stoppedPagedReadingStaysStopped()
+    {
+        QWidget window;
+        auto *status = new QLabel(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTimer::singleShot(1000, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
+        Query q(nullptr, "q_paged");
+        q.setConnection(m_conn);
+        q.setPaged(true);
+        q.setSql({"select a.rdb$type_name from rdb$types a, rdb$types b, rdb$fields c order by 1"});
+        QElapsedTimer clock;
+        clock.start();
+        const bool finished = runBusy(&window, status, "Sorting…", m_conn, [&q] { q.open(); });
+        QVERIFY(!finished);
+        QVERIFY(!q.active());
+        QVERIFY2(clock.elapsed() < 20000, "Esc did not stop the reading");
     }
 };
 
