@@ -179,12 +179,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTimer::singleShot(1000, [&] { QTest::keyClick(&window, Qt::Key_Escape); });
         Query q(nullptr, "q_paged");
-        q.setConnection(m_conn);
+        q.setConnection(m_demo.conn);
         q.setPaged(true);
         q.setSql({"select a.rdb$type_name from rdb$types a, rdb$types b, rdb$fields c order by 1"});
         QElapsedTimer clock;
         clock.start();
-        const bool finished = runBusy(&window, status, "Sorting…", m_conn, [&q] { q.open(); });
+        const bool finished = runBusy(&window, status, "Sorting…", m_demo.conn, [&q] { q.open(); });
         QVERIFY(!finished);
         QVERIFY(!q.active());
         QVERIFY2(clock.elapsed() < 20000, "Esc did not stop the reading");
