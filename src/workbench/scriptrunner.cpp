@@ -89,7 +89,7 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     m_batch.reset();
     if (conn && !options.stepByStep && scope.onlyStatement < 0) {
         m_batch = std::make_unique<StatementBatch>(*conn);
-        if (!m_batch->blocks()) m_batch.reset();
+        if (!m_batch->queues()) m_batch.reset();
     }
     m_blocksSent = 0;
     struct Unbatch {
@@ -217,16 +217,19 @@ void ScriptRunner::sendBlock(const ScriptRunOptions &options, int lineOffset)
         sent.t1 = now();
         sent.stopBefore = m_stop;
         StatementBatch::Outcome outcome;
-        {
-            const Working working(m_working);
-            m_view.runStatementWork([&] {
-                outcome = m_batch->run([this, &sent] { return m_stop && !sent.stopBefore; });
-            });
-        }
+        m_view.runStatementWork([&] {
+            outcome = m_batch->run([this, &sent] { return m_stop && !sent.stopBefore; }, &m_working);
+        });
         sent.t2 = now();
         for (qint64 rows : outcome.rowsAffected) {
             sent.rows = rows;
             runStatement(m_inBlock.takeFirst(), options, lineOffset, &sent);
+        }
+        if (outcome.stopped) {
+            // "Stop" between two statements sent one by one: the rest is not run.
+            m_batch->clear();
+            m_inBlock.clear();
+            throw SilentAbort();
         }
         if (outcome.error) {
             sent.error = outcome.error;

@@ -109,8 +109,9 @@ public:
     // count), the "Error" log one message naming the statement committed last, and SilentAbort
     // is raised. The same when the connection is lost at the run's final commit.
     // Consecutive INSERT, UPDATE and DELETE statements (see StatementBatch) are sent to a Firebird
-    // server together, except in "Step by step" runs; the logs, counters and history are the same
-    // as when each is sent alone. "Stop" then ends the run after the block being sent, or cancels it.
+    // server together, and to a local Firebird file one by one with their literals as parameters,
+    // except in "Step by step" runs; the logs, counters and history are the same as when each is
+    // sent as it stands. "Stop" then ends the run after the block being sent, or cancels it.
     void run(const QStringList &lines, const ScriptRunOptions &options, const ScriptRunScope &scope = {});
 
     bool running() const { return m_running; }
