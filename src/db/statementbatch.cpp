@@ -88,12 +88,22 @@ bool isWord(QStringView sql, const SqlToken &t, const char *word)
 Batching statementBatching() { return batchingMode(); }
 void setStatementBatching(Batching mode) { batchingMode() = mode; }
 
-bool StatementBatch::batchable(const QString &sql)
+bool StatementBatch::batchable(const QString &sql) { return batchable(sql, sqlTokens(sql)); }
+
+bool StatementBatch::batchable(const QString &sql, const QVector<SqlToken> &tokens)
 {
-    const QString first = sqlFirstKeyword(sql);
-    if (first != QLatin1String("INSERT") && first != QLatin1String("UPDATE") && first != QLatin1String("DELETE"))
+    const SqlToken *first = nullptr;
+    for (const SqlToken &t : tokens)
+        if (!t.isBlank()) {
+            first = &t;
+            break;
+        }
+    if (!first || first->kind != SqlToken::Word) return false;
+    const QStringView word = QStringView(sql).mid(first->start, first->length);
+    if (word.compare(u"INSERT", Qt::CaseInsensitive) != 0 && word.compare(u"UPDATE", Qt::CaseInsensitive) != 0
+        && word.compare(u"DELETE", Qt::CaseInsensitive) != 0)
         return false;
-    for (const SqlToken &t : sqlTokens(sql)) {
+    for (const SqlToken &t : tokens) {
         if (t.open || t.kind == SqlToken::Terminator) return false;
         const QStringView text = QStringView(sql).mid(t.start, t.length);
         if (t.kind == SqlToken::Parameter && text != u"?") return false;
@@ -112,9 +122,15 @@ bool StatementBatch::batchable(const QString &sql)
 
 QString StatementBatch::literalsAsParameters(const QString &sql, QVector<QVariant> &values)
 {
+    return literalsAsParameters(sql, sqlTokens(sql), values);
+}
+
+QString StatementBatch::literalsAsParameters(const QString &sql, const QVector<SqlToken> &all, QVector<QVariant> &values)
+{
     values.clear();
     QVector<SqlToken> tokens;   // without blanks and comments
-    for (const SqlToken &t : sqlTokens(sql)) {
+    tokens.reserve(all.size());
+    for (const SqlToken &t : all) {
         if (t.kind == SqlToken::Parameter || t.open) return {};
         if (!t.isBlank()) tokens << t;
     }
@@ -204,6 +220,8 @@ QString StatementBatch::literalsAsParameters(const QString &sql, QVector<QVarian
 StatementBatch::StatementBatch(Connection &connection, int maxStatements)
     : m_connection(connection), m_max(qMax(1, maxStatements))
 {
+    m_queues = connection.kind() == DatabaseKind::Firebird && statementBatching() != Batching::Off;
+    m_blocks = m_queues && (statementBatching() == Batching::Always || connection.throughServer());
     // For measuring the block size (bench/run_vs_isql.sh).
     const int size = qEnvironmentVariableIntValue("KVARTA_BATCH_SIZE");
     if (size > 0 && maxStatements == DefaultSize) m_max = size;
@@ -224,21 +242,9 @@ StatementBatch::~StatementBatch()
     }
 }
 
-bool StatementBatch::queues() const
-{
-    return m_connection.kind() == DatabaseKind::Firebird && statementBatching() != Batching::Off;
-}
+bool StatementBatch::queues() const { return m_queues; }
 
-bool StatementBatch::blocks() const
-{
-    if (m_connection.kind() != DatabaseKind::Firebird) return false;
-    switch (statementBatching()) {
-    case Batching::Off: return false;
-    case Batching::Always: return true;
-    case Batching::ServersOnly: break;
-    }
-    return m_connection.throughServer();
-}
+bool StatementBatch::blocks() const { return m_blocks; }
 
 QStringList StatementBatch::typesOf(const QString &sql)
 {
@@ -257,12 +263,13 @@ QStringList StatementBatch::typesOf(const QString &sql)
 
 bool StatementBatch::add(const QString &sql, const QVector<QVariant> &values)
 {
-    if (!batchable(sql)) throw ProgramError(QStringLiteral("This statement cannot be batched: %1").arg(sql.left(80)));
+    const QVector<SqlToken> tokens = sqlTokens(sql);
+    if (!batchable(sql, tokens)) throw ProgramError(QStringLiteral("This statement cannot be batched: %1").arg(sql.left(80)));
     if (size() >= m_max) return false;
     Item item{sql, sql, values, {}, false};
     if (values.isEmpty() && queues()) {
         QVector<QVariant> literals;
-        const QString shape = literalsAsParameters(sql, literals);
+        const QString shape = literalsAsParameters(sql, tokens, literals);
         if (!shape.isEmpty() && !m_shapesRefused.contains(shape)) {
             item.shape = shape;
             item.values = literals;

@@ -23,11 +23,12 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <vector>
+#include <deque>
 
 namespace kvarta {
 
 class Connection;
+struct SqlToken;
 
 // How data-changing statements are sent. Measured, a block pays off through a server (one round
 // trip instead of one per statement) but not on a local file opened by the embedded engine, where
@@ -112,10 +113,14 @@ private:
     void runAlone(const Item &item, Outcome &outcome);   // sent as given
     void runShaped(const Item &item, Outcome &outcome, const std::function<bool()> &stopped);   // as shaped
     QStringList typesOf(const QString &sql);
+    static bool batchable(const QString &sql, const QVector<SqlToken> &tokens);
+    static QString literalsAsParameters(const QString &sql, const QVector<SqlToken> &tokens, QVector<QVariant> &values);
 
     Connection &m_connection;
+    bool m_queues = false;   // queues() and blocks(), as the mode was when the batch was made
+    bool m_blocks = false;
     int m_max;
-    std::vector<Item> m_items;
+    std::deque<Item> m_items;
     int m_textBytes = 0;    // of the queued statements' texts
     int m_inputBytes = 0;   // of their inputs in the block's message
     QVector<QPair<QString, QStringList>> m_types;   // described statements, most recent last

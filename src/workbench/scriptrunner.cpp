@@ -221,8 +221,9 @@ void ScriptRunner::sendBlock(const ScriptRunOptions &options, int lineOffset)
             outcome = m_batch->run([this, &sent] { return m_stop && !sent.stopBefore; }, &m_working);
         });
         sent.t2 = now();
-        for (qint64 rows : outcome.rowsAffected) {
-            sent.rows = rows;
+        for (int i = 0; i < outcome.rowsAffected.size(); ++i) {
+            sent.rows = outcome.rowsAffected.at(i);
+            sent.last = i == outcome.rowsAffected.size() - 1 && !outcome.error;
             runStatement(m_inBlock.takeFirst(), options, lineOffset, &sent);
         }
         if (outcome.stopped) {
@@ -233,6 +234,7 @@ void ScriptRunner::sendBlock(const ScriptRunOptions &options, int lineOffset)
         }
         if (outcome.error) {
             sent.error = outcome.error;
+            sent.last = true;
             // Logged as failed; the run goes on or ends as after any failure.
             runStatement(m_inBlock.takeFirst(), options, lineOffset, &sent);
         }
@@ -242,8 +244,12 @@ void ScriptRunner::sendBlock(const ScriptRunOptions &options, int lineOffset)
 void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options,
                                 int lineOffset, const BlockResult *sent)
 {
-    m_query.close();
-    m_query.setSql(statement.lines);
+    // The query holds the statement run last (of a block's, the last one logged: reading each
+    // one's parameters would cost more than running it).
+    if (!sent || sent->last) {
+        m_query.close();
+        m_query.setSql(statement.lines);
+    }
     m_view.setRowsAffected(0);
 
     const int n = ++m_state.wcommandcount;

@@ -139,6 +139,7 @@ private:
         // "Stop" was pressed before the block was sent: its statements had run by then, had they
         // been sent alone, so their failures do not end the run.
         bool stopBefore = false;
+        bool last = false;   // the last statement logged from what the block did
     };
     // Runs a statement on the query, or logs and counts what its block did (sent).
     void runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options, int lineOffset,
