@@ -265,6 +265,18 @@ bool StatementBatch::add(const QString &sql, const QVector<QVariant> &values)
 {
     const QVector<SqlToken> tokens = sqlTokens(sql);
     if (!batchable(sql, tokens)) throw ProgramError(QStringLiteral("This statement cannot be batched: %1").arg(sql.left(80)));
+    return add(sql, tokens, values);
+}
+
+StatementBatch::Offer StatementBatch::offer(const QString &sql)
+{
+    const QVector<SqlToken> tokens = sqlTokens(sql);
+    if (!batchable(sql, tokens)) return Offer::NotBatchable;
+    return add(sql, tokens, {}) ? Offer::Queued : Offer::Full;
+}
+
+bool StatementBatch::add(const QString &sql, const QVector<SqlToken> &tokens, const QVector<QVariant> &values)
+{
     if (size() >= m_max) return false;
     Item item{sql, sql, values, {}, false};
     if (values.isEmpty() && queues()) {
@@ -340,11 +352,20 @@ void StatementBatch::runShaped(const Item &item, Outcome &outcome, const std::fu
 
 int StatementBatch::runBlock(int count, Outcome &outcome)
 {
+    QVector<QVariant> values;
+    // The same statements as the block before (rows of one shape): the same text, kept prepared.
+    bool same = count == m_lastShapes.size();
+    for (int i = 0; same && i < count; ++i) same = m_items.at(size_t(i)).shape == m_lastShapes.at(i);
+    if (same) {
+        for (int i = 0; i < count; ++i) values += m_items.at(size_t(i)).values;
+        return finishBlock(m_lastBlock, values, count, outcome);
+    }
     QStringList inputs, outputs{QStringLiteral("KV$DONE INTEGER")};
     QString body;
-    QVector<QVariant> values;
+    m_lastShapes.clear();
     for (int i = 0; i < count; ++i) {
         const Item &item = m_items.at(size_t(i));
+        m_lastShapes << item.shape;
         QString sql;
         int from = 0, marker = 0;
         for (const SqlToken &t : sqlTokens(item.shape)) {
@@ -369,6 +390,12 @@ int StatementBatch::runBlock(int count, Outcome &outcome)
     if (!inputs.isEmpty()) block += u'(' + inputs.join(QStringLiteral(", ")) + QStringLiteral(") ");
     block += QStringLiteral("RETURNS (") + outputs.join(QStringLiteral(", ")) + QStringLiteral(")\nAS\nBEGIN\nKV$DONE = 0;\n")
              + body + QStringLiteral("SUSPEND;\nEND");
+    m_lastBlock = block;
+    return finishBlock(block, values, count, outcome);
+}
+
+int StatementBatch::finishBlock(const QString &block, const QVector<QVariant> &values, int count, Outcome &outcome)
+{
     Execution e = m_connection.execute(block, values);
     QVector<QVariant> row;
     if (!e.cursor || !e.cursor->fetch(row) || row.size() != count + 1)

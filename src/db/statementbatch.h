@@ -74,6 +74,9 @@ public:
     // Queues a statement (batchable() must hold; values bind its "?" markers in order, a null
     // QVariant is NULL). Returns false, queuing nothing, when the queue is full: run() first.
     bool add(const QString &sql, const QVector<QVariant> &values = {});
+    // A statement of a script: queued when it is batchable() and the queue has room.
+    enum class Offer { Queued, Full, NotBatchable };
+    Offer offer(const QString &sql);
     int size() const { return int(m_items.size()); }
     bool isEmpty() const { return m_items.empty(); }
     void clear() { m_items.clear(); m_textBytes = m_inputBytes = 0; }
@@ -110,10 +113,12 @@ private:
         int text = 0, input = 0;   // bytes it adds to a block's text and input message
     };
     int runBlock(int count, Outcome &outcome);   // statements done; raises what the block raised
+    int finishBlock(const QString &block, const QVector<QVariant> &values, int count, Outcome &outcome);
     void runAlone(const Item &item, Outcome &outcome);   // sent as given
     void runShaped(const Item &item, Outcome &outcome, const std::function<bool()> &stopped);   // as shaped
     QStringList typesOf(const QString &sql);
     static bool batchable(const QString &sql, const QVector<SqlToken> &tokens);
+    bool add(const QString &sql, const QVector<SqlToken> &tokens, const QVector<QVariant> &values);
     static QString literalsAsParameters(const QString &sql, const QVector<SqlToken> &tokens, QVector<QVariant> &values);
 
     Connection &m_connection;
@@ -124,6 +129,8 @@ private:
     int m_textBytes = 0;    // of the queued statements' texts
     int m_inputBytes = 0;   // of their inputs in the block's message
     QVector<QPair<QString, QStringList>> m_types;   // described statements, most recent last
+    QStringList m_lastShapes;   // of the block sent last, and its text
+    QString m_lastBlock;
     QSet<QString> m_shapesRun;       // shaped statements that prepared and ran at least once
     QSet<QString> m_shapesRefused;   // shaped statements the server did not take
     int m_restoreCache = -1;

@@ -112,13 +112,17 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
             for (const ScriptSplitter::Statement &st : splitter.feed(lines.at(i), i == lines.size() - 1)) {
                 const int at = index++;
                 if (scope.onlyStatement >= 0 && at != scope.onlyStatement) continue;
-                if (m_batch && st.error.isEmpty() && !m_stop && StatementBatch::batchable(st.lines.join(u'\n'))) {
-                    if (!m_batch->add(st.lines.join(u'\n'))) {
+                if (m_batch && st.error.isEmpty() && !m_stop) {
+                    const QString sql = st.lines.join(u'\n');
+                    StatementBatch::Offer offered = m_batch->offer(sql);
+                    if (offered == StatementBatch::Offer::Full) {
                         sendBlock(options, scope.lineOffset);
-                        m_batch->add(st.lines.join(u'\n'));
+                        offered = m_batch->offer(sql);
                     }
-                    m_inBlock << st;
-                    continue;
+                    if (offered == StatementBatch::Offer::Queued) {
+                        m_inBlock << st;
+                        continue;
+                    }
                 }
                 // What was read before goes first (it would have run already if sent alone).
                 sendBlock(options, scope.lineOffset);
