@@ -44,11 +44,14 @@ QString counterName(int i) { return QStringLiteral("KV$R%1").arg(i); }
 // The type a plain literal has in a statement (dialect 3, the connection's character set UTF8) and
 // its value as text; an empty type for a literal that stays in the text: other quotings, numbers
 // with an exponent or beyond 18 digits, texts beyond the longest input a block can take.
-QString literalType(const SqlToken &t, QStringView text, QString &value)
+QString literalType(const SqlToken &t, QStringView text, QString &value, bool asciiTextOnly)
 {
     if (t.kind == SqlToken::String) {
         if (!text.startsWith(u'\'') || text.size() < 2) return {};
         value = text.mid(1, text.size() - 2).toString().replace(QLatin1String("''"), QLatin1String("'"));
+        if (asciiTextOnly)
+            for (QChar c : value)
+                if (c.unicode() >= 0x80) return {};
         // The declared length only has to hold the text (a literal is CHAR of its own length, but
         // where it is replaced only its value counts); a few lengths keep the statements alike.
         for (int length : {32, 128, 512, 2048, 8191})
@@ -120,12 +123,13 @@ bool StatementBatch::batchable(const QString &sql, const QVector<SqlToken> &toke
     return true;
 }
 
-QString StatementBatch::literalsAsParameters(const QString &sql, QVector<QVariant> &values)
+QString StatementBatch::literalsAsParameters(const QString &sql, QVector<QVariant> &values, bool asciiTextOnly)
 {
-    return literalsAsParameters(sql, sqlTokens(sql), values);
+    return literalsAsParameters(sql, sqlTokens(sql), values, asciiTextOnly);
 }
 
-QString StatementBatch::literalsAsParameters(const QString &sql, const QVector<SqlToken> &all, QVector<QVariant> &values)
+QString StatementBatch::literalsAsParameters(const QString &sql, const QVector<SqlToken> &all, QVector<QVariant> &values,
+                                             bool asciiTextOnly)
 {
     values.clear();
     QVector<SqlToken> tokens;   // without blanks and comments
@@ -199,7 +203,7 @@ QString StatementBatch::literalsAsParameters(const QString &sql, const QVector<S
         }
         if (!whole) continue;
         QString value;
-        const QString type = literalType(t, text.mid(t.start, t.length), value);
+        const QString type = literalType(t, text.mid(t.start, t.length), value, asciiTextOnly);
         if (type.isEmpty()) continue;
         replaced << qMakePair(i, type);
         values << value;
@@ -281,7 +285,9 @@ bool StatementBatch::add(const QString &sql, const QVector<SqlToken> &tokens, co
     Item item{sql, sql, values, {}, false};
     if (values.isEmpty() && queues()) {
         QVector<QVariant> literals;
-        const QString shape = literalsAsParameters(sql, tokens, literals);
+        // Text beyond ASCII is written in the connection's set for columns without one (see
+        // noneCharsetLiterals); as a UTF8 parameter it would not be.
+        const QString shape = literalsAsParameters(sql, tokens, literals, !m_connection.noneCharset().isUtf8());
         if (!shape.isEmpty() && !m_shapesRefused.contains(shape)) {
             item.shape = shape;
             item.values = literals;

@@ -68,8 +68,8 @@ public:
     // place makes the cast value behave exactly as the literal are replaced: whole items of an
     // INSERT's VALUES list, whole values of an UPDATE's SET, and numbers compared with "=", "<",
     // ">" (and their combinations) at the top level of a WHERE. Statements with "?" markers of
-    // their own are left as they are.
-    static QString literalsAsParameters(const QString &sql, QVector<QVariant> &values);
+    // their own are left as they are; with asciiTextOnly, also texts with characters beyond ASCII.
+    static QString literalsAsParameters(const QString &sql, QVector<QVariant> &values, bool asciiTextOnly = false);
 
     // Queues a statement (batchable() must hold; values bind its "?" markers in order, a null
     // QVariant is NULL). Returns false, queuing nothing, when the queue is full: run() first.
@@ -119,7 +119,8 @@ private:
     QStringList typesOf(const QString &sql);
     static bool batchable(const QString &sql, const QVector<SqlToken> &tokens);
     bool add(const QString &sql, const QVector<SqlToken> &tokens, const QVector<QVariant> &values);
-    static QString literalsAsParameters(const QString &sql, const QVector<SqlToken> &tokens, QVector<QVariant> &values);
+    static QString literalsAsParameters(const QString &sql, const QVector<SqlToken> &tokens, QVector<QVariant> &values,
+                                        bool asciiTextOnly);
 
     Connection &m_connection;
     bool m_queues = false;   // queues() and blocks(), as the mode was when the batch was made
