@@ -74,11 +74,12 @@ run_once() {
     db="$PREFIX$file"
     t0=$(now)
     if [ "$1" = kvarta ]; then
-        /usr/bin/time -f %M -o "$TMP/rss" "$KVARTA" run --database "$db" --password "$PASSWORD" "$TMP/$2.sql" \
+        /usr/bin/time -f '%M %U %S' -o "$TMP/rss" "$KVARTA" run --database "$db" --password "$PASSWORD" "$TMP/$2.sql" \
             >"$TMP/out.log" 2>"$TMP/err.log" \
             || { echo "kvarta run failed (exit $?):" >&2; head -5 "$TMP/err.log" >&2; exit 1; }
     else
-        isql -i "$TMP/$2-isql.sql" "$db" >"$TMP/out.log" 2>"$TMP/err.log"
+        /usr/bin/time -f '%M %U %S' -o "$TMP/rss" "$ISQL" -q -user SYSDBA -password "$PASSWORD" -ch UTF8 \
+            -i "$TMP/$2-isql.sql" "$db" >"$TMP/out.log" 2>"$TMP/err.log"
         if [ -s "$TMP/err.log" ]; then echo "isql-fb reported errors:" >&2; head -5 "$TMP/err.log" >&2; exit 1; fi
     fi
     t1=$(now)
@@ -92,7 +93,9 @@ run_once() {
         got=$(count "$db" "SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME STARTING WITH 'BENCH_D'")
         [ "$got" = "$DDL" ] || { echo "$1: $got tables instead of $DDL" >&2; exit 1; }
     fi
-    [ "$1" != kvarta ] || cat "$TMP/rss" >> "$TMP/k.rss"
+    # Peak memory (kvarta's) and CPU seconds of the program's own process (user + system).
+    [ "$1" != kvarta ] || awk '{ print $1 }' "$TMP/rss" >> "$TMP/k.rss"
+    awk '{ printf "%.2f\n", $2 + $3 }' "$TMP/rss" >> "$TMP/$1.cpu"
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
@@ -103,6 +106,9 @@ for script in $SCRIPTS; do
     : > "$TMP/k.times"
     : > "$TMP/i.times"
     : > "$TMP/k.rss"
+    : > "$TMP/kvarta.cpu"
+    : > "$TMP/isql.cpu"
+    load=$(cut -d' ' -f1-3 /proc/loadavg)
     # Alternate the two programs so that a drift of the machine's speed hits both alike.
     r=0
     while [ "$r" -lt "$RUNS" ]; do
@@ -121,6 +127,11 @@ for script in $SCRIPTS; do
         "$1" "$what" "$k" "$i" "$(awk -v a="$k" -v b="$i" 'BEGIN { print a / b }')" "$RUNS" \
         "$(tr '\n' ' ' < "$TMP/k.times" | sed 's/ $//')" "$(tr '\n' ' ' < "$TMP/i.times" | sed 's/ $//')" \
         "$((rss / 1024))"
+    kc=$(median < "$TMP/kvarta.cpu"); ic=$(median < "$TMP/isql.cpu")
+    # On a shared machine the CPU seconds are the steadier figure; through a server they are the
+    # clients' only (the server's work is in neither).
+    printf '%-8s %-32s CPU: kvarta run %6.2f s   isql-fb %6.2f s   ratio %5.2f   (medians; load average at start %s, at end %s)\n' \
+        "$1" "" "$kc" "$ic" "$(awk -v a="$kc" -v b="$ic" 'BEGIN { print a / b }')" "$load" "$(cut -d' ' -f1-3 /proc/loadavg)"
 done
 }
 

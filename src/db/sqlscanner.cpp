@@ -228,6 +228,7 @@ bool SqlScanner::next(SqlToken &token)
 QVector<SqlToken> sqlTokens(QStringView text, const QString &terminator, bool backslashEscapes)
 {
     QVector<SqlToken> out;
+    out.reserve(qMin(int(text.size()), 64));
     SqlScanner scanner(terminator);
     scanner.setBackslashEscapes(backslashEscapes);
     scanner.begin(text);

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 #include "db/connection.h"
 #include "db/sqlscanner.h"
 #include "util/errors.h"
@@ -39,17 +41,72 @@ int inputBytes(const QString &type)
 
 QString counterName(int i) { return QStringLiteral("KV$R%1").arg(i); }
 
+// The type a plain literal has in a statement (dialect 3, the connection's character set UTF8) and
+// its value as text; an empty type for a literal that stays in the text: other quotings, numbers
+// with an exponent or beyond 18 digits, texts beyond the longest input a block can take.
+QString literalType(const SqlToken &t, QStringView text, QString &value, bool asciiTextOnly)
+{
+    if (t.kind == SqlToken::String) {
+        if (!text.startsWith(u'\'') || text.size() < 2) return {};
+        value = text.mid(1, text.size() - 2).toString().replace(QLatin1String("''"), QLatin1String("'"));
+        if (asciiTextOnly)
+            for (QChar c : value)
+                if (c.unicode() >= 0x80) return {};
+        // The declared length only has to hold the text (a literal is CHAR of its own length, but
+        // where it is replaced only its value counts); a few lengths keep the statements alike.
+        for (int length : {32, 128, 512, 2048, 8191})
+            if (value.size() <= length) return QStringLiteral("VARCHAR(%1) CHARACTER SET UTF8").arg(length);
+        return {};
+    }
+    if (t.kind != SqlToken::Number) return {};
+    const int dot = int(text.indexOf(u'.'));
+    const QStringView whole = dot < 0 ? text : text.left(dot);
+    const QStringView fraction = dot < 0 ? QStringView() : text.mid(dot + 1);
+    if (dot >= 0 && fraction.isEmpty()) return {};
+    int significant = 0;
+    for (QStringView part : {whole, fraction})
+        for (QChar c : part) {
+            if (c < u'0' || c > u'9') return {};
+            if (significant > 0 || c != u'0') ++significant;
+        }
+    if (significant > 18 || fraction.size() > 18) return {};
+    value = text.toString();
+    // An exact number with a scale is NUMERIC; an integer INTEGER when it fits 32 bits, else BIGINT.
+    if (dot >= 0) return QStringLiteral("NUMERIC(18, %1)").arg(fraction.size());
+    return text.toLongLong() <= std::numeric_limits<qint32>::max() ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
+}
+
+bool isSymbol(QStringView sql, const SqlToken &t, char16_t c)
+{
+    return t.kind == SqlToken::Symbol && sql.at(t.start) == QChar(c);
+}
+
+bool isWord(QStringView sql, const SqlToken &t, const char *word)
+{
+    return t.kind == SqlToken::Word && sql.mid(t.start, t.length).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 Batching statementBatching() { return batchingMode(); }
 void setStatementBatching(Batching mode) { batchingMode() = mode; }
 
-bool StatementBatch::batchable(const QString &sql)
+bool StatementBatch::batchable(const QString &sql) { return batchable(sql, sqlTokens(sql)); }
+
+bool StatementBatch::batchable(const QString &sql, const QVector<SqlToken> &tokens)
 {
-    const QString first = sqlFirstKeyword(sql);
-    if (first != QLatin1String("INSERT") && first != QLatin1String("UPDATE") && first != QLatin1String("DELETE"))
+    const SqlToken *first = nullptr;
+    for (const SqlToken &t : tokens)
+        if (!t.isBlank()) {
+            first = &t;
+            break;
+        }
+    if (!first || first->kind != SqlToken::Word) return false;
+    const QStringView word = QStringView(sql).mid(first->start, first->length);
+    if (word.compare(u"INSERT", Qt::CaseInsensitive) != 0 && word.compare(u"UPDATE", Qt::CaseInsensitive) != 0
+        && word.compare(u"DELETE", Qt::CaseInsensitive) != 0)
         return false;
-    for (const SqlToken &t : sqlTokens(sql)) {
+    for (const SqlToken &t : tokens) {
         if (t.open || t.kind == SqlToken::Terminator) return false;
         const QStringView text = QStringView(sql).mid(t.start, t.length);
         if (t.kind == SqlToken::Parameter && text != u"?") return false;
@@ -66,16 +123,116 @@ bool StatementBatch::batchable(const QString &sql)
     return true;
 }
 
+QString StatementBatch::literalsAsParameters(const QString &sql, QVector<QVariant> &values, bool asciiTextOnly)
+{
+    return literalsAsParameters(sql, sqlTokens(sql), values, asciiTextOnly);
+}
+
+QString StatementBatch::literalsAsParameters(const QString &sql, const QVector<SqlToken> &all, QVector<QVariant> &values,
+                                             bool asciiTextOnly)
+{
+    values.clear();
+    QVector<SqlToken> tokens;   // without blanks and comments
+    tokens.reserve(all.size());
+    for (const SqlToken &t : all) {
+        if (t.kind == SqlToken::Parameter || t.open) return {};
+        if (!t.isBlank()) tokens << t;
+    }
+    if (tokens.isEmpty()) return {};
+    const QStringView text(sql);
+    const bool update = isWord(text, tokens.at(0), "UPDATE")
+                        && !(tokens.size() > 1 && isWord(text, tokens.at(1), "OR"));   // UPDATE OR INSERT: a VALUES list
+    const bool remove = isWord(text, tokens.at(0), "DELETE");
+    const bool insert = !update && !remove;
+    enum Clause { None, Values, Set, Where } clause = None;
+    int depth = 0;
+    int valuesDepth = -1;   // the VALUES list's parenthesis is open at this depth
+    QVector<QPair<int, QString>> replaced;   // token index, type
+    auto at = [&](int i) -> const SqlToken * { return i >= 0 && i < tokens.size() ? &tokens.at(i) : nullptr; };
+    for (int i = 0; i < tokens.size(); ++i) {
+        const SqlToken &t = tokens.at(i);
+        if (isSymbol(text, t, u'(')) {
+            ++depth;
+            if (insert && clause == Values && valuesDepth < 0 && depth == 1) valuesDepth = 1;
+            continue;
+        }
+        if (isSymbol(text, t, u')')) {
+            if (depth == valuesDepth) clause = None;   // one list of values
+            --depth;
+            continue;
+        }
+        if (t.kind == SqlToken::Word && depth == 0) {
+            if (insert && isWord(text, t, "VALUES") && valuesDepth < 0) clause = Values;
+            else if (update && isWord(text, t, "SET")) clause = Set;
+            else if ((update || remove) && isWord(text, t, "WHERE")) clause = Where;
+            else if (isWord(text, t, "ORDER") || isWord(text, t, "ROWS") || isWord(text, t, "PLAN")
+                     || isWord(text, t, "MATCHING"))
+                clause = None;
+            continue;
+        }
+        if (t.kind != SqlToken::String && t.kind != SqlToken::Number) continue;
+        // What comes before the literal, past a minus sign before a number.
+        int before = i - 1;
+        if (t.kind == SqlToken::Number && at(before) && isSymbol(text, *at(before), u'-')) --before;
+        const SqlToken *prev = at(before), *next = at(i + 1);
+        if (!prev) continue;
+        auto endsClause = [&](const SqlToken *n, std::initializer_list<const char *> words) {
+            if (!n) return true;
+            if (isSymbol(text, *n, u',')) return true;
+            for (const char *w : words)
+                if (isWord(text, *n, w)) return true;
+            return false;
+        };
+        bool whole = false;
+        if (clause == Values && depth == valuesDepth) {
+            // A whole item of the list.
+            whole = (isSymbol(text, *prev, u'(') || isSymbol(text, *prev, u','))
+                    && next && (isSymbol(text, *next, u',') || isSymbol(text, *next, u')'));
+        } else if (clause == Set && depth == 0) {
+            // column = literal
+            const SqlToken *column = at(before - 1), *lead = at(before - 2);
+            whole = isSymbol(text, *prev, u'=') && column
+                    && (column->kind == SqlToken::Word || column->kind == SqlToken::QuotedIdentifier) && lead
+                    && (isWord(text, *lead, "SET") || isSymbol(text, *lead, u',') || isSymbol(text, *lead, u'.'))
+                    && endsClause(next, {"WHERE", "ORDER", "ROWS", "PLAN"});
+        } else if (clause == Where && depth == 0 && t.kind == SqlToken::Number) {
+            // A number compared: the same comparison whatever exact type it is cast from.
+            whole = (isSymbol(text, *prev, u'=') || isSymbol(text, *prev, u'<') || isSymbol(text, *prev, u'>'))
+                    && (!next || isWord(text, *next, "AND") || isWord(text, *next, "OR") || isWord(text, *next, "ORDER")
+                        || isWord(text, *next, "ROWS") || isWord(text, *next, "PLAN"));
+        }
+        if (!whole) continue;
+        QString value;
+        const QString type = literalType(t, text.mid(t.start, t.length), value, asciiTextOnly);
+        if (type.isEmpty()) continue;
+        replaced << qMakePair(i, type);
+        values << value;
+    }
+    if (replaced.isEmpty()) return {};
+    QString shape;
+    int from = 0;
+    for (const auto &r : replaced) {
+        const SqlToken &t = tokens.at(r.first);
+        shape += text.mid(from, t.start - from);
+        shape += QStringLiteral("CAST(? AS ") + r.second + u')';
+        from = t.end();
+    }
+    shape += text.mid(from);
+    return shape;
+}
+
 StatementBatch::StatementBatch(Connection &connection, int maxStatements)
     : m_connection(connection), m_max(qMax(1, maxStatements))
 {
+    m_queues = connection.kind() == DatabaseKind::Firebird && statementBatching() != Batching::Off;
+    m_blocks = m_queues && (statementBatching() == Batching::Always || connection.throughServer());
     // For measuring the block size (bench/run_vs_isql.sh).
     const int size = qEnvironmentVariableIntValue("KVARTA_BATCH_SIZE");
     if (size > 0 && maxStatements == DefaultSize) m_max = size;
-    // A block of the same statements comes back with new values: it is kept prepared.
-    if (blocks() && m_connection.preparedStatementCache() < 4) {
+    // A block or statement of the same shape comes back with new values: it is kept prepared.
+    if (queues() && m_connection.preparedStatementCache() < 16) {
         m_restoreCache = m_connection.preparedStatementCache();
-        m_connection.setPreparedStatementCache(4);
+        m_connection.setPreparedStatementCache(16);
     }
 }
 
@@ -89,16 +246,9 @@ StatementBatch::~StatementBatch()
     }
 }
 
-bool StatementBatch::blocks() const
-{
-    if (m_connection.kind() != DatabaseKind::Firebird) return false;
-    switch (statementBatching()) {
-    case Batching::Off: return false;
-    case Batching::Always: return true;
-    case Batching::ServersOnly: break;
-    }
-    return m_connection.throughServer();
-}
+bool StatementBatch::queues() const { return m_queues; }
+
+bool StatementBatch::blocks() const { return m_blocks; }
 
 QStringList StatementBatch::typesOf(const QString &sql)
 {
@@ -117,15 +267,43 @@ QStringList StatementBatch::typesOf(const QString &sql)
 
 bool StatementBatch::add(const QString &sql, const QVector<QVariant> &values)
 {
-    if (!batchable(sql)) throw ProgramError(QStringLiteral("This statement cannot be batched: %1").arg(sql.left(80)));
+    const QVector<SqlToken> tokens = sqlTokens(sql);
+    if (!batchable(sql, tokens)) throw ProgramError(QStringLiteral("This statement cannot be batched: %1").arg(sql.left(80)));
+    return add(sql, tokens, values);
+}
+
+StatementBatch::Offer StatementBatch::offer(const QString &sql)
+{
+    const QVector<SqlToken> tokens = sqlTokens(sql);
+    if (!batchable(sql, tokens)) return Offer::NotBatchable;
+    return add(sql, tokens, {}) ? Offer::Queued : Offer::Full;
+}
+
+bool StatementBatch::add(const QString &sql, const QVector<SqlToken> &tokens, const QVector<QVariant> &values)
+{
     if (size() >= m_max) return false;
-    Item item{sql, values, {}, false};
+    Item item{sql, sql, values, {}, false};
+    if (values.isEmpty() && queues()) {
+        QVector<QVariant> literals;
+        // Text beyond ASCII is written in the connection's set for columns without one (see
+        // noneCharsetLiterals); as a UTF8 parameter it would not be.
+        const QString shape = literalsAsParameters(sql, tokens, literals, !m_connection.noneCharset().isUtf8());
+        if (!shape.isEmpty() && !m_shapesRefused.contains(shape)) {
+            item.shape = shape;
+            item.values = literals;
+        }
+    }
     int text = 0, input = 0;
     if (blocks()) {
-        text = int(sql.toUtf8().size()) + PerStatementText;
-        if (!values.isEmpty()) {
-            item.types = typesOf(sql);
-            item.alone = item.types.size() != values.size() || item.types.contains(QString());
+        text = int(item.shape.toUtf8().size()) + PerStatementText;
+        if (!item.values.isEmpty()) {
+            item.types = typesOf(item.shape);
+            item.alone = item.types.size() != item.values.size() || item.types.contains(QString());
+            if (item.alone && item.shape != item.sql) {
+                // Its literals stay in the text.
+                item = Item{sql, sql, values, {}, false};
+                text = int(sql.toUtf8().size()) + PerStatementText;
+            }
             if (!item.alone)
                 for (const QString &t : item.types) input += inputBytes(t) + 40;   // its declaration too
             text += input / 2;
@@ -143,30 +321,67 @@ bool StatementBatch::add(const QString &sql, const QVector<QVariant> &values)
 void StatementBatch::runAlone(const Item &item, Outcome &outcome)
 {
     try {
-        Execution e = m_connection.execute(item.sql, item.values);
+        Execution e = m_connection.execute(item.sql, item.shape == item.sql ? item.values : QVector<QVariant>());
         outcome.rowsAffected << e.rowsAffected;
     } catch (...) {
         outcome.error = std::current_exception();
     }
 }
 
+void StatementBatch::runShaped(const Item &item, Outcome &outcome, const std::function<bool()> &stopped)
+{
+    if (item.shape == item.sql) {
+        runAlone(item, outcome);
+        return;
+    }
+    try {
+        Execution e = m_connection.execute(item.shape, item.values);
+        outcome.rowsAffected << e.rowsAffected;
+        ++m_literalsSent;
+        if (m_shapesRun.size() >= 256) m_shapesRun.clear();
+        m_shapesRun.insert(item.shape);
+    } catch (const ConnectionLostError &) {
+        outcome.error = std::current_exception();
+    } catch (...) {
+        // A shape that ran before failed on its values: the same failure as its literals' (the
+        // same conversions and checks). Otherwise the statement is sent as it stands, which
+        // settles both whether it fails and the server's own message for it.
+        if (m_shapesRun.contains(item.shape) || (stopped && stopped())) {
+            outcome.error = std::current_exception();
+            return;
+        }
+        runAlone(item, outcome);
+        // The shape itself is refused (a literal where the server wants one): not tried again.
+        if (!outcome.error) m_shapesRefused.insert(item.shape);
+    }
+}
+
 int StatementBatch::runBlock(int count, Outcome &outcome)
 {
+    QVector<QVariant> values;
+    // The same statements as the block before (rows of one shape): the same text, kept prepared.
+    bool same = count == m_lastShapes.size();
+    for (int i = 0; same && i < count; ++i) same = m_items.at(size_t(i)).shape == m_lastShapes.at(i);
+    if (same) {
+        for (int i = 0; i < count; ++i) values += m_items.at(size_t(i)).values;
+        return finishBlock(m_lastBlock, values, count, outcome);
+    }
     QStringList inputs, outputs{QStringLiteral("KV$DONE INTEGER")};
     QString body;
-    QVector<QVariant> values;
+    m_lastShapes.clear();
     for (int i = 0; i < count; ++i) {
         const Item &item = m_items.at(size_t(i));
+        m_lastShapes << item.shape;
         QString sql;
         int from = 0, marker = 0;
-        for (const SqlToken &t : sqlTokens(item.sql)) {
+        for (const SqlToken &t : sqlTokens(item.shape)) {
             if (t.kind != SqlToken::Parameter) continue;
             const QString name = QStringLiteral("KV$P%1").arg(inputs.size() + 1);
             inputs << name + u' ' + item.types.at(marker++) + QStringLiteral(" = ?");
-            sql += item.sql.mid(from, t.start - from) + u':' + name;
+            sql += item.shape.mid(from, t.start - from) + u':' + name;
             from = t.end();
         }
-        sql += item.sql.mid(from);
+        sql += item.shape.mid(from);
         values += item.values;
         outputs << counterName(i + 1) + QStringLiteral(" INTEGER");
         // Each statement in a block of its own: a failure undoes only its changes, and the
@@ -181,6 +396,12 @@ int StatementBatch::runBlock(int count, Outcome &outcome)
     if (!inputs.isEmpty()) block += u'(' + inputs.join(QStringLiteral(", ")) + QStringLiteral(") ");
     block += QStringLiteral("RETURNS (") + outputs.join(QStringLiteral(", ")) + QStringLiteral(")\nAS\nBEGIN\nKV$DONE = 0;\n")
              + body + QStringLiteral("SUSPEND;\nEND");
+    m_lastBlock = block;
+    return finishBlock(block, values, count, outcome);
+}
+
+int StatementBatch::finishBlock(const QString &block, const QVector<QVariant> &values, int count, Outcome &outcome)
+{
     Execution e = m_connection.execute(block, values);
     QVector<QVariant> row;
     if (!e.cursor || !e.cursor->fetch(row) || row.size() != count + 1)
@@ -189,11 +410,14 @@ int StatementBatch::runBlock(int count, Outcome &outcome)
     const int done = row.at(0).toInt();
     QVector<QVariant> none;
     while (e.cursor->fetch(none)) {}   // the end of its rows lets the block be kept prepared
-    for (int i = 0; i < done; ++i) outcome.rowsAffected << row.at(i + 1).toLongLong();
+    for (int i = 0; i < done; ++i) {
+        outcome.rowsAffected << row.at(i + 1).toLongLong();
+        if (m_items.at(size_t(i)).shape != m_items.at(size_t(i)).sql) ++m_literalsSent;
+    }
     return done;
 }
 
-StatementBatch::Outcome StatementBatch::run(const std::function<bool()> &stopped)
+StatementBatch::Outcome StatementBatch::run(const std::function<bool()> &stopped, std::atomic<bool> *working)
 {
     Outcome outcome;
     auto dropFront = [this](int n) {
@@ -203,18 +427,42 @@ StatementBatch::Outcome StatementBatch::run(const std::function<bool()> &stopped
         }
         m_items.erase(m_items.begin(), m_items.begin() + n);
     };
+    // Marks the time a statement or block is on the server.
+    struct OnServer {
+        std::atomic<bool> *flag;
+        explicit OnServer(std::atomic<bool> *f) : flag(f) { if (flag) *flag = true; }
+        ~OnServer() { if (flag) *flag = false; }
+    };
+    auto alone = [&](bool shaped) {
+        {
+            const OnServer on(working);
+            if (shaped) runShaped(m_items.front(), outcome, stopped);
+            else runAlone(m_items.front(), outcome);
+        }
+        dropFront(1);
+        return !outcome.error;
+    };
+    if (!blocks()) {
+        // One by one; a "Stop" between two statements ends here.
+        while (!m_items.empty()) {
+            if (stopped && stopped()) {
+                outcome.stopped = true;
+                return outcome;
+            }
+            if (!alone(true)) return outcome;
+        }
+        return outcome;
+    }
     while (!m_items.empty()) {
         int count = 0;
-        if (blocks())
-            while (count < size() && !m_items.at(size_t(count)).alone) ++count;
+        while (count < size() && !m_items.at(size_t(count)).alone) ++count;
         if (count < 2) {
-            runAlone(m_items.front(), outcome);
-            dropFront(1);
-            if (outcome.error) return outcome;
+            if (!alone(true)) return outcome;
             continue;
         }
         int done = 0;
         try {
+            const OnServer on(working);
             done = runBlock(count, outcome);
         } catch (...) {
             // The block did nothing.
@@ -223,19 +471,14 @@ StatementBatch::Outcome StatementBatch::run(const std::function<bool()> &stopped
                 dropFront(1);
                 return outcome;
             }
-            for (int i = 0; i < count; ++i) {
-                runAlone(m_items.front(), outcome);
-                dropFront(1);
-                if (outcome.error) return outcome;
-            }
+            for (int i = 0; i < count; ++i)
+                if (!alone(true)) return outcome;
             continue;
         }
         dropFront(done);
         if (done < count) {
             // Its error, as the server words it for the statement alone.
-            runAlone(m_items.front(), outcome);
-            dropFront(1);
-            if (outcome.error) return outcome;
+            if (!alone(false)) return outcome;
         }
     }
     return outcome;

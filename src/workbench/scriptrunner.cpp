@@ -90,7 +90,7 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     m_batch.reset();
     if (conn && !options.stepByStep && scope.onlyStatement < 0) {
         m_batch = std::make_unique<StatementBatch>(*conn);
-        if (!m_batch->blocks()) m_batch.reset();
+        if (!m_batch->queues()) m_batch.reset();
     }
     m_blocksSent = 0;
     struct Unbatch {
@@ -113,13 +113,17 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
             for (const ScriptSplitter::Statement &st : splitter.feed(lines.at(i), i == lines.size() - 1)) {
                 const int at = index++;
                 if (scope.onlyStatement >= 0 && at != scope.onlyStatement) continue;
-                if (m_batch && st.error.isEmpty() && !m_stop && StatementBatch::batchable(st.lines.join(u'\n'))) {
-                    if (!m_batch->add(st.lines.join(u'\n'))) {
+                if (m_batch && st.error.isEmpty() && !m_stop) {
+                    const QString sql = st.lines.join(u'\n');
+                    StatementBatch::Offer offered = m_batch->offer(sql);
+                    if (offered == StatementBatch::Offer::Full) {
                         sendBlock(options, scope.lineOffset);
-                        m_batch->add(st.lines.join(u'\n'));
+                        offered = m_batch->offer(sql);
                     }
-                    m_inBlock << st;
-                    continue;
+                    if (offered == StatementBatch::Offer::Queued) {
+                        m_inBlock << st;
+                        continue;
+                    }
                 }
                 // What was read before goes first (it would have run already if sent alone).
                 sendBlock(options, scope.lineOffset);
@@ -218,19 +222,24 @@ void ScriptRunner::sendBlock(const ScriptRunOptions &options, int lineOffset)
         sent.t1 = now();
         sent.stopBefore = m_stop;
         StatementBatch::Outcome outcome;
-        {
-            const Working working(m_working);
-            m_view.runStatementWork([&] {
-                outcome = m_batch->run([this, &sent] { return m_stop && !sent.stopBefore; });
-            });
-        }
+        m_view.runStatementWork([&] {
+            outcome = m_batch->run([this, &sent] { return m_stop && !sent.stopBefore; }, &m_working);
+        });
         sent.t2 = now();
-        for (qint64 rows : outcome.rowsAffected) {
-            sent.rows = rows;
+        for (int i = 0; i < outcome.rowsAffected.size(); ++i) {
+            sent.rows = outcome.rowsAffected.at(i);
+            sent.last = i == outcome.rowsAffected.size() - 1 && !outcome.error;
             runStatement(m_inBlock.takeFirst(), options, lineOffset, &sent);
+        }
+        if (outcome.stopped) {
+            // "Stop" between two statements sent one by one: the rest is not run.
+            m_batch->clear();
+            m_inBlock.clear();
+            throw SilentAbort();
         }
         if (outcome.error) {
             sent.error = outcome.error;
+            sent.last = true;
             // Logged as failed; the run goes on or ends as after any failure.
             runStatement(m_inBlock.takeFirst(), options, lineOffset, &sent);
         }
@@ -240,8 +249,12 @@ void ScriptRunner::sendBlock(const ScriptRunOptions &options, int lineOffset)
 void ScriptRunner::runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options,
                                 int lineOffset, const BlockResult *sent)
 {
-    m_query.close();
-    m_query.setSql(statement.lines);
+    // The query holds the statement run last (of a block's, the last one logged: reading each
+    // one's parameters would cost more than running it).
+    if (!sent || sent->last) {
+        m_query.close();
+        m_query.setSql(statement.lines);
+    }
     m_view.setRowsAffected(0);
 
     const int n = ++m_state.wcommandcount;

@@ -112,8 +112,9 @@ public:
     // count), the "Error" log one message naming the statement committed last, and SilentAbort
     // is raised. The same when the connection is lost at the run's final commit.
     // Consecutive INSERT, UPDATE and DELETE statements (see StatementBatch) are sent to a Firebird
-    // server together, except in "Step by step" runs; the logs, counters and history are the same
-    // as when each is sent alone. "Stop" then ends the run after the block being sent, or cancels it.
+    // server together, and to a local Firebird file one by one with their literals as parameters,
+    // except in "Step by step" runs; the logs, counters and history are the same as when each is
+    // sent as it stands. "Stop" then ends the run after the block being sent, or cancels it.
     void run(const QStringList &lines, const ScriptRunOptions &options, const ScriptRunScope &scope = {});
 
     bool running() const { return m_running; }
@@ -141,6 +142,7 @@ private:
         // "Stop" was pressed before the block was sent: its statements had run by then, had they
         // been sent alone, so their failures do not end the run.
         bool stopBefore = false;
+        bool last = false;   // the last statement logged from what the block did
     };
     // Runs a statement on the query, or logs and counts what its block did (sent).
     void runStatement(const ScriptSplitter::Statement &statement, const ScriptRunOptions &options, int lineOffset,

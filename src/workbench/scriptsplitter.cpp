@@ -39,6 +39,8 @@ void ScriptSplitter::reset()
 // one-line ALTER TRIGGER ... INACTIVE is an ordinary statement).
 bool ScriptSplitter::startsTriggerBody(const QString &line, const SqlToken &first) const
 {
+    // Most lines cannot hold the word at all.
+    if (!line.contains(QLatin1String("TRIGGER"), Qt::CaseInsensitive)) return false;
     QVector<SqlToken> part{first};
     SqlScanner look = m_scanner;
     SqlToken t;

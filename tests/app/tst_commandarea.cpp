@@ -216,7 +216,9 @@ private slots:
         QVERIFY(!enabled);
         QVERIFY(refused);
         QVERIFY(stillLocked);
-        QVERIFY(countAtClick > 0 && countAtClick < 25);
+        // The click came while the run went on (its INSERTs are logged after the run of them
+        // that was queued together, so none may be counted yet).
+        QVERIFY(countAtClick >= 0 && countAtClick < 25);
         QCOMPARE(w->wcommandcount, 25);
         QCOMPARE(count("SELECT COUNT(*) FROM TMP_X WHERE ID >= 100"), 25);
         QVERIFY(!w->m_parancs->isReadOnly());

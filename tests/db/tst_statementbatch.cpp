@@ -28,7 +28,7 @@ struct Statement {
 
 // Runs the statements through a StatementBatch in one batch of the connection; returns one line per
 // statement: its rows affected or its error's message.
-QStringList runAll(const QString &db, const QVector<Statement> &statements, int *blocks)
+QStringList runAll(const QString &db, const QVector<Statement> &statements, int *blocks, int *literals)
 {
     Connection c;
     c.setParams(testsupport::firebirdParams(db));
@@ -58,6 +58,7 @@ QStringList runAll(const QString &db, const QVector<Statement> &statements, int 
         }
         flush();
         *blocks = batch.blocksSent();
+        *literals = batch.literalsSent();
     }
     c.endBatch();
     c.close();
@@ -89,23 +90,34 @@ class TstStatementBatch : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
-    void compare(const QVector<Statement> &statements, int minBlocks)
+    void compare(const QVector<Statement> &statements, int minBlocks, bool literals)
     {
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+        // As they stand, one by one; in blocks; and as a local file gets them by default (one by
+        // one, literals as parameters).
         const QString one = testsupport::newFirebirdFile(m_dir, name + QStringLiteral("_one.fdb"));
         const QString blocks = testsupport::newFirebirdFile(m_dir, name + QStringLiteral("_blocks.fdb"));
-        testsupport::runFirebird(one, schema);
-        testsupport::runFirebird(blocks, schema);
-        int sentOne = 0, sentBlocks = 0;
+        const QString shaped = testsupport::newFirebirdFile(m_dir, name + QStringLiteral("_shaped.fdb"));
+        for (const QString &db : {one, blocks, shaped}) testsupport::runFirebird(db, schema);
+        int sentOne = 0, sentBlocks = 0, sentShaped = 0, literalsOne = 0, literalsBlocks = 0, literalsShaped = 0;
         setStatementBatching(Batching::Off);
-        const QStringList expected = runAll(one, statements, &sentOne);
+        const QStringList expected = runAll(one, statements, &sentOne, &literalsOne);
         setStatementBatching(Batching::Always);
-        const QStringList got = runAll(blocks, statements, &sentBlocks);
+        const QStringList got = runAll(blocks, statements, &sentBlocks, &literalsBlocks);
         setStatementBatching(Batching::ServersOnly);
+        const QStringList gotShaped = runAll(shaped, statements, &sentShaped, &literalsShaped);
         QCOMPARE(sentOne, 0);
+        QCOMPARE(literalsOne, 0);
+        QCOMPARE(sentShaped, 0);
         QVERIFY2(sentBlocks >= minBlocks, qPrintable(QString::number(sentBlocks)));
+        // Literals went as parameters where there were literals to send so.
+        QCOMPARE(literalsBlocks > 0, literals);
+        QCOMPARE(literalsShaped > 0, literals);
         QCOMPARE(got, expected);
-        QCOMPARE(contents(blocks), contents(one));
+        QCOMPARE(gotShaped, expected);
+        const QStringList stored = contents(one);
+        QCOMPARE(contents(blocks), stored);
+        QCOMPARE(contents(shaped), stored);
     }
 
 private slots:
@@ -131,6 +143,36 @@ private slots:
                  << Statement{QStringLiteral("INSERT INTO T (K, S) VALUES (60, 'last')")};
         QTest::newRow("literals") << literals << 4;
 
+        // Literals sent as parameters keep their own type: rounding into a smaller scale, a text
+        // into a number, numbers into a text, one past 32 bits, texts as dates and times, padding
+        // in a CASE, failures of conversion, length, CHECK and key, each the server's own message.
+        QVector<Statement> typed;
+        const QStringList typedSql = {
+            "INSERT INTO T (K, S, N, F) VALUES (101, 'a', 1.005, 2.5)",
+            "INSERT INTO T (K, S, N, F) VALUES (102, 'b', 0.004, 3000000000)",
+            "INSERT INTO T (K, S, N, F) VALUES (103, 12345, '12.345', -0.125)",
+            "INSERT INTO T (K, S, N, F) VALUES (104, 1.50, '7', 123456789012345678)",
+            "INSERT INTO T (K, D, TS, M) VALUES (105, '29.02.2024', '2024-02-29 23:59:59.99995', '')",
+            "INSERT INTO T (K, S) VALUES (106, CASE WHEN 1 = 1 THEN 'x' ELSE 'yy' END || '|')",
+            "INSERT INTO T (K, S, CI) VALUES (107, '  lead ', 'ÁÉ''ő')",
+            "INSERT INTO T (K, N) VALUES (108, 'abc')",
+            "INSERT INTO T (K, S) VALUES (109, 'a text far too long for the column')",
+            "INSERT INTO T (K, N) VALUES (110, -0.01)",
+            "INSERT INTO T (K) VALUES (2147483648)",
+            "INSERT INTO T (K, S) VALUES (101, 'again')",
+            "UPDATE T SET S = 42, N = 0.125 WHERE K = 101",
+            "UPDATE T SET N = 1.999 WHERE K >= 102 AND K <= 103",
+            "UPDATE T SET S = 'z' WHERE K = -104",
+            "UPDATE T SET S = 'w' WHERE K = 104.0",
+            "UPDATE T SET S = 'v' WHERE CI = 'áé''Ő'",
+            "DELETE FROM T WHERE K = 102",
+            "DELETE FROM T WHERE K > 1000",
+        };
+        for (int i = 0; i < 3; ++i)   // the same shapes again, in later blocks
+            for (const QString &sql : typedSql)
+                typed << Statement{i == 0 ? sql : QString(sql).replace(QStringLiteral("(1"), QStringLiteral("(%1").arg(i + 2)), {}};
+        QTest::newRow("literals of every kind") << typed << 4;
+
         const QString ins = QStringLiteral("INSERT INTO T (K, S, N, D, TS, F, M, CI) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         QVector<Statement> rows;
         for (int i = 1; i <= 30; ++i)
@@ -151,7 +193,57 @@ private slots:
     {
         QFETCH(QVector<Statement>, statements);
         QFETCH(int, minBlocks);
-        compare(statements, minBlocks);
+        compare(statements, minBlocks, statements.constFirst().values.isEmpty());   // rows of literals
+    }
+
+    // Which literals become parameters: only where the cast value behaves as the literal does.
+    void literalsAsParameters_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QStringList>("values");
+        const QString i = QStringLiteral("CAST(? AS INTEGER)");
+        const QString t = QStringLiteral("CAST(? AS VARCHAR(32) CHARACTER SET UTF8)");
+        QTest::newRow("values list") << "INSERT INTO T (K, S, N) VALUES (1, 'it''s', -1.250)"
+                                     << "INSERT INTO T (K, S, N) VALUES (" + i + ", " + t + ", -CAST(? AS NUMERIC(18, 3)))"
+                                     << QStringList{"1", "it's", "1.250"};
+        QTest::newRow("update or insert") << "UPDATE OR INSERT INTO T (K) VALUES (3000000000) MATCHING (K)"
+                                          << "UPDATE OR INSERT INTO T (K) VALUES (CAST(? AS BIGINT)) MATCHING (K)"
+                                          << QStringList{"3000000000"};
+        QTest::newRow("set and where") << "UPDATE T SET S = 'a', T.N = N + 1 WHERE K >= 5 AND S = 'b' OR K <> 7"
+                                       << "UPDATE T SET S = " + t + ", T.N = N + 1 WHERE K >= " + i + " AND S = 'b' OR K <> " + i
+                                       << QStringList{"a", "5", "7"};
+        QTest::newRow("delete") << "delete from T where K = 5" << "delete from T where K = " + i << QStringList{"5"};
+        QTest::newRow("long text") << "INSERT INTO T (S) VALUES ('" + QString(33, u'x') + "')"
+                                   << "INSERT INTO T (S) VALUES (CAST(? AS VARCHAR(128) CHARACTER SET UTF8))"
+                                   << QStringList{QString(33, u'x')};
+        // Left as they are: literals inside expressions, types, positions, other quotings and forms.
+        for (const char *same : {"INSERT INTO T (S) VALUES (CAST(1 AS VARCHAR(10)))",
+                                 "INSERT INTO T (S) VALUES (CASE WHEN 1 = 1 THEN 'a' ELSE 'bb' END)",
+                                 "INSERT INTO T (S) VALUES (COALESCE(NULL, 'a'))",
+                                 "INSERT INTO T (S, N) VALUES (_ISO8859_1 'a', 1e3)",
+                                 "INSERT INTO T (S, N) VALUES (q'{a}', 1234567890123456789)",
+                                 "INSERT INTO T (S, N) VALUES ('a' || 'b', 1 + 2)",
+                                 "INSERT INTO T (K, S) VALUES (?, 'a')",
+                                 "INSERT INTO T (N) VALUES (1.)",
+                                 "INSERT INTO T (K) SELECT 1 FROM RDB$DATABASE",
+                                 "UPDATE T SET N = 1 + N, S = 'a' || S ORDER BY 1 ROWS 2",
+                                 "UPDATE T SET B = A = 5",
+                                 "UPDATE T SET N = NULL WHERE K BETWEEN 1 AND 2 OR K IN (3, 4) OR K = 5 + 1 OR S = 'x'",
+                                 "DELETE FROM T WHERE K = (SELECT 1 FROM RDB$DATABASE)"})
+            QTest::newRow(same) << QString::fromUtf8(same) << QString() << QStringList();
+    }
+
+    void literalsAsParameters()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, shape);
+        QFETCH(QStringList, values);
+        QVector<QVariant> got;
+        QCOMPARE(StatementBatch::literalsAsParameters(sql, got), shape);
+        QStringList texts;
+        for (const QVariant &v : got) texts << v.toString();
+        QCOMPARE(texts, values);
     }
 
     void refusesWhatMustGoAlone_data()

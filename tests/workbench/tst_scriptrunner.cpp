@@ -586,9 +586,9 @@ private slots:
             bool aborted = false;
             int blocks = 0;
         };
-        auto runOnce = [&](bool batched, Run &r) {
+        auto runOnce = [&](Batching mode, Run &r) {
             const QString path = testsupport::newFirebirdFile(
-                m_dir, QStringLiteral("batch_%1_%2.fdb").arg(QTest::currentDataTag()).arg(batched).replace(u' ', u'_'));
+                m_dir, QStringLiteral("batch_%1_%2.fdb").arg(QTest::currentDataTag()).arg(int(mode)).replace(u' ', u'_'));
             testsupport::runFirebird(path, {"CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(20), "
                                             "N NUMERIC(9,2) CHECK (N IS NULL OR N >= 0))",
                                             "CREATE TABLE HITS (C INTEGER)", "INSERT INTO HITS VALUES (0)",
@@ -604,7 +604,7 @@ private slots:
             view.onPendingEvents = [&] {
                 if (++breaks == stopAtBreak) runner.requestStop();
             };
-            setStatementBatching(batched ? Batching::Always : Batching::Off);
+            setStatementBatching(mode);
             try {
                 runner.run(script, optionsOf(flags));
             } catch (const SilentAbort &) {
@@ -623,22 +623,28 @@ private slots:
                                        QStringLiteral("SELECT C FROM HITS")})
                 r.tables << testsupport::firebirdValue(path, sql).toString();
         };
-        Run one, blocks;
-        runOnce(false, one);
-        runOnce(true, blocks);
+        // As they stand one by one; in blocks; as a local file gets them by default (one by one,
+        // literals as parameters).
+        Run one, blocks, shaped;
+        runOnce(Batching::Off, one);
+        runOnce(Batching::Always, blocks);
+        runOnce(Batching::ServersOnly, shaped);
         QCOMPARE(one.blocks, 0);
         QVERIFY(blocks.blocks >= 1);
-        QCOMPARE(blocks.executed, one.executed);
-        QCOMPARE(blocks.error, one.error);
-        QCOMPARE(blocks.messages, one.messages);
-        QCOMPARE(blocks.failedLines, one.failedLines);
-        QCOMPARE(blocks.state.wcommandcount, one.state.wcommandcount);
-        QCOMPARE(blocks.state.wcommandsuccess, one.state.wcommandsuccess);
-        QCOMPARE(blocks.state.wcommanderror, one.state.wcommanderror);
-        QCOMPARE(blocks.state.wactcommand, one.state.wactcommand);
-        QCOMPARE(blocks.state.wacommands, one.state.wacommands);
-        QCOMPARE(blocks.aborted, one.aborted);
-        QCOMPARE(blocks.tables, one.tables);
+        QCOMPARE(shaped.blocks, 0);
+        for (const Run *other : {&blocks, &shaped}) {
+            QCOMPARE(other->executed, one.executed);
+            QCOMPARE(other->error, one.error);
+            QCOMPARE(other->messages, one.messages);
+            QCOMPARE(other->failedLines, one.failedLines);
+            QCOMPARE(other->state.wcommandcount, one.state.wcommandcount);
+            QCOMPARE(other->state.wcommandsuccess, one.state.wcommandsuccess);
+            QCOMPARE(other->state.wcommanderror, one.state.wcommanderror);
+            QCOMPARE(other->state.wactcommand, one.state.wactcommand);
+            QCOMPARE(other->state.wacommands, one.state.wacommands);
+            QCOMPARE(other->aborted, one.aborted);
+            QCOMPARE(other->tables, one.tables);
+        }
         // The script did what it says: the failures are there to be compared.
         QVERIFY(one.state.wcommanderror >= 1);
         QCOMPARE(one.aborted, bool(flags & Abort) || stopAtBreak > 0);
