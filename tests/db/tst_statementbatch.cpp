@@ -23,7 +23,7 @@ const QStringList schema = {
 
 struct Statement {
     QString sql;
-    QVector<QVariant> values;
+    QVector<QVariant> values = {};
 };
 
 // Runs the statements through a StatementBatch in one batch of the connection; returns one line per
