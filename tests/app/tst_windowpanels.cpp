@@ -374,24 +374,29 @@ private slots:
             w->pc_command->setCurrentIndex(page);
             QCOMPARE(w->p_fields->isVisible(), page == 1);
             QVERIFY2(w->minimumSizeHint().width() <= 800, qPrintable(QString::number(w->minimumSizeHint().width())));
-            QTest::qWait(50);   // the resize and the layouts it sets off
-            for (QWidget *box : {w->p_buttons, w->p_command}) {
-                QList<QWidget *> row;
-                for (QWidget *c : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-                    if (c->isVisible()) row << c;
-                QVERIFY(row.size() >= 2);
-                for (int i = 0; i < row.size(); ++i) {
-                    const QRect a = row.at(i)->geometry();
-                    QVERIFY2(box->rect().contains(a), qPrintable(row.at(i)->objectName()));
-                    // The least width the layout grants (an explicit minimum before the hint).
-                    const int least = row.at(i)->minimumWidth() > 0 ? row.at(i)->minimumWidth()
-                                                                     : row.at(i)->minimumSizeHint().width();
-                    QVERIFY2(a.width() >= least, qPrintable(row.at(i)->objectName()));
-                    for (int j = i + 1; j < row.size(); ++j)
-                        QVERIFY2(!a.intersects(row.at(j)->geometry()),
-                                 qPrintable(row.at(i)->objectName() + " / " + row.at(j)->objectName()));
+            // The resize and the layouts it sets off settle over several passes of the event
+            // loop (more of them on a loaded machine): the row is judged once they have.
+            const auto rowFault = [&]() -> QString {
+                for (QWidget *box : {w->p_buttons, w->p_command}) {
+                    QList<QWidget *> row;
+                    for (QWidget *c : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                        if (c->isVisible()) row << c;
+                    if (row.size() < 2) return box->objectName() + ": fewer than two controls";
+                    for (int i = 0; i < row.size(); ++i) {
+                        const QRect a = row.at(i)->geometry();
+                        if (!box->rect().contains(a)) return row.at(i)->objectName() + " outside its row";
+                        // The least width the layout grants (an explicit minimum before the hint).
+                        const int least = row.at(i)->minimumWidth() > 0 ? row.at(i)->minimumWidth()
+                                                                         : row.at(i)->minimumSizeHint().width();
+                        if (a.width() < least) return row.at(i)->objectName() + " narrower than its least width";
+                        for (int j = i + 1; j < row.size(); ++j)
+                            if (a.intersects(row.at(j)->geometry()))
+                                return row.at(i)->objectName() + " / " + row.at(j)->objectName();
+                    }
                 }
-            }
+                return {};
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(rowFault().isEmpty(), qPrintable(rowFault()), 5000);
         }
         // The page on show has the room it needs (the widest page is shown without the field
         // panel), also in height on a low window.
