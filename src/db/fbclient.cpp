@@ -71,12 +71,13 @@ bool statusHas(const ISC_STATUS *status, ISC_STATUS code)
 
 // An error of a call on an attachment. The codes that mean the server or the network went away
 // (the attachment is dead and the server rolled back its open transactions) are told apart, so
-// that a script run can end at once and say so.
+// that a script run can end at once and say so; so is a cancelled statement.
 [[noreturn]] void raise(const ISC_STATUS *status)
 {
     for (const ISC_STATUS lost : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection,
                                   isc_conn_lost, isc_shutdown, isc_att_shutdown})
         if (statusHas(status, lost)) throw ConnectionLostError(statusText(status));
+    if (statusHas(status, isc_cancelled)) throw CancelledError(statusText(status));
     throw DatabaseError(statusText(status));
 }
 

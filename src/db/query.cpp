@@ -18,13 +18,6 @@ namespace kvarta {
 
 namespace {
 
-// The statement was stopped by the user (Firebird's cancel): no other way of reading it is tried,
-// the stop goes up to whoever stopped it.
-bool wasCancelled(const DatabaseError &e)
-{
-    return e.message().contains(QLatin1String("operation was cancelled"), Qt::CaseInsensitive);
-}
-
 constexpr int FetchChunk = 64;
 constexpr int FirstPage = 256;      // rows of the first page of a paged result
 // Pages grow fourfold: an export that walks a million rows runs seven statements, and the rows
@@ -220,8 +213,9 @@ void Query::run(bool wantRows)
             e = m_conn->execute(windowStatement(dialectOf(*m_conn), m_positional, {}, {}, startRow, FirstPage), values);
         } catch (const ConnectionLostError &) {
             throw;   // reading forward would meet the same dead server
-        } catch (const DatabaseError &e) {
-            if (wasCancelled(e)) throw;
+        } catch (const CancelledError &) {
+            throw;   // stopped: no other way of reading it is tried
+        } catch (const DatabaseError &) {
             // The server does not take the statement with a limit: it is read forward instead.
             m_pagedNow = false;
         }
@@ -363,8 +357,9 @@ int Query::recordCount()
                 emit recordCountKnown(m_serverCount);
             } catch (const ConnectionLostError &) {
                 throw;
-            } catch (const DatabaseError &e) {
-                if (wasCancelled(e)) throw;
+            } catch (const CancelledError &) {
+                throw;   // stopped: not counted by reading every row either
+            } catch (const DatabaseError &) {
                 // Not countable as a derived table (MySQL: two columns of one name): read on.
             }
         }

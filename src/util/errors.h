@@ -57,6 +57,13 @@ public:
     }
 };
 
+// The statement was stopped by a cancel (the user's "Stop" or Esc): whoever reads on after a
+// failed statement lets this one go up to whoever stopped it. The message is the server's own.
+class CancelledError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // A wrong call or state inside the program (unknown parameter name, closed data set ...).
 class ProgramError : public Error {
 public:
