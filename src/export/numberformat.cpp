@@ -304,6 +304,23 @@ QString pad(qint64 v, int width)
     return digits;
 }
 
+// out += pad(v, width), without a text of its own (dates and times are formatted per cell).
+void appendPadded(QString &out, qint64 v, int width)
+{
+    if (v < 0) {
+        out += u'-';
+        v = -v;
+    }
+    char16_t digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0 && n < 20);
+    for (int k = n; k < width; ++k) out += u'0';
+    while (n > 0) out += QChar(digits[--n]);
+}
+
 // The digits of a non-negative number rounded half away from zero to decimals places: the
 // integer digits without leading zeros ("" for zero) and exactly decimals fraction digits. The
 // rounding works on the shortest decimal form that reads back as the same double ("1.005", not
@@ -745,6 +762,7 @@ QString NumberFormat::formatDateSection(const Section &s, double value, bool dat
     qint64 unit = 1;
     for (int k = fd; k < 6; ++k) unit *= 10;   // microseconds per shown step
     QString out;
+    out.reserve(32);
     if (s.hasElapsed) {
         const double secs = std::fabs(value) * 86400.0;
         if (secs >= 4294967296.0) return QStringLiteral("#FMT");
@@ -756,23 +774,23 @@ QString NumberFormat::formatDateSection(const Section &s, double value, bool dat
         for (const Token &t : s.tokens) {
             switch (t.type) {
             case Token::Literal: out += t.text; break;
-            case Token::ElapsedHours: out += pad(totalSec / 3600, t.width); break;
-            case Token::ElapsedMinutes: out += pad(totalSec / 60, t.width); break;
-            case Token::ElapsedSeconds: out += pad(totalSec, t.width); break;
+            case Token::ElapsedHours: appendPadded(out, totalSec / 3600, t.width); break;
+            case Token::ElapsedMinutes: appendPadded(out, totalSec / 60, t.width); break;
+            case Token::ElapsedSeconds: appendPadded(out, totalSec, t.width); break;
             case Token::Minute: {
                 const bool big = std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token &x) { return x.type == Token::ElapsedHours; });
-                out += pad(big ? (totalSec / 60) % 60 : totalSec / 60, t.width);
+                appendPadded(out, big ? (totalSec / 60) % 60 : totalSec / 60, t.width);
                 break;
             }
             case Token::Second: {
                 const bool big = std::any_of(s.tokens.begin(), s.tokens.end(), [](const Token &x) {
                     return x.type == Token::ElapsedHours || x.type == Token::ElapsedMinutes;
                 });
-                out += pad(big ? totalSec % 60 : totalSec, t.width);
+                appendPadded(out, big ? totalSec % 60 : totalSec, t.width);
                 break;
             }
             case Token::FracSecond: out += u'.' + pad(micros, 6).left(t.width); break;
-            case Token::Hour: out += pad((totalSec / 3600) % 24, t.width); break;
+            case Token::Hour: appendPadded(out, (totalSec / 3600) % 24, t.width); break;
             default: break;
             }
         }
@@ -793,22 +811,25 @@ QString NumberFormat::formatDateSection(const Section &s, double value, bool dat
     const QDate base = date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
     const QDate d = base.addDays(qint64(day));
     if (!d.isValid()) return QStringLiteral("#FMT");
+    int year = 0, month = 0, dayOfMonth = 0;
+    d.getDate(&year, &month, &dayOfMonth);
     const qint64 secOfDay = us / 1000000;
     const int hour = int(secOfDay / 3600), minute = int(secOfDay / 60 % 60), second = int(secOfDay % 60);
     for (const Token &t : s.tokens) {
         switch (t.type) {
         case Token::Literal: out += t.text; break;
         case Token::Year:
-            out += t.width <= 2 ? pad(((d.year() % 100) + 100) % 100, 2) : pad(d.year(), 4);
+            if (t.width <= 2) appendPadded(out, ((year % 100) + 100) % 100, 2);
+            else appendPadded(out, year, 4);
             break;
         case Token::Month:
-            if (t.width <= 2) out += pad(d.month(), t.width);
-            else if (t.width == 3) out += QString::fromLatin1(MonthNames[d.month() - 1]).left(3);
-            else if (t.width == 4) out += QString::fromLatin1(MonthNames[d.month() - 1]);
-            else out += QString::fromLatin1(MonthNames[d.month() - 1]).left(1);
+            if (t.width <= 2) appendPadded(out, month, t.width);
+            else if (t.width == 3) out += QString::fromLatin1(MonthNames[month - 1]).left(3);
+            else if (t.width == 4) out += QString::fromLatin1(MonthNames[month - 1]);
+            else out += QString::fromLatin1(MonthNames[month - 1]).left(1);
             break;
         case Token::Day:
-            if (t.width <= 2) out += pad(d.day(), t.width);
+            if (t.width <= 2) appendPadded(out, dayOfMonth, t.width);
             else if (t.width == 3) out += QString::fromLatin1(DayNames[d.dayOfWeek() - 1]).left(3);
             else out += QString::fromLatin1(DayNames[d.dayOfWeek() - 1]);
             break;
@@ -818,11 +839,11 @@ QString NumberFormat::formatDateSection(const Section &s, double value, bool dat
                 h = hour % 12;
                 if (h == 0) h = 12;
             }
-            out += pad(h, qMin(t.width, 2));
+            appendPadded(out, h, qMin(t.width, 2));
             break;
         }
-        case Token::Minute: out += pad(minute, qMin(t.width, 2)); break;
-        case Token::Second: out += pad(second, qMin(t.width, 2)); break;
+        case Token::Minute: appendPadded(out, minute, qMin(t.width, 2)); break;
+        case Token::Second: appendPadded(out, second, qMin(t.width, 2)); break;
         case Token::FracSecond: out += u'.' + pad(us % 1000000, 6).left(t.width); break;
         case Token::AmPm: {
             const bool pm = hour >= 12;

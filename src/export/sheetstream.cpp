@@ -496,9 +496,11 @@ public:
             while (i < m_attrTo && p[i] != quote) ++i;
             if (name == qname) {
                 QByteArray value = decoded(v0, i);
-                // Attribute values turn their line ends and tabs into blanks.
-                for (char &b : value)
-                    if (b == '\t' || b == '\n' || b == '\r') b = ' ';
+                // Attribute values turn their line ends and tabs into blanks (most have none: the
+                // bytes are then read where they are, not copied).
+                const auto blank = [](char b) { return b == '\t' || b == '\n' || b == '\r'; };
+                if (std::any_of(value.cbegin(), value.cend(), blank))
+                    std::replace_if(value.begin(), value.end(), blank, ' ');
                 return QString::fromUtf8(value);
             }
             ++i;

@@ -51,6 +51,14 @@ ColumnKind columnKind(const QString &ptype)
     return ColumnKind::Number;
 }
 
+// Whether a text holds nothing but blanks and control characters (TrimBlanks would leave it empty).
+bool allBlank(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.unicode() > 0x20) return false;
+    return true;
+}
+
 // Markers of floating columns among the scales of XlsImport::m_colScale.
 constexpr int FloatingColumn = -2;
 constexpr int SingleColumn = -3;
@@ -510,9 +518,11 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
     m_params = paramNames(m_columns);
     m_defColumn.clear();
     m_defKey.clear();
+    m_defKind.clear();
     for (const TXLSdef &d : m_defs) {
         m_defColumn << int(m_columns.indexOf(d.mezonev));
         m_defKey << int(m_keyColumns.indexOf(d.mezonev));
+        m_defKind << int(columnKind(d.mezotipus));
     }
     readColumnShapes();
     m_hasExistenceTest = !m_keyColumns.isEmpty();
@@ -600,11 +610,15 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
     auto cellAt = [&cells](int i) -> const sheet::StreamCell * {
         return i >= 0 && i < cells.size() ? &cells.at(i) : nullptr;
     };
-    QString any;
+    bool any = false;
     for (const TXLSdef &d : m_defs)
         if (const sheet::StreamCell *c = d.oszlop != QLatin1String("-") ? cellAt(d.tombindex) : nullptr)
-            any += TrimBlanks(c->text);
-    if (any.isEmpty()) return false;
+            if (!allBlank(c->text)) {
+                any = true;
+                break;
+            }
+    if (!any) return false;
+    w.t.reserve(m_rowTextHint);
 
     w.values = QVector<QVariant>(m_columns.size());
     w.set = QVector<bool>(m_columns.size(), false);
@@ -633,7 +647,7 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
             w.t += d.mezonev + QStringLiteral(" üres;");
         }
         // An empty value that may stay empty has nothing to look up in its dictionary.
-        const bool emptyAllowed = d.tarolhato && !d.kulcs && TrimBlanks(c).isEmpty();
+        const bool emptyAllowed = d.tarolhato && !d.kulcs && allBlank(c);
         if (w.e == 0 && !emptyAllowed && !d.torzstabla.isEmpty() && !d.torzsmezo.isEmpty() && d.torzstabla != FixTable) {
             if (!dictionaryHas(d, c)) {
                 ++w.e;
@@ -647,7 +661,7 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
             // (a number into a text column, dates, times, booleans) as the sheet shows it.
             const int type = cell ? cell->value.typeId() : QMetaType::UnknownType;
             if (type == QMetaType::QString) v = TrimBlanks(cell->value.toString());
-            else if (type == QMetaType::Double && columnKind(d.mezotipus) == ColumnKind::Number)
+            else if (type == QMetaType::Double && ColumnKind(m_defKind.at(int(&d - m_defs.constData()))) == ColumnKind::Number)
                 v = AnyToText(cell->value);
             else if (cell && !cell->value.isNull()) v = TrimBlanks(cell->text);
         } else {
@@ -667,6 +681,7 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
             w.t += d.mezonev + u' ' + why + u';';
         }
     }
+    m_rowTextHint = qMax(m_rowTextHint, qMin<qsizetype>(w.t.size() + 32, 4096));
     return w.e == 0;
 }
 
@@ -689,7 +704,7 @@ bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, QStri
         return false;
     };
     const int scale = col < m_colScale.size() ? m_colScale.at(col) : -1;
-    const ColumnKind kind = columnKind(d.mezotipus);
+    const ColumnKind kind = ColumnKind(m_defKind.at(def));
     const QVariant own = cell ? cell->value : QVariant(v);
     // A key of a number or date column is bound as such too (a text would be read by the
     // server's rules, where "1234,5" is no number).

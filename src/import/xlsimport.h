@@ -168,6 +168,8 @@ private:
     QStringList m_keyColumns;  // the defined key columns in definition order
     QVector<int> m_defColumn;  // per definition: its place in m_columns
     QVector<int> m_defKey;     // per definition: its place in m_keyColumns, or -1
+    QVector<int> m_defKind;    // per definition: how a value reaches its column (ColumnKind)
+    qsizetype m_rowTextHint = 0;   // room for a row's collected text, from the rows before
     QVector<int> m_colScale;   // per defined column: the decimals a number keeps there, -1 for any
     QVector<bool> m_colBinary; // per defined column: it holds bytes (given as hex text)
     QVector<bool> m_colBound;  // per defined column: MySQL's BIT or YEAR, which take a whole number bound as one

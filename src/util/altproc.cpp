@@ -80,6 +80,7 @@ QString TrimBlanks(const QString &ps)
         ++b;
     while (e > b && ps.at(e - 1).unicode() <= 0x20)
         --e;
+    if (b == 0 && e == int(ps.size())) return ps;   // shared, not copied
     return ps.mid(b, e - b);
 }
 
