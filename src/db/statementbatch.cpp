@@ -279,19 +279,42 @@ StatementBatch::Offer StatementBatch::offer(const QString &sql)
     return add(sql, tokens, {}) ? Offer::Queued : Offer::Full;
 }
 
+StatementBatch::Prepared StatementBatch::prepare(const QString &sql, bool asciiTextOnly)
+{
+    Prepared p;
+    p.sql = sql;
+    const QVector<SqlToken> tokens = sqlTokens(sql);
+    p.batchable = batchable(sql, tokens);
+    if (p.batchable) p.shape = literalsAsParameters(sql, tokens, p.literals, asciiTextOnly);
+    return p;
+}
+
+// Text beyond ASCII is written in the connection's set for columns without one (see
+// noneCharsetLiterals); as a UTF8 parameter it would not be.
+bool StatementBatch::asciiTextOnly() const { return !m_connection.noneCharset().isUtf8(); }
+
+StatementBatch::Offer StatementBatch::offer(const Prepared &statement)
+{
+    if (!statement.batchable) return Offer::NotBatchable;
+    return queue(statement.sql, {}, statement.shape, statement.literals) ? Offer::Queued : Offer::Full;
+}
+
 bool StatementBatch::add(const QString &sql, const QVector<SqlToken> &tokens, const QVector<QVariant> &values)
 {
     if (size() >= m_max) return false;
+    QVector<QVariant> literals;
+    const QString shape = values.isEmpty() && queues() ? literalsAsParameters(sql, tokens, literals, asciiTextOnly()) : QString();
+    return queue(sql, values, shape, literals);
+}
+
+bool StatementBatch::queue(const QString &sql, const QVector<QVariant> &values, const QString &shape,
+                           const QVector<QVariant> &literals)
+{
+    if (size() >= m_max) return false;
     Item item{sql, sql, values, {}, false};
-    if (values.isEmpty() && queues()) {
-        QVector<QVariant> literals;
-        // Text beyond ASCII is written in the connection's set for columns without one (see
-        // noneCharsetLiterals); as a UTF8 parameter it would not be.
-        const QString shape = literalsAsParameters(sql, tokens, literals, !m_connection.noneCharset().isUtf8());
-        if (!shape.isEmpty() && !m_shapesRefused.contains(shape)) {
-            item.shape = shape;
-            item.values = literals;
-        }
+    if (values.isEmpty() && queues() && !shape.isEmpty() && !m_shapesRefused.contains(shape)) {
+        item.shape = shape;
+        item.values = literals;
     }
     int text = 0, input = 0;
     if (blocks()) {

@@ -77,6 +77,20 @@ public:
     // A statement of a script: queued when it is batchable() and the queue has room.
     enum class Offer { Queued, Full, NotBatchable };
     Offer offer(const QString &sql);
+
+    // A statement of a script looked at before it is offered, on any thread (a script is read
+    // ahead of its run): whether it is batchable(), and its literals as parameters.
+    struct Prepared {
+        QString sql;
+        bool batchable = false;
+        QString shape;   // literalsAsParameters(), empty when nothing is replaced
+        QVector<QVariant> literals;
+    };
+    static Prepared prepare(const QString &sql, bool asciiTextOnly);
+    // What prepare() is given for this connection: texts beyond ASCII stay in the text when its
+    // columns without a character set take another set than UTF8 (see noneCharsetLiterals).
+    bool asciiTextOnly() const;
+    Offer offer(const Prepared &statement);
     int size() const { return int(m_items.size()); }
     bool isEmpty() const { return m_items.empty(); }
     void clear() { m_items.clear(); m_textBytes = m_inputBytes = 0; }
@@ -119,6 +133,7 @@ private:
     QStringList typesOf(const QString &sql);
     static bool batchable(const QString &sql, const QVector<SqlToken> &tokens);
     bool add(const QString &sql, const QVector<SqlToken> &tokens, const QVector<QVariant> &values);
+    bool queue(const QString &sql, const QVector<QVariant> &values, const QString &shape, const QVector<QVariant> &literals);
     static QString literalsAsParameters(const QString &sql, const QVector<SqlToken> &tokens, QVector<QVariant> &values,
                                         bool asciiTextOnly);
 

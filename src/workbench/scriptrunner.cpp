@@ -3,6 +3,12 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/statementbatch.h"
@@ -48,6 +54,127 @@ void finishBatch(Connection *conn)
 {
     if (conn) conn->endBatch();
 }
+
+// The statements of a script in order, each with the index of the line it ends on. With a batch
+// they are split, and looked at for the batch, on a thread of their own ahead of the run (a
+// bounded queue: memory stays flat), so that the run's thread only sends them; without one they
+// are split as they are asked for.
+class StatementSource {
+public:
+    struct Item {
+        ScriptSplitter::Statement statement;
+        QString sql;                        // its lines joined
+        StatementBatch::Prepared prepared;  // when read ahead
+        bool isPrepared = false;
+        int line = 0;
+    };
+
+    StatementSource(const QStringList &lines, bool keepComments, bool backslashEscapes, bool ahead, bool asciiTextOnly)
+        : m_lines(lines), m_splitter(keepComments, backslashEscapes), m_asciiTextOnly(asciiTextOnly)
+    {
+        if (ahead && lines.size() > 1) m_thread = std::thread([this] { produce(); });
+    }
+    ~StatementSource()
+    {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_cancel = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    StatementSource(const StatementSource &) = delete;
+    StatementSource &operator=(const StatementSource &) = delete;
+
+    // The next statement; false at the end. Raises what the reading thread raised.
+    bool next(Item &item)
+    {
+        while (m_pos >= m_current.size()) {
+            m_current.clear();
+            m_pos = 0;
+            if (m_thread.joinable()) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_chunks.empty() || m_finished; });
+                if (m_chunks.empty()) {
+                    if (m_error) std::rethrow_exception(m_error);
+                    return false;
+                }
+                m_current = std::move(m_chunks.front());
+                m_chunks.pop_front();
+                lock.unlock();
+                m_changed.notify_all();
+            } else {
+                if (m_line >= m_lines.size()) return false;
+                split(m_line, m_current, false);
+                ++m_line;
+            }
+        }
+        item = std::move(m_current[m_pos++]);
+        return true;
+    }
+
+private:
+    static constexpr size_t ChunkSize = 256;
+    static constexpr size_t MaxChunks = 16;
+
+    void split(int line, std::vector<Item> &out, bool prepare)
+    {
+        for (ScriptSplitter::Statement &st : m_splitter.feed(m_lines.at(line), line == m_lines.size() - 1)) {
+            Item item;
+            item.sql = st.lines.join(u'\n');
+            if (prepare && st.error.isEmpty()) {
+                item.prepared = StatementBatch::prepare(item.sql, m_asciiTextOnly);
+                item.isPrepared = true;
+            }
+            item.statement = std::move(st);
+            item.line = line;
+            out.push_back(std::move(item));
+        }
+    }
+
+    void produce()
+    {
+        std::vector<Item> chunk;
+        std::exception_ptr error;
+        try {
+            for (int i = 0; i < m_lines.size(); ++i) {
+                split(i, chunk, true);
+                if (chunk.size() < ChunkSize && i + 1 < m_lines.size()) continue;
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_chunks.size() < MaxChunks || m_cancel; });
+                if (m_cancel) return;
+                m_chunks.push_back(std::move(chunk));
+                chunk.clear();
+                lock.unlock();
+                m_changed.notify_all();
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!chunk.empty()) m_chunks.push_back(std::move(chunk));
+            m_error = error;
+            m_finished = true;
+        }
+        m_changed.notify_all();
+    }
+
+    const QStringList &m_lines;
+    ScriptSplitter m_splitter;
+    const bool m_asciiTextOnly;
+    int m_line = 0;                 // next line to split, without the thread
+    std::vector<Item> m_current;    // being handed out
+    size_t m_pos = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<Item>> m_chunks;
+    bool m_finished = false;
+    bool m_cancel = false;
+    std::exception_ptr m_error;
+};
 
 } // namespace
 
@@ -106,35 +233,45 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     const int maximum = int(lines.size());
     m_view.progressStart(1, maximum);
     try {
-        ScriptSplitter splitter(options.enableComments, conn && conn->kind() == DatabaseKind::MySql);
+        const bool asciiTextOnly = m_batch && m_batch->asciiTextOnly();
+        StatementSource source(lines, options.enableComments, conn && conn->kind() == DatabaseKind::MySql, bool(m_batch),
+                               asciiTextOnly);
         int position = 1;
-        int index = 0;   // of the statement in splitting order
-        for (int i = 0; i < lines.size(); ++i) {
-            for (const ScriptSplitter::Statement &st : splitter.feed(lines.at(i), i == lines.size() - 1)) {
-                const int at = index++;
-                if (scope.onlyStatement >= 0 && at != scope.onlyStatement) continue;
-                if (m_batch && st.error.isEmpty() && !m_stop) {
-                    const QString sql = st.lines.join(u'\n');
-                    StatementBatch::Offer offered = m_batch->offer(sql);
-                    if (offered == StatementBatch::Offer::Full) {
-                        sendBlock(options, scope.lineOffset);
-                        offered = m_batch->offer(sql);
-                    }
-                    if (offered == StatementBatch::Offer::Queued) {
-                        m_inBlock << st;
-                        continue;
-                    }
-                }
-                // What was read before goes first (it would have run already if sent alone).
-                sendBlock(options, scope.lineOffset);
-                // "Stop" pressed while events were let through between statements.
-                if (m_stop) throw SilentAbort();
-                runStatement(st, options, scope.lineOffset);
+        int linesDone = 0;   // lines whose statements have all been handled
+        // The progress moves line by line, after the statements that end on a line.
+        auto linesUpTo = [&](int end) {
+            for (; linesDone < end; ++linesDone) {
+                ++position;
+                m_view.progressStep(qMin(position, maximum));
+                if (position % 10 == 0) m_view.processPendingEvents();
             }
-            ++position;
-            m_view.progressStep(qMin(position, maximum));
-            if (position % 10 == 0) m_view.processPendingEvents();
+        };
+        int index = 0;   // of the statement in splitting order
+        StatementSource::Item item;
+        while (source.next(item)) {
+            linesUpTo(item.line);
+            const ScriptSplitter::Statement &st = item.statement;
+            const int at = index++;
+            if (scope.onlyStatement >= 0 && at != scope.onlyStatement) continue;
+            if (m_batch && st.error.isEmpty() && !m_stop) {
+                if (!item.isPrepared) item.prepared = StatementBatch::prepare(item.sql, asciiTextOnly);
+                StatementBatch::Offer offered = m_batch->offer(item.prepared);
+                if (offered == StatementBatch::Offer::Full) {
+                    sendBlock(options, scope.lineOffset);
+                    offered = m_batch->offer(item.prepared);
+                }
+                if (offered == StatementBatch::Offer::Queued) {
+                    m_inBlock << st;
+                    continue;
+                }
+            }
+            // What was read before goes first (it would have run already if sent alone).
+            sendBlock(options, scope.lineOffset);
+            // "Stop" pressed while events were let through between statements.
+            if (m_stop) throw SilentAbort();
+            runStatement(st, options, scope.lineOffset);
         }
+        linesUpTo(int(lines.size()));
         sendBlock(options, scope.lineOffset);
     } catch (const SilentAbort &) {
         // "Abort after error": the progress bar stays where it was. What ran before is committed;

@@ -1,5 +1,7 @@
 #include "workbench/scriptsplitter.h"
 
+#include <algorithm>
+
 namespace kvarta {
 
 namespace {
@@ -86,7 +88,11 @@ void ScriptSplitter::finish(QVector<Statement> &out, bool terminated, const QStr
         }
         if (!m_trigger) {
             // SET TERM is the script's own business: it changes the terminator and is not sent.
-            const QString newTerminator = setTermArgument(st.lines.join(u'\n'));
+            // (Most statements do not hold the word at all.)
+            const bool mayBeSetTerm = std::any_of(st.lines.cbegin(), st.lines.cend(), [](const QString &l) {
+                return l.contains(QLatin1String("TERM"), Qt::CaseInsensitive);
+            });
+            const QString newTerminator = mayBeSetTerm ? setTermArgument(st.lines.join(u'\n')) : QString();
             if (!newTerminator.isEmpty()) {
                 m_scanner.setTerminator(newTerminator);
                 m_setTermSeen = true;
@@ -108,6 +114,8 @@ QVector<ScriptSplitter::Statement> ScriptSplitter::feed(const QString &rawLine, 
     QVector<Statement> out;
     ++m_lineNo;
     QString cur, curRaw;   // the statement's part of this line: as sent, as typed
+    cur.reserve(rawLine.size());
+    curRaw.reserve(rawLine.size());
     bool lineCounted = false;
     // A line that only held a removed comment adds no line to the statement.
     bool removedComment = !m_keepComments && insideComment();
