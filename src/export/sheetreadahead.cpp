@@ -36,6 +36,7 @@ public:
         m_current.clear();
         m_pos = 0;
         m_blocks.clear();
+        m_spent.clear();
         m_end = false;
         m_error = nullptr;
         m_stopping = false;
@@ -52,6 +53,7 @@ public:
     bool nextRow(StreamRow &row) override
     {
         if (m_pos >= m_current.size()) {
+            m_current.clear();
             if (!m_selected)
                 throw ProgramError(QStringLiteral("SheetStream::nextRow before selectSheet"));
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -67,7 +69,13 @@ public:
             lock.unlock();
             m_wake.notify_all();
         }
-        row = std::move(m_current[m_pos++]);
+        // The caller's row before goes back in its place: the reading thread lets go of it (or
+        // reuses it), so that the caller's thread spends no time freeing rows.
+        std::swap(row, m_current[m_pos++]);
+        if (m_pos >= m_current.size()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_spent.size() < size_t(m_maxBlocks)) m_spent.push_back(std::move(m_current));
+        }
         return true;
     }
 
@@ -75,16 +83,30 @@ private:
     void run()
     {
         for (;;) {
+            // The rows of a block the caller has gone through are emptied and filled again here.
             std::vector<StreamRow> block;
-            block.reserve(BlockRows);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_spent.empty()) {
+                    block = std::move(m_spent.front());
+                    m_spent.pop_front();
+                }
+            }
+            const size_t reusable = block.size();
+            block.resize(BlockRows);
+            size_t filled = 0;
             bool more = true;
             std::exception_ptr error;
             try {
-                while (int(block.size()) < BlockRows) {
-                    StreamRow row;
+                while (filled < size_t(BlockRows)) {
+                    StreamRow &row = block[filled];
+                    if (filled < reusable) {
+                        row.number = 0;
+                        row.cells.clear();
+                    }
                     more = m_source->nextRow(row);
                     if (!more) break;
-                    block.push_back(std::move(row));
+                    ++filled;
                 }
             } catch (...) {
                 // The rows before the error still go to the caller, then the error.
@@ -95,6 +117,7 @@ private:
             m_wake.wait(lock, [this] { return int(m_blocks.size()) < m_maxBlocks || m_stopping; });
             if (m_stopping) return;
             m_lastRow = m_source->lastRow();
+            block.resize(filled);
             if (!block.empty()) m_blocks.push_back(std::move(block));
             if (!more) {
                 m_end = true;
@@ -124,6 +147,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::vector<StreamRow>> m_blocks;   // read, not yet taken
+    std::deque<std::vector<StreamRow>> m_spent;    // taken, their rows to be emptied and reused
     bool m_end = false;                            // the thread has read its last row
     bool m_stopping = false;
     bool m_selected = false;
