@@ -557,16 +557,21 @@ private slots:
     {
         QTest::addColumn<int>("flags");
         QTest::addColumn<int>("stopAtBreak");   // "Stop" at this processing of events (0: never)
-        QTest::newRow("defaults") << 0 << 0;
-        QTest::newRow("abort after error") << int(Abort) << 0;
-        QTest::newRow("just the sql, no history, no unaffected") << int(JustSql | NoHistory | NoUnaffected) << 0;
-        QTest::newRow("stop") << 0 << 3;
+        QTest::addColumn<int>("extra");         // INSERTs added at the end: a script read far ahead of its run
+        QTest::newRow("defaults") << 0 << 0 << 0;
+        QTest::newRow("abort after error") << int(Abort) << 0 << 0;
+        QTest::newRow("just the sql, no history, no unaffected") << int(JustSql | NoHistory | NoUnaffected) << 0 << 0;
+        QTest::newRow("stop") << 0 << 3 << 0;
+        QTest::newRow("long") << 0 << 0 << 6000;
+        QTest::newRow("long, abort after error") << int(Abort) << 0 << 6000;
+        QTest::newRow("long, stop half-way") << 0 << 300 << 6000;
     }
 
     void batchedSameAsOneByOne()
     {
         QFETCH(int, flags);
         QFETCH(int, stopAtBreak);
+        QFETCH(int, extra);
         QStringList script;
         for (int i = 1; i <= 25; ++i)
             script << QStringLiteral("INSERT INTO T (K, S, N) VALUES (%1, 'row ''%1''', %1.25);").arg(i);
@@ -578,10 +583,13 @@ private slots:
                << "INSERT INTO LATER VALUES (1);" << "DELETE FROM T WHERE K > 20;" << "DELETE FROM T WHERE K > 20;"
                << "INSERT INTO T (K) VALUES (NULL);" << "UPDATE OR INSERT INTO T (K, S) VALUES (1, 'again') MATCHING (K);"
                << "INSERT INTO T (K, S) VALUES (99, 'last')";
+        if (extra > 0) script.last() += u';';
+        for (int i = 0; i < extra; ++i) script << QStringLiteral("INSERT INTO T (K, S) VALUES (%1, 'more');").arg(1000 + i);
 
         struct Run {
             QStringList executed, error, messages, tables;
             QList<int> failedLines;
+            int position = 0;   // where the progress ended
             ScriptRunState state;
             bool aborted = false;
             int blocks = 0;
@@ -616,6 +624,7 @@ private slots:
             r.error = unstamped(view.error);
             r.messages = view.messages;
             r.failedLines = view.failedLines;
+            r.position = view.position;
             q.close();
             conn.close();
             for (const QString &sql : {QStringLiteral("SELECT LIST(K || ':' || COALESCE(S, '-') || ':' || "
@@ -637,6 +646,9 @@ private slots:
             QCOMPARE(other->error, one.error);
             QCOMPARE(other->messages, one.messages);
             QCOMPARE(other->failedLines, one.failedLines);
+            // (A run that ends early leaves its progress where its reading got: queued statements
+            // advance it before they are sent.)
+            if (!one.aborted) QCOMPARE(other->position, one.position);
             QCOMPARE(other->state.wcommandcount, one.state.wcommandcount);
             QCOMPARE(other->state.wcommandsuccess, one.state.wcommandsuccess);
             QCOMPARE(other->state.wcommanderror, one.state.wcommanderror);
@@ -648,6 +660,11 @@ private slots:
         // The script did what it says: the failures are there to be compared.
         QVERIFY(one.state.wcommanderror >= 1);
         QCOMPARE(one.aborted, bool(flags & Abort) || stopAtBreak > 0);
+        // A long script ran to its end, or stopped where it was told to, not where its reading got.
+        const int statements = 37 + extra;
+        if (flags & Abort) QCOMPARE(one.state.wcommandcount, 13);
+        else if (stopAtBreak > 0 && extra > 0) QVERIFY(one.state.wcommandcount > 2000 && one.state.wcommandcount < statements);
+        else if (stopAtBreak == 0) QCOMPARE(one.state.wcommandcount, statements);
     }
 
     // A run of part of the command area: only the chosen statement is run and counted, and
