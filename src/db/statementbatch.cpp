@@ -86,6 +86,38 @@ bool isWord(QStringView sql, const SqlToken &t, const char *word)
     return t.kind == SqlToken::Word && sql.mid(t.start, t.length).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
+// Firebird allows one statement 256 contexts (each use of a table, view or procedure). Measured
+// in blocks on Firebird 3: an INSERT takes 1, a DELETE 1, an UPDATE 2, an UPDATE OR INSERT 3, and
+// a SELECT inside a statement at least 2 more. A view takes one per table it reads, which the text
+// does not tell: a block that still passes the limit is sent statement by statement, and the
+// blocks after it are made smaller.
+constexpr int ContextLimit = 240;
+
+int contextsOf(const QString &sql)
+{
+    int n = 0, word = 0;
+    for (const SqlToken &t : sqlTokens(sql)) {
+        if (t.isBlank()) continue;
+        if (word == 0) n = isWord(sql, t, "UPDATE") ? 2 : 1;
+        else if (word == 1 && n == 2 && isWord(sql, t, "OR")) n = 3;
+        else if (isWord(sql, t, "SELECT")) n += 2;
+        else if (isWord(sql, t, "JOIN")) n += 1;
+        ++word;
+    }
+    return n;
+}
+
+bool tooManyContexts(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.message().contains(QLatin1String("Too many Contexts"), Qt::CaseInsensitive);
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace
 
 Batching statementBatching() { return batchingMode(); }
@@ -222,7 +254,7 @@ QString StatementBatch::literalsAsParameters(const QString &sql, const QVector<S
 }
 
 StatementBatch::StatementBatch(Connection &connection, int maxStatements)
-    : m_connection(connection), m_max(qMax(1, maxStatements))
+    : m_connection(connection), m_max(qMax(1, maxStatements)), m_contextLimit(ContextLimit)
 {
     m_queues = connection.kind() == DatabaseKind::Firebird && statementBatching() != Batching::Off;
     m_blocks = m_queues && (statementBatching() == Batching::Always || connection.throughServer());
@@ -331,13 +363,18 @@ bool StatementBatch::queue(const QString &sql, const QVector<QVariant> &values, 
                 for (const QString &t : item.types) input += inputBytes(t) + 40;   // its declaration too
             text += input / 2;
         }
-        if (!m_items.empty() && (m_textBytes + text > TextLimit || m_inputBytes + input > InputLimit)) return false;
+        item.contexts = contextsOf(item.shape);
+        if (!m_items.empty()
+            && (m_textBytes + text > TextLimit || m_inputBytes + input > InputLimit
+                || m_contexts + item.contexts > m_contextLimit))
+            return false;
     }
     item.text = text;
     item.input = input;
-    m_items.push_back(std::move(item));
     m_textBytes += text;
     m_inputBytes += input;
+    m_contexts += item.contexts;
+    m_items.push_back(std::move(item));
     return true;
 }
 
@@ -447,6 +484,7 @@ StatementBatch::Outcome StatementBatch::run(const std::function<bool()> &stopped
         for (int i = 0; i < n; ++i) {
             m_textBytes -= m_items.at(size_t(i)).text;
             m_inputBytes -= m_items.at(size_t(i)).input;
+            m_contexts -= m_items.at(size_t(i)).contexts;
         }
         m_items.erase(m_items.begin(), m_items.begin() + n);
     };
@@ -489,6 +527,7 @@ StatementBatch::Outcome StatementBatch::run(const std::function<bool()> &stopped
             done = runBlock(count, outcome);
         } catch (...) {
             // The block did nothing.
+            if (tooManyContexts(std::current_exception())) m_contextLimit = qMax(8, m_contextLimit / 2);
             if (stopped && stopped()) {
                 outcome.error = std::current_exception();
                 dropFront(1);

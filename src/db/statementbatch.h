@@ -93,7 +93,7 @@ public:
     Offer offer(const Prepared &statement);
     int size() const { return int(m_items.size()); }
     bool isEmpty() const { return m_items.empty(); }
-    void clear() { m_items.clear(); m_textBytes = m_inputBytes = 0; }
+    void clear() { m_items.clear(); m_textBytes = m_inputBytes = m_contexts = 0; }
     // Blocks sent so far (for tests and benchmarks: whether the statements really went together).
     int blocksSent() const { return m_blocksSent; }
     // Statements done so far whose literals went as parameters (alone or in a block).
@@ -125,6 +125,7 @@ private:
         QStringList types;   // the declared types of its markers
         bool alone = false;  // cannot go in a block (a marker of a type no block input can have)
         int text = 0, input = 0;   // bytes it adds to a block's text and input message
+        int contexts = 0;          // the server's contexts it takes in a block (see contextsOf)
     };
     int runBlock(int count, Outcome &outcome);   // statements done; raises what the block raised
     int finishBlock(const QString &block, const QVector<QVariant> &values, int count, Outcome &outcome);
@@ -144,6 +145,8 @@ private:
     std::deque<Item> m_items;
     int m_textBytes = 0;    // of the queued statements' texts
     int m_inputBytes = 0;   // of their inputs in the block's message
+    int m_contexts = 0;     // of the queued statements
+    int m_contextLimit;     // a block's, lowered when the server refused a block for its contexts
     QVector<QPair<QString, QStringList>> m_types;   // described statements, most recent last
     QStringList m_lastShapes;   // of the block sent last, and its text
     QString m_lastBlock;

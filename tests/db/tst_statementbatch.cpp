@@ -121,6 +121,53 @@ class TstStatementBatch : public QObject {
     }
 
 private slots:
+    // Blocks of full size stay within the server's 256 contexts per statement (an UPDATE takes
+    // two, an UPDATE OR INSERT three, a SELECT inside more): none is refused for them and sent
+    // one by one instead.
+    void blocksWithinContexts()
+    {
+        const QString db = testsupport::newFirebirdFile(m_dir, QStringLiteral("contexts.fdb"));
+        testsupport::runFirebird(db, {"CREATE TABLE U (K INTEGER NOT NULL PRIMARY KEY, S VARCHAR(20))"});
+        QStringList statements;
+        for (int i = 1; i <= 300; ++i)
+            statements << QStringLiteral("UPDATE OR INSERT INTO U (K, S) VALUES (%1, 'u%1') MATCHING (K)").arg(i);
+        for (int i = 1; i <= 300; ++i) statements << QStringLiteral("UPDATE U SET S = 'v%1' WHERE K = %1").arg(i);
+        for (int i = 1; i <= 100; ++i)
+            statements << QStringLiteral("UPDATE U SET S = 'w' WHERE K = (SELECT MIN(K) FROM U WHERE K > %1)").arg(i * 2);
+        for (int i = 1; i <= 300; ++i) statements << QStringLiteral("DELETE FROM U WHERE K = %1").arg(i * 3);
+        setStatementBatching(Batching::Always);
+        Connection c;
+        c.setParams(testsupport::firebirdParams(db));
+        c.open();
+        c.beginBatch();
+        int blocks = 0;
+        qint64 rows = 0;
+        {
+            StatementBatch batch(c);
+            auto flush = [&] {
+                const StatementBatch::Outcome o = batch.run();
+                QVERIFY(!o.error);
+                for (qint64 r : o.rowsAffected) rows += r;
+            };
+            for (const QString &sql : statements)
+                if (batch.offer(sql) == StatementBatch::Offer::Full) {
+                    flush();
+                    QCOMPARE(batch.offer(sql), StatementBatch::Offer::Queued);
+                }
+            flush();
+            blocks = batch.blocksSent();
+        }
+        c.endBatch();
+        c.close();
+        setStatementBatching(Batching::ServersOnly);
+        QCOMPARE(rows, qint64(300 + 300 + 100 + 100));
+        // 2 200 contexts in blocks of at most 240: ten blocks, none of them refused (a refused block
+        // does not count, and makes the blocks after it half as big).
+        QVERIFY2(blocks >= 10 && blocks <= 12, qPrintable(QString::number(blocks)));
+        QCOMPARE(testsupport::firebirdValue(db, "SELECT COUNT(*) || ':' || SUM(IIF(S = 'w', 1, 0)) FROM U").toString(),
+                 QStringLiteral("200:66"));
+    }
+
     void sameAsOneByOne_data()
     {
         QTest::addColumn<QVector<Statement>>("statements");
