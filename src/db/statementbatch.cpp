@@ -181,6 +181,8 @@ QString StatementBatch::literalsAsParameters(const QString &sql, const QVector<S
     int valuesDepth = -1;   // the VALUES list's parenthesis is open at this depth
     QVector<QPair<int, QString>> replaced;   // token index, type
     auto at = [&](int i) -> const SqlToken * { return i >= 0 && i < tokens.size() ? &tokens.at(i) : nullptr; };
+    // The words that end a statement's WHERE and SET: its ordering, row limit and plan.
+    auto startsTail = [&](const SqlToken &w) { return isWord(text, w, "ORDER") || isWord(text, w, "ROWS") || isWord(text, w, "PLAN"); };
     for (int i = 0; i < tokens.size(); ++i) {
         const SqlToken &t = tokens.at(i);
         if (isSymbol(text, t, u'(')) {
@@ -197,9 +199,7 @@ QString StatementBatch::literalsAsParameters(const QString &sql, const QVector<S
             if (insert && isWord(text, t, "VALUES") && valuesDepth < 0) clause = Values;
             else if (update && isWord(text, t, "SET")) clause = Set;
             else if ((update || remove) && isWord(text, t, "WHERE")) clause = Where;
-            else if (isWord(text, t, "ORDER") || isWord(text, t, "ROWS") || isWord(text, t, "PLAN")
-                     || isWord(text, t, "MATCHING"))
-                clause = None;
+            else if (startsTail(t) || isWord(text, t, "MATCHING")) clause = None;
             continue;
         }
         if (t.kind != SqlToken::String && t.kind != SqlToken::Number) continue;
@@ -208,13 +208,6 @@ QString StatementBatch::literalsAsParameters(const QString &sql, const QVector<S
         if (t.kind == SqlToken::Number && at(before) && isSymbol(text, *at(before), u'-')) --before;
         const SqlToken *prev = at(before), *next = at(i + 1);
         if (!prev) continue;
-        auto endsClause = [&](const SqlToken *n, std::initializer_list<const char *> words) {
-            if (!n) return true;
-            if (isSymbol(text, *n, u',')) return true;
-            for (const char *w : words)
-                if (isWord(text, *n, w)) return true;
-            return false;
-        };
         bool whole = false;
         if (clause == Values && depth == valuesDepth) {
             // A whole item of the list.
@@ -226,12 +219,11 @@ QString StatementBatch::literalsAsParameters(const QString &sql, const QVector<S
             whole = isSymbol(text, *prev, u'=') && column
                     && (column->kind == SqlToken::Word || column->kind == SqlToken::QuotedIdentifier) && lead
                     && (isWord(text, *lead, "SET") || isSymbol(text, *lead, u',') || isSymbol(text, *lead, u'.'))
-                    && endsClause(next, {"WHERE", "ORDER", "ROWS", "PLAN"});
+                    && (!next || isSymbol(text, *next, u',') || isWord(text, *next, "WHERE") || startsTail(*next));
         } else if (clause == Where && depth == 0 && t.kind == SqlToken::Number) {
             // A number compared: the same comparison whatever exact type it is cast from.
             whole = (isSymbol(text, *prev, u'=') || isSymbol(text, *prev, u'<') || isSymbol(text, *prev, u'>'))
-                    && (!next || isWord(text, *next, "AND") || isWord(text, *next, "OR") || isWord(text, *next, "ORDER")
-                        || isWord(text, *next, "ROWS") || isWord(text, *next, "PLAN"));
+                    && (!next || isWord(text, *next, "AND") || isWord(text, *next, "OR") || startsTail(*next));
         }
         if (!whole) continue;
         QString value;

@@ -161,7 +161,7 @@ private:
         m_changed.notify_all();
     }
 
-    const QStringList &m_lines;
+    const QStringList m_lines;   // a copy (shared, not copied): the caller's list may change while events run
     ScriptSplitter m_splitter;
     const bool m_asciiTextOnly;
     int m_line = 0;                 // next line to split, without the thread
