@@ -27,7 +27,12 @@ KVARTA=$(cd "$(dirname "$KVARTA")" && pwd)/$(basename "$KVARTA")
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/kvarta-bench.XXXXXX")
 SERVER_PID=
 cleanup() {
-    [ -z "$SERVER_PID" ] || kill "$SERVER_PID" 2>/dev/null || true
+    if [ -n "$SERVER_PID" ]; then
+        kill "$SERVER_PID" 2>/dev/null || true
+        # The server writes its last files as it goes: its folder is removed once it has gone.
+        n=0
+        while kill -0 "$SERVER_PID" 2>/dev/null && [ "$n" -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+    fi
     rm -rf "$TMP"
 }
 trap cleanup EXIT INT TERM
