@@ -114,6 +114,20 @@ public:
         return true;
     }
 
+    // Statements the run is done with: their texts were made on the reading thread, which frees
+    // them too (memory freed by another thread than the one that took it costs a lock each time).
+    void recycle(Item &&item)
+    {
+        if (!m_thread.joinable()) return;
+        m_done.push_back(std::move(item));
+        // The last ones may still wait in the batch's queue, sharing their texts: they stay.
+        if (m_done.size() < 3 * ChunkSize) return;
+        std::vector<Item> old(std::make_move_iterator(m_done.begin()), std::make_move_iterator(m_done.end() - ChunkSize));
+        m_done.erase(m_done.begin(), m_done.end() - ChunkSize);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_graveyard.push_back(std::move(old));
+    }
+
 private:
     static constexpr size_t ChunkSize = 256;
     static constexpr size_t MaxChunks = 16;
@@ -146,8 +160,11 @@ private:
                 if (m_cancel) return;
                 m_chunks.push_back(std::move(chunk));
                 chunk.clear();
+                std::deque<std::vector<Item>> done;
+                done.swap(m_graveyard);
                 lock.unlock();
                 m_changed.notify_all();
+                done.clear();
             }
         } catch (...) {
             error = std::current_exception();
@@ -171,6 +188,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<std::vector<Item>> m_chunks;
+    std::vector<Item> m_done;                    // handled, to go back to the reading thread
+    std::deque<std::vector<Item>> m_graveyard;   // handed back, to be freed there
     bool m_finished = false;
     bool m_cancel = false;
     std::exception_ptr m_error;
@@ -262,6 +281,7 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
                 }
                 if (offered == StatementBatch::Offer::Queued) {
                     m_inBlock << st;
+                    source.recycle(std::move(item));
                     continue;
                 }
             }
@@ -270,6 +290,7 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
             // "Stop" pressed while events were let through between statements.
             if (m_stop) throw SilentAbort();
             runStatement(st, options, scope.lineOffset);
+            source.recycle(std::move(item));
         }
         linesUpTo(int(lines.size()));
         sendBlock(options, scope.lineOffset);
