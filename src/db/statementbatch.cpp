@@ -396,15 +396,27 @@ void StatementBatch::runShaped(const Item &item, Outcome &outcome, const std::fu
         outcome.error = std::current_exception();
     } catch (...) {
         // A shape that ran before failed on its values: the same failure as its literals' (the
-        // same conversions and checks). Otherwise the statement is sent as it stands, which
-        // settles both whether it fails and the server's own message for it.
-        if (m_shapesRun.contains(item.shape) || (stopped && stopped())) {
+        // same conversions and checks). So did a shape the server prepares: it ran, and sending
+        // the statement again would run its triggers twice (a sequence they move would move
+        // twice). Otherwise the server refused the shape itself, and the statement is sent as it
+        // stands, which settles both whether it fails and the server's own message for it.
+        if (m_shapesRun.contains(item.shape) || (stopped && stopped()) || prepares(item.shape)) {
             outcome.error = std::current_exception();
             return;
         }
         runAlone(item, outcome);
         // The shape itself is refused (a literal where the server wants one): not tried again.
         if (!outcome.error) m_shapesRefused.insert(item.shape);
+    }
+}
+
+bool StatementBatch::prepares(const QString &sql)
+{
+    try {
+        m_connection.parameterDeclarations(sql);
+        return true;
+    } catch (const Error &) {
+        return false;
     }
 }
 

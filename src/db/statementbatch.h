@@ -132,6 +132,7 @@ private:
     void runAlone(const Item &item, Outcome &outcome);   // sent as given
     void runShaped(const Item &item, Outcome &outcome, const std::function<bool()> &stopped);   // as shaped
     QStringList typesOf(const QString &sql);
+    bool prepares(const QString &sql);   // whether the server takes the statement's text
     static bool batchable(const QString &sql, const QVector<SqlToken> &tokens);
     bool add(const QString &sql, const QVector<SqlToken> &tokens, const QVector<QVariant> &values);
     bool queue(const QString &sql, const QVector<QVariant> &values, const QString &shape, const QVector<QVariant> &literals);

@@ -168,6 +168,36 @@ private slots:
                  QStringLiteral("200:66"));
     }
 
+    // A statement whose literals went as parameters and failed the first time its shape ran is
+    // not sent again as it stands: its trigger moves a sequence once, as when it is sent alone.
+    void failedStatementRunsItsTriggerOnce()
+    {
+        const Batching modes[2] = {Batching::Off, Batching::ServersOnly};
+        QStringList logs[2];
+        QString stored[2];
+        int literals = 0;
+        for (int m = 0; m < 2; ++m) {
+            const QString db = testsupport::newFirebirdFile(m_dir, QStringLiteral("once_%1.fdb").arg(m));
+            testsupport::runFirebird(db, {"CREATE SEQUENCE G",
+                                          "CREATE TABLE S (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER CHECK (V >= 0), D DATE)",
+                                          "CREATE TRIGGER S_ID FOR S BEFORE INSERT AS BEGIN NEW.ID = NEXT VALUE FOR G; END"});
+            setStatementBatching(modes[m]);
+            int blocks = 0;
+            logs[m] = runAll(db,
+                             {{"INSERT INTO S (V) VALUES (-1)"}, {"INSERT INTO S (V) VALUES (1)"},
+                              {"INSERT INTO S (V, D) VALUES (2, '2024-02-30')"}, {"INSERT INTO S (V, D) VALUES (3, '2024-02-29')"},
+                              {"INSERT INTO S (V) VALUES (-4)"}, {"INSERT INTO S (V) VALUES (5)"}},
+                             &blocks, m == 1 ? &literals : &blocks);
+            setStatementBatching(Batching::ServersOnly);
+            stored[m] = testsupport::firebirdValue(db, "SELECT LIST(ID || ':' || V, ' ') || ' / ' || GEN_ID(G, 0) "
+                                                       "FROM (SELECT * FROM S ORDER BY ID)").toString();
+        }
+        QVERIFY(literals > 0);
+        QCOMPARE(logs[1], logs[0]);
+        QCOMPARE(stored[1], stored[0]);
+        QVERIFY(logs[0].filter(QStringLiteral("error:")).size() == 3);
+    }
+
     void sameAsOneByOne_data()
     {
         QTest::addColumn<QVector<Statement>>("statements");
