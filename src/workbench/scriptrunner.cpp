@@ -55,10 +55,10 @@ void finishBatch(Connection *conn)
     if (conn) conn->endBatch();
 }
 
-// The statements of a script in order, each with the index of the line it ends on. With a batch
-// they are split, and looked at for the batch, on a thread of their own ahead of the run (a
-// bounded queue: memory stays flat), so that the run's thread only sends them; without one they
-// are split as they are asked for.
+// The statements of a script in order, each with the index of the line it ends on. Read ahead,
+// they are split (and looked at for the batch, when there is one) on a thread of their own ahead
+// of the run (a bounded queue: memory stays flat), so that the run's thread only sends them;
+// otherwise they are split as they are asked for.
 class StatementSource {
 public:
     struct Item {
@@ -69,8 +69,9 @@ public:
         int line = 0;
     };
 
-    StatementSource(const QStringList &lines, bool keepComments, bool backslashEscapes, bool ahead, bool asciiTextOnly)
-        : m_lines(lines), m_splitter(keepComments, backslashEscapes), m_asciiTextOnly(asciiTextOnly)
+    StatementSource(const QStringList &lines, bool keepComments, bool backslashEscapes, bool ahead, bool prepare,
+                    bool asciiTextOnly)
+        : m_lines(lines), m_splitter(keepComments, backslashEscapes), m_prepare(prepare), m_asciiTextOnly(asciiTextOnly)
     {
         if (ahead && lines.size() > 1) m_thread = std::thread([this] { produce(); });
     }
@@ -137,7 +138,7 @@ private:
         for (ScriptSplitter::Statement &st : m_splitter.feed(m_lines.at(line), line == m_lines.size() - 1)) {
             Item item;
             item.sql = st.lines.join(u'\n');
-            if (prepare && st.error.isEmpty()) {
+            if (prepare && m_prepare && st.error.isEmpty()) {
                 item.prepared = StatementBatch::prepare(item.sql, m_asciiTextOnly);
                 item.isPrepared = true;
             }
@@ -180,6 +181,7 @@ private:
 
     const QStringList m_lines;   // a copy (shared, not copied): the caller's list may change while events run
     ScriptSplitter m_splitter;
+    const bool m_prepare;   // for a batch
     const bool m_asciiTextOnly;
     int m_line = 0;                 // next line to split, without the thread
     std::vector<Item> m_current;    // being handed out
@@ -253,8 +255,10 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
     m_view.progressStart(1, maximum);
     try {
         const bool asciiTextOnly = m_batch && m_batch->asciiTextOnly();
-        StatementSource source(lines, options.enableComments, conn && conn->kind() == DatabaseKind::MySql, bool(m_batch),
-                               asciiTextOnly);
+        // Read ahead unless the statements go one at a time at the user's pace, or only one runs.
+        const bool ahead = conn && !options.stepByStep && scope.onlyStatement < 0;
+        StatementSource source(lines, options.enableComments, conn && conn->kind() == DatabaseKind::MySql, ahead,
+                               bool(m_batch), asciiTextOnly);
         int position = 1;
         int linesDone = 0;   // lines whose statements have all been handled
         // The progress moves line by line, after the statements that end on a line.
