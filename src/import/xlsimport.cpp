@@ -519,10 +519,12 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
     m_defColumn.clear();
     m_defKey.clear();
     m_defKind.clear();
+    m_defSheet.clear();
     for (const TXLSdef &d : m_defs) {
         m_defColumn << int(m_columns.indexOf(d.mezonev));
         m_defKey << int(m_keyColumns.indexOf(d.mezonev));
         m_defKind << int(columnKind(d.mezotipus));
+        m_defSheet << (d.oszlop != QLatin1String("-"));
     }
     readColumnShapes();
     m_hasExistenceTest = !m_keyColumns.isEmpty();
@@ -612,7 +614,7 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
     };
     bool any = false;
     for (const TXLSdef &d : m_defs)
-        if (const sheet::StreamCell *c = d.oszlop != QLatin1String("-") ? cellAt(d.tombindex) : nullptr)
+        if (const sheet::StreamCell *c = m_defSheet.at(int(&d - m_defs.constData())) ? cellAt(d.tombindex) : nullptr)
             if (!allBlank(c->text)) {
                 any = true;
                 break;
@@ -624,7 +626,7 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
     w.set = QVector<bool>(m_columns.size(), false);
     w.keyValues = QVector<QVariant>(m_keyColumns.size());
     for (const TXLSdef &d : m_defs) {
-        const bool fromSheet = d.oszlop != QLatin1String("-");
+        const bool fromSheet = m_defSheet.at(int(&d - m_defs.constData()));
         const sheet::StreamCell *cell = fromSheet ? cellAt(d.tombindex) : nullptr;
         QString c;
         if (fromSheet) c = cell ? cell->text : QString();
@@ -675,7 +677,8 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
         // The list shows the value as the column stores it (a number rounded to its scale).
         QString why;
         const bool bound = bindValue(d, cell, v, w, why);
-        w.t += v + u';';
+        w.t += v;
+        w.t += u';';
         if (!bound) {
             ++w.e;
             w.t += d.mezonev + u' ' + why + u';';
@@ -705,7 +708,8 @@ bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, QStri
     };
     const int scale = col < m_colScale.size() ? m_colScale.at(col) : -1;
     const ColumnKind kind = ColumnKind(m_defKind.at(def));
-    const QVariant own = cell ? cell->value : QVariant(v);
+    const QVariant typed = cell ? QVariant() : QVariant(v);
+    const QVariant &own = cell ? cell->value : typed;
     // A key of a number or date column is bound as such too (a text would be read by the
     // server's rules, where "1234,5" is no number).
     if (kind == ColumnKind::Text) {
@@ -786,6 +790,10 @@ bool XlsImport::bindValue(const TXLSdef &d, const sheet::StreamCell *cell, QStri
     }
     case ColumnKind::Date:
     case ColumnKind::DateTime: {
+        if (kind == ColumnKind::Date && type == QMetaType::QDate && own.toDate().isValid()) {
+            put(own);
+            return true;
+        }
         QDateTime dt;
         if (type == QMetaType::QDate) dt = QDateTime(own.toDate(), QTime(0, 0));
         else if (type == QMetaType::QDateTime) dt = own.toDateTime();
