@@ -68,6 +68,7 @@ public:
     }
     ~RunLock()
     {
+        m_view.flushExecuted();
         if (m_stop) m_stop->setEnabled(false);
         m_view.setSender(m_oldSender);
         for (auto it = m_widgets.crbegin(); it != m_widgets.crend(); ++it)

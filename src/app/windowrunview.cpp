@@ -26,12 +26,33 @@
 namespace kvarta {
 
 // One appendPlainText per entry: the log grows by its new lines only.
-void WindowRunView::appendExecuted(const QStringList &lines) { m_window.m_archiv->appendPlainText(lines.join(u'\n')); }
+// The "Executed" log takes its lines in bunches: appended one statement at a time, laying out
+// the log would cost more than running the statements. They are shown before the window handles
+// events (at most 100 ms late), before a statement's work starts, and before any failure is shown.
+void WindowRunView::appendExecuted(const QStringList &lines)
+{
+    if (m_pendingExecuted.isEmpty() && !m_sinceFlush.isValid()) m_sinceFlush.start();
+    m_pendingExecuted += lines;
+}
 
-void WindowRunView::clearExecuted() { m_window.m_archiv->clear(); }
+void WindowRunView::flushExecuted()
+{
+    m_sinceFlush.restart();
+    if (m_pendingExecuted.isEmpty()) return;
+    const QString text = m_pendingExecuted.join(u'\n');
+    m_pendingExecuted.clear();
+    m_window.m_archiv->appendPlainText(text);
+}
+
+void WindowRunView::clearExecuted()
+{
+    m_pendingExecuted.clear();
+    m_window.m_archiv->clear();
+}
 
 void WindowRunView::appendError(const QStringList &lines)
 {
+    flushExecuted();
     QPlainTextEdit *log = m_window.m_error;
     m_lastErrorFirst = log->document()->isEmpty() ? 0 : log->blockCount();
     log->appendPlainText(lines.join(u'\n'));
@@ -58,17 +79,30 @@ void WindowRunView::progressStart(int minimum, int maximum)
 
 void WindowRunView::progressStep(int position) { m_window.ProgressBar1->setValue(position); }
 
-void WindowRunView::progressEnd() { m_window.ProgressBar1->setVisible(false); }
+void WindowRunView::progressEnd()
+{
+    flushExecuted();
+    m_window.ProgressBar1->setVisible(false);
+}
 
-void WindowRunView::processPendingEvents() { QCoreApplication::processEvents(); }
+void WindowRunView::processPendingEvents()
+{
+    if (m_sinceFlush.isValid() && m_sinceFlush.elapsed() >= 100) flushExecuted();
+    QCoreApplication::processEvents();
+}
 
 QStringList WindowRunView::reportFailure(const Error &error)
 {
+    flushExecuted();
     m_window.Hiba_Kezelo(m_sender, error.className(), error.message());
     return m_window.werrorstring;
 }
 
-void WindowRunView::waitStep() { prompter().showMessage(QStringLiteral("Waiting")); }
+void WindowRunView::waitStep()
+{
+    flushExecuted();
+    prompter().showMessage(QStringLiteral("Waiting"));
+}
 
 void WindowRunView::selectOpened()
 {
@@ -171,6 +205,7 @@ WindowRunView::~WindowRunView() = default;
 
 void WindowRunView::runStatementWork(const std::function<void()> &work)
 {
+    flushExecuted();
     Query *query = m_window.q_sql1;
     Connection *conn = query->connection();
     if (!conn || conn->kind() != DatabaseKind::Firebird) {

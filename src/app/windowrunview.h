@@ -1,6 +1,7 @@
 #pragma once
 // The main window as the script runner sees it: logs, counters, progress bar, grid and the
 // error handler, for one run at a time.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <memory>
 
@@ -21,6 +22,8 @@ public:
     void setSender(QObject *sender) { m_sender = sender; }
 
     void appendExecuted(const QStringList &lines) override;
+    // Shows the lines appendExecuted() holds back (see there).
+    void flushExecuted();
     void clearExecuted() override;
     void appendError(const QStringList &lines) override;
     void clearError() override;
@@ -49,6 +52,8 @@ private:
     QPointer<QObject> m_sender;
     std::unique_ptr<StatementWorker> m_worker;   // started with the first Firebird statement
     int m_lastErrorFirst = 0;   // first line of the entry last appended to the "Error" log
+    QStringList m_pendingExecuted;   // for the "Executed" log, not shown yet
+    QElapsedTimer m_sinceFlush;
 };
 
 } // namespace kvarta
