@@ -295,16 +295,8 @@ const char *const MonthNames[] = {"January", "February", "March", "April", "May"
                                   "August", "September", "October", "November", "December"};
 const char *const DayNames[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
-// A non-negative number with leading zeros up to width digits.
-QString pad(qint64 v, int width)
-{
-    if (v < 0) return QStringLiteral("-") + pad(-v, width);
-    QString digits = QString::number(v);
-    if (digits.size() < width) digits.prepend(QString(width - digits.size(), u'0'));
-    return digits;
-}
-
-// out += pad(v, width), without a text of its own (dates and times are formatted per cell).
+// Appends v with leading zeros up to width digits (a minus sign before them), without a text of
+// its own: dates and times are formatted per cell.
 void appendPadded(QString &out, qint64 v, int width)
 {
     if (v < 0) {
@@ -319,6 +311,14 @@ void appendPadded(QString &out, qint64 v, int width)
     } while (v > 0 && n < 20);
     for (int k = n; k < width; ++k) out += u'0';
     while (n > 0) out += QChar(digits[--n]);
+}
+
+// A number with leading zeros up to width digits.
+QString pad(qint64 v, int width)
+{
+    QString out;
+    appendPadded(out, v, width);
+    return out;
 }
 
 // The digits of a non-negative number rounded half away from zero to decimals places: the
