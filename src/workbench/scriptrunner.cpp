@@ -64,8 +64,7 @@ public:
     struct Item {
         ScriptSplitter::Statement statement;
         QString sql;                        // its lines joined
-        StatementBatch::Prepared prepared;  // when read ahead
-        bool isPrepared = false;
+        StatementBatch::Prepared prepared;  // for a batch, when there is one
         int line = 0;
     };
 
@@ -107,7 +106,7 @@ public:
                 m_changed.notify_all();
             } else {
                 if (m_line >= m_lines.size()) return false;
-                split(m_line, m_current, false);
+                split(m_line, m_current);
                 ++m_line;
             }
         }
@@ -133,15 +132,12 @@ private:
     static constexpr size_t ChunkSize = 256;
     static constexpr size_t MaxChunks = 16;
 
-    void split(int line, std::vector<Item> &out, bool prepare)
+    void split(int line, std::vector<Item> &out)
     {
         for (ScriptSplitter::Statement &st : m_splitter.feed(m_lines.at(line), line == m_lines.size() - 1)) {
             Item item;
             item.sql = st.lines.join(u'\n');
-            if (prepare && m_prepare && st.error.isEmpty()) {
-                item.prepared = StatementBatch::prepare(item.sql, m_asciiTextOnly);
-                item.isPrepared = true;
-            }
+            if (m_prepare && st.error.isEmpty()) item.prepared = StatementBatch::prepare(item.sql, m_asciiTextOnly);
             item.statement = std::move(st);
             item.line = line;
             out.push_back(std::move(item));
@@ -154,7 +150,7 @@ private:
         std::exception_ptr error;
         try {
             for (int i = 0; i < m_lines.size(); ++i) {
-                split(i, chunk, true);
+                split(i, chunk);
                 if (chunk.size() < ChunkSize && i + 1 < m_lines.size()) continue;
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_changed.wait(lock, [this] { return m_chunks.size() < MaxChunks || m_cancel; });
@@ -277,7 +273,6 @@ void ScriptRunner::run(const QStringList &lines, const ScriptRunOptions &options
             const int at = index++;
             if (scope.onlyStatement >= 0 && at != scope.onlyStatement) continue;
             if (m_batch && st.error.isEmpty() && !m_stop) {
-                if (!item.isPrepared) item.prepared = StatementBatch::prepare(item.sql, asciiTextOnly);
                 StatementBatch::Offer offered = m_batch->offer(item.prepared);
                 if (offered == StatementBatch::Offer::Full) {
                     sendBlock(options, scope.lineOffset);
