@@ -93,10 +93,10 @@ bool isWord(QStringView sql, const SqlToken &t, const char *word)
 // blocks after it are made smaller.
 constexpr int ContextLimit = 240;
 
-int contextsOf(const QString &sql)
+int contextsOf(const QString &sql, const QVector<SqlToken> &tokens)
 {
     int n = 0, word = 0;
-    for (const SqlToken &t : sqlTokens(sql)) {
+    for (const SqlToken &t : tokens) {
         if (t.isBlank()) continue;
         if (word == 0) n = isWord(sql, t, "UPDATE") ? 2 : 1;
         else if (word == 1 && n == 2 && isWord(sql, t, "OR")) n = 3;
@@ -296,12 +296,7 @@ bool StatementBatch::add(const QString &sql, const QVector<QVariant> &values)
     return add(sql, tokens, values);
 }
 
-StatementBatch::Offer StatementBatch::offer(const QString &sql)
-{
-    const QVector<SqlToken> tokens = sqlTokens(sql);
-    if (!batchable(sql, tokens)) return Offer::NotBatchable;
-    return add(sql, tokens, {}) ? Offer::Queued : Offer::Full;
-}
+StatementBatch::Offer StatementBatch::offer(const QString &sql) { return offer(prepare(sql, asciiTextOnly())); }
 
 StatementBatch::Prepared StatementBatch::prepare(const QString &sql, bool asciiTextOnly)
 {
@@ -309,7 +304,10 @@ StatementBatch::Prepared StatementBatch::prepare(const QString &sql, bool asciiT
     p.sql = sql;
     const QVector<SqlToken> tokens = sqlTokens(sql);
     p.batchable = batchable(sql, tokens);
-    if (p.batchable) p.shape = literalsAsParameters(sql, tokens, p.literals, asciiTextOnly);
+    if (p.batchable) {
+        p.shape = literalsAsParameters(sql, tokens, p.literals, asciiTextOnly);
+        p.contexts = contextsOf(sql, tokens);
+    }
     return p;
 }
 
@@ -320,7 +318,7 @@ bool StatementBatch::asciiTextOnly() const { return !m_connection.noneCharset().
 StatementBatch::Offer StatementBatch::offer(const Prepared &statement)
 {
     if (!statement.batchable) return Offer::NotBatchable;
-    return queue(statement.sql, {}, statement.shape, statement.literals) ? Offer::Queued : Offer::Full;
+    return queue(statement.sql, {}, statement.shape, statement.literals, statement.contexts) ? Offer::Queued : Offer::Full;
 }
 
 bool StatementBatch::add(const QString &sql, const QVector<SqlToken> &tokens, const QVector<QVariant> &values)
@@ -328,11 +326,11 @@ bool StatementBatch::add(const QString &sql, const QVector<SqlToken> &tokens, co
     if (size() >= m_max) return false;
     QVector<QVariant> literals;
     const QString shape = values.isEmpty() && queues() ? literalsAsParameters(sql, tokens, literals, asciiTextOnly()) : QString();
-    return queue(sql, values, shape, literals);
+    return queue(sql, values, shape, literals, contextsOf(sql, tokens));
 }
 
 bool StatementBatch::queue(const QString &sql, const QVector<QVariant> &values, const QString &shape,
-                           const QVector<QVariant> &literals)
+                           const QVector<QVariant> &literals, int contexts)
 {
     if (size() >= m_max) return false;
     Item item{sql, sql, values, {}, false};
@@ -355,7 +353,7 @@ bool StatementBatch::queue(const QString &sql, const QVector<QVariant> &values, 
                 for (const QString &t : item.types) input += inputBytes(t) + 40;   // its declaration too
             text += input / 2;
         }
-        item.contexts = contextsOf(item.shape);
+        item.contexts = contexts;
         if (!m_items.empty()
             && (m_textBytes + text > TextLimit || m_inputBytes + input > InputLimit
                 || m_contexts + item.contexts > m_contextLimit))

@@ -85,6 +85,7 @@ public:
         bool batchable = false;
         QString shape;   // literalsAsParameters(), empty when nothing is replaced
         QVector<QVariant> literals;
+        int contexts = 0;   // the server's contexts it takes in a block
     };
     static Prepared prepare(const QString &sql, bool asciiTextOnly);
     // What prepare() is given for this connection: texts beyond ASCII stay in the text when its
@@ -135,7 +136,8 @@ private:
     bool prepares(const QString &sql);   // whether the server takes the statement's text
     static bool batchable(const QString &sql, const QVector<SqlToken> &tokens);
     bool add(const QString &sql, const QVector<SqlToken> &tokens, const QVector<QVariant> &values);
-    bool queue(const QString &sql, const QVector<QVariant> &values, const QString &shape, const QVector<QVariant> &literals);
+    bool queue(const QString &sql, const QVector<QVariant> &values, const QString &shape, const QVector<QVariant> &literals,
+               int contexts);
     static QString literalsAsParameters(const QString &sql, const QVector<SqlToken> &tokens, QVector<QVariant> &values,
                                         bool asciiTextOnly);
 
