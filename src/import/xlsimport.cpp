@@ -519,12 +519,10 @@ void XlsImport::readRows(sheet::SheetStream &book, ExportProgress *pbar, int &re
     m_defColumn.clear();
     m_defKey.clear();
     m_defKind.clear();
-    m_defSheet.clear();
     for (const TXLSdef &d : m_defs) {
         m_defColumn << int(m_columns.indexOf(d.mezonev));
         m_defKey << int(m_keyColumns.indexOf(d.mezonev));
         m_defKind << int(columnKind(d.mezotipus));
-        m_defSheet << (d.oszlop != QLatin1String("-"));
     }
     readColumnShapes();
     m_hasExistenceTest = !m_keyColumns.isEmpty();
@@ -614,7 +612,7 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
     };
     bool any = false;
     for (const TXLSdef &d : m_defs)
-        if (const sheet::StreamCell *c = m_defSheet.at(int(&d - m_defs.constData())) ? cellAt(d.tombindex) : nullptr)
+        if (const sheet::StreamCell *c = d.oszlop != QLatin1String("-") ? cellAt(d.tombindex) : nullptr)
             if (!allBlank(c->text)) {
                 any = true;
                 break;
@@ -626,7 +624,7 @@ bool XlsImport::checkRow(const QVector<sheet::StreamCell> &cells, RowWork &w)
     w.set = QVector<bool>(m_columns.size(), false);
     w.keyValues = QVector<QVariant>(m_keyColumns.size());
     for (const TXLSdef &d : m_defs) {
-        const bool fromSheet = m_defSheet.at(int(&d - m_defs.constData()));
+        const bool fromSheet = d.oszlop != QLatin1String("-");
         const sheet::StreamCell *cell = fromSheet ? cellAt(d.tombindex) : nullptr;
         QString c;
         if (fromSheet) c = cell ? cell->text : QString();

@@ -169,7 +169,6 @@ private:
     QVector<int> m_defColumn;  // per definition: its place in m_columns
     QVector<int> m_defKey;     // per definition: its place in m_keyColumns, or -1
     QVector<int> m_defKind;    // per definition: how a value reaches its column (ColumnKind)
-    QVector<bool> m_defSheet;  // per definition: its value is read from the sheet (not "-")
     qsizetype m_rowTextHint = 0;   // room for a row's collected text, from the rows before
     QVector<int> m_colScale;   // per defined column: the decimals a number keeps there, -1 for any
     QVector<bool> m_colBinary; // per defined column: it holds bytes (given as hex text)
